@@ -1,0 +1,257 @@
+#include "app/uControl.h"
+
+#include "data/DbError.h"
+#include "widgets/AnalogClock.h"
+#include "widgets/BoardGrid.h"
+#include "widgets/DataGrid.h"
+#include "widgets/Messages.h"
+#include "widgets/WaitingListDelegate.h"
+#include "workshop/Clock.h"
+#include "workshop/TextHelpers.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QVBoxLayout>
+
+TfrmVantorel* frmVantorel = nullptr;
+
+namespace {
+
+// Letters typed in the plate filter become upper case as they are typed.
+class UpperCaseValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+TfrmVantorel::TfrmVantorel(workshop::Session& session, QWidget* parent)
+    : QMainWindow(parent)
+    , m_session(session)
+{
+    frmVantorel = this;
+    setObjectName(QStringLiteral("frmVantorel"));
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    setFont(f);
+    resize(1028, 572);
+
+    auto* central = new QWidget(this);
+    auto* outer = new QHBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_board = new ui::BoardGrid(&m_session.qryOS(), central);
+    outer->addWidget(m_board, 1);
+
+    auto* right = new QWidget(central);
+    right->setFixedWidth(307);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+
+    auto* top = new QWidget(right);
+    top->setFixedHeight(228);
+    auto* topLayout = new QVBoxLayout(top);
+    m_clock = new ui::AnalogClock(top);
+    m_clock->setObjectName(QStringLiteral("cxClock1"));
+    topLayout->addWidget(m_clock, 0, Qt::AlignHCenter);
+    auto* plateLabel = new QLabel(QStringLiteral("PLACA"), top);
+    QFont bold(QStringLiteral("Tahoma"));
+    bold.setPixelSize(11);
+    bold.setBold(true);
+    plateLabel->setFont(bold);
+    topLayout->addWidget(plateLabel, 0, Qt::AlignHCenter);
+    m_plate = new QLineEdit(top);
+    m_plate->setObjectName(QStringLiteral("LabeledEdit1"));
+    m_plate->setFixedSize(121, 28);
+    m_plate->setAlignment(Qt::AlignCenter);
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setPixelSize(17);
+    courier.setBold(true);
+    m_plate->setFont(courier);
+    m_plate->setValidator(new UpperCaseValidator(m_plate));
+    topLayout->addWidget(m_plate, 0, Qt::AlignHCenter);
+    rightLayout->addWidget(top);
+
+    auto* title = new QLabel(QStringLiteral("LISTA DE VEÍCULOS"), right);
+    title->setFixedHeight(22);
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(bold);
+    title->setAutoFillBackground(true);
+    title->setStyleSheet(QStringLiteral("background-color: navy; color: white;"));
+    rightLayout->addWidget(title);
+
+    m_waitingList = new ui::DataGrid(&m_session.qryPendentes(),
+                                      {{QStringLiteral("osgarantia"), QStringLiteral("GARANTIA"), 58},
+                                       {QStringLiteral("placa"), QStringLiteral("PLACA"), 73},
+                                       {QStringLiteral("cliente"), QStringLiteral("CLIENTE"), 202}},
+                                      right);
+    m_waitingList->setObjectName(QStringLiteral("DBGrid1"));
+    m_waitingList->setItemDelegate(new ui::WaitingListDelegate(m_waitingList));
+    rightLayout->addWidget(m_waitingList, 1);
+    outer->addWidget(right);
+    setCentralWidget(central);
+
+    m_timer1.setObjectName(QStringLiteral("Timer1"));
+    m_timer1.setInterval(60000);
+    connect(&m_timer1, &QTimer::timeout, this, &TfrmVantorel::Timer1Timer);
+    m_timerClock.setObjectName(QStringLiteral("TimerClock"));
+    m_timerClock.setInterval(1000);
+    connect(&m_timerClock, &QTimer::timeout, this, &TfrmVantorel::TimerClockTimer);
+
+    connect(m_plate, &QLineEdit::textChanged, this, &TfrmVantorel::LabeledEdit1Change);
+    connect(m_board, &ui::BoardGrid::actionClicked, this, [this](int row, ui::BoardGrid::Action a) {
+        switch (a) {
+        case ui::BoardGrid::Action::Problems: Image2Click(row); break;
+        case ui::BoardGrid::Action::OnHold: Image5Click(row); break;
+        case ui::BoardGrid::Action::TakeOver: Image6Click(row); break;
+        }
+    });
+    connect(m_waitingList, &ui::DataGrid::activatedRow, this, [this](int) { DBGrid1DblClick(); });
+
+    m_session.db().setBeforeConnect([this](data::ConnectionSettings& s) { return UniConnection1BeforeConnect(s); });
+    connect(&m_session.db(), &data::Database::connected, this, &TfrmVantorel::UniConnection1AfterConnect);
+
+    // The window sees F5 whichever control has the focus.
+    qApp->installEventFilter(this);
+
+    setWindowTitle(titleFor(QCoreApplication::applicationFilePath()));
+    m_timer1.start();
+    m_timerClock.start();
+    TimerClockTimer();
+}
+
+TfrmVantorel::~TfrmVantorel()
+{
+    qApp->removeEventFilter(this);
+    if (frmVantorel == this)
+        frmVantorel = nullptr;
+}
+
+QString TfrmVantorel::titleFor(const QString& executablePath)
+{
+    const QDateTime modified = QFileInfo(executablePath).lastModified();
+    const QLocale loc;
+    return QStringLiteral("VANTOREL | ATUALIZADO EM ")
+        + loc.toString(modified.date(), workshop::regionalShortDateFormat(loc)) + QStringLiteral(" - ")
+        + loc.toString(modified.time(), workshop::regionalLongTimeFormat(loc));
+}
+
+template <typename F> bool TfrmVantorel::guarded(F&& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const data::DbError& e) {
+        // While one report is on screen, further failures of the minute
+        // refresh are not stacked on top of it.
+        if (!m_reporting && !m_terminated) {
+            m_reporting = true;
+            ui::reportError(e.message());
+            m_reporting = false;
+        }
+        return false;
+    }
+}
+
+void TfrmVantorel::connectDatabase()
+{
+    guarded([this] { m_session.db().open(); });
+}
+
+void TfrmVantorel::terminate()
+{
+    m_terminated = true;
+    m_timer1.stop();
+    close();
+    QCoreApplication::exit(0);
+}
+
+bool TfrmVantorel::UniConnection1BeforeConnect(data::ConnectionSettings& s)
+{
+    if (m_terminated)
+        return false;
+    const data::SysTxtResult r = data::readSysTxt(QCoreApplication::applicationDirPath());
+    if (r.status == data::SysTxtStatus::Missing) {
+        ui::messages().warn(QStringLiteral("Arquivo sys.txt não encontrato. Por favor, entre em contato com o suporte"),
+                            QStringLiteral("Atenção"));
+        terminate();
+        return false;
+    }
+    if (r.status == data::SysTxtStatus::Unreadable)
+        throw data::DbError(r.path + QStringLiteral(": ") + r.error);
+    s.host = r.host;
+    return true;
+}
+
+void TfrmVantorel::UniConnection1AfterConnect()
+{
+    guarded([this] { m_session.afterConnect(); });
+}
+
+void TfrmVantorel::Timer1Timer()
+{
+    if (m_reporting)
+        return;
+    guarded([this] { m_session.minuteRefresh(); });
+}
+
+void TfrmVantorel::TimerClockTimer()
+{
+    m_clock->setTime(workshop::now());
+    // The countdown of the visible panels ticks with the clock.
+    m_board->update();
+}
+
+void TfrmVantorel::LabeledEdit1Change()
+{
+    m_timer1.stop();
+    // A failed rebuild leaves the list closed and the minute refresh paused
+    // until the next change of the text rebuilds it.
+    if (guarded([this] { m_session.rebuildWaitingList(m_plate->text()); }))
+        m_timer1.start();
+}
+
+void TfrmVantorel::refreshBoth()
+{
+    guarded([this] { m_session.refreshBoth(); });
+}
+
+void TfrmVantorel::Image2Click(int) {}
+void TfrmVantorel::Image5Click(int) {}
+void TfrmVantorel::Image6Click(int) {}
+void TfrmVantorel::DBGrid1DblClick() {}
+
+void TfrmVantorel::keyPressEvent(QKeyEvent* e)
+{
+    QMainWindow::keyPressEvent(e);
+}
+
+bool TfrmVantorel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (ke->key() == Qt::Key_F5 && w && w->window() == this && QApplication::activeModalWidget() == nullptr) {
+            refreshBoth();
+            m_timer1.stop();
+            m_timer1.start();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

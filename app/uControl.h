@@ -1,0 +1,81 @@
+#pragma once
+
+#include "workshop/Session.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+class QLineEdit;
+class QLabel;
+
+namespace ui {
+class AnalogClock;
+class BoardGrid;
+class DataGrid;
+}
+
+// The main window: the board of service orders with a technician, the
+// waiting list of those without one, the plate filter, the clock and the
+// minute refresh. Owns the one connection and the shared datasets.
+class TfrmVantorel : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TfrmVantorel(workshop::Session& session, QWidget* parent = nullptr);
+    ~TfrmVantorel() override;
+
+    workshop::Session& session() { return m_session; }
+    data::Dataset& qryOS() { return m_session.qryOS(); }
+    data::Dataset& qryPendentes() { return m_session.qryPendentes(); }
+
+    // Connects (the before-connect step reads sys.txt). Errors go to the
+    // default error report; the window still opens, empty.
+    void connectDatabase();
+
+    // True once the program has been told to end (sys.txt missing, or a
+    // refused login).
+    bool terminated() const { return m_terminated; }
+    void terminate();
+
+    QTimer& Timer1() { return m_timer1; }
+    QTimer& TimerClock() { return m_timerClock; }
+    ui::BoardGrid* DBCtrlGrid1() const { return m_board; }
+    ui::DataGrid* DBGrid1() const { return m_waitingList; }
+    QLineEdit* LabeledEdit1() const { return m_plate; }
+
+    // Handlers.
+    void Timer1Timer();
+    void TimerClockTimer();
+    void LabeledEdit1Change();
+    void refreshBoth(); // board, then waiting list; errors reported
+    void Image2Click(int row);
+    void Image5Click(int row);
+    void Image6Click(int row);
+    void DBGrid1DblClick();
+
+    // The window's title from the executable's modification time.
+    static QString titleFor(const QString& executablePath);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool UniConnection1BeforeConnect(data::ConnectionSettings& s);
+    void UniConnection1AfterConnect();
+    // Runs a step; a DbError goes to the default error report. True on success.
+    template <typename F> bool guarded(F&& step);
+
+    workshop::Session& m_session;
+    QTimer m_timer1;
+    QTimer m_timerClock;
+    ui::AnalogClock* m_clock = nullptr;
+    ui::BoardGrid* m_board = nullptr;
+    ui::DataGrid* m_waitingList = nullptr;
+    QLineEdit* m_plate = nullptr;
+    bool m_terminated = false;
+    bool m_reporting = false;
+};
+
+// The program's main window while it exists.
+extern TfrmVantorel* frmVantorel;

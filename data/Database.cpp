@@ -1,0 +1,123 @@
+#include "data/Database.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace data {
+
+namespace {
+// Session settings after every open: no ONLY_FULL_GROUP_BY, so that the
+// board's and the history's GROUP BY over ungrouped columns runs on MySQL 8
+// as on MariaDB; strict about bad values; backslash stays the LIKE escape.
+const char* const kSessionSetup =
+    "SET SESSION sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'";
+}
+
+Database::Database(const QString& connectionName, QObject* parent)
+    : QObject(parent)
+    , m_name(connectionName)
+    , m_settings(ConnectionSettings::fromEnvironment())
+{
+    QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
+}
+
+Database::~Database()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool Database::isOpen() const
+{
+    return handle().isOpen();
+}
+
+bool Database::isConnectionLostCode(const QString& nativeCode)
+{
+    static const QStringList lost = {QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2055"),
+                                     QStringLiteral("1927"), QStringLiteral("4031"), QStringLiteral("2002"),
+                                     QStringLiteral("2003")};
+    return lost.contains(nativeCode.trimmed());
+}
+
+bool Database::open()
+{
+    if (m_opening)
+        return false;
+    m_opening = true;
+    struct Reset { bool& flag; ~Reset() { flag = false; } } reset{m_opening};
+
+    QSqlDatabase db = handle();
+    if (db.isOpen())
+        db.close();
+
+    ConnectionSettings s = m_settings;
+    if (m_beforeConnect && !m_beforeConnect(s))
+        return false;
+    m_settings = s;
+
+    db.setHostName(s.host);
+    db.setPort(s.port);
+    db.setDatabaseName(s.database);
+    db.setUserName(s.user);
+    db.setPassword(s.password);
+    // Never MYSQL_OPT_RECONNECT: a silent reconnect inside a transaction
+    // would let a commit "succeed" with nothing saved.
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%3")
+                             .arg(ConnectTimeout)
+                             .arg(ReadTimeout)
+                             .arg(WriteTimeout));
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        db.close();
+        throw DbError(e.text(), e.nativeErrorCode(), true);
+    }
+    QSqlQuery setup(db);
+    if (!setup.exec(QString::fromLatin1(kSessionSetup))) {
+        const QSqlError e = setup.lastError();
+        db.close();
+        throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
+    }
+    emit connected();
+    return true;
+}
+
+void Database::ensureOpen()
+{
+    if (isOpen())
+        return;
+    if (!open())
+        throw DbError(QStringLiteral("Conexão com o banco de dados não configurada."));
+}
+
+void Database::close()
+{
+    QSqlDatabase db = handle();
+    if (db.isOpen())
+        db.close();
+}
+
+void Database::fail(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    const bool lost = isConnectionLostCode(code);
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    if (lost) {
+        close();
+        emit connectionLost();
+    }
+    throw DbError(text, code, lost);
+}
+
+} // namespace data

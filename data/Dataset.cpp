@@ -1,0 +1,248 @@
+#include "data/Dataset.h"
+
+#include "data/DbError.h"
+#include "data/Statement.h"
+#include "data/Values.h"
+
+#include <QSqlRecord>
+
+namespace data {
+
+Dataset::Dataset(Database& db, QObject* parent)
+    : QObject(parent)
+    , m_db(db)
+{
+}
+
+void Dataset::setSql(const QString& sql)
+{
+    m_sql = sql;
+}
+
+void Dataset::setParam(const QString& name, const QVariant& value)
+{
+    const QString key = name.startsWith(u':') ? name.mid(1) : name;
+    for (auto& p : m_params) {
+        if (p.first.compare(key, Qt::CaseInsensitive) == 0) {
+            p.second = value;
+            return;
+        }
+    }
+    m_params.emplace_back(key, value);
+}
+
+QVariant Dataset::param(const QString& name) const
+{
+    for (const auto& p : m_params)
+        if (p.first.compare(name, Qt::CaseInsensitive) == 0)
+            return p.second;
+    return {};
+}
+
+void Dataset::clearParams()
+{
+    m_params.clear();
+}
+
+void Dataset::load()
+{
+    Statement st(m_db, m_sql);
+    for (const auto& [name, value] : m_params)
+        st.bind(name, value);
+    st.exec();
+
+    QSqlQuery& q = st.query();
+    const QSqlRecord rec = q.record();
+    QStringList fields;
+    QHash<QString, int> index;
+    const int n = rec.count();
+    for (int i = 0; i < n; ++i) {
+        fields << rec.fieldName(i);
+        const QString key = rec.fieldName(i).toLower();
+        if (!index.contains(key))
+            index.insert(key, i);
+    }
+    std::vector<QVector<QVariant>> rows;
+    if (q.size() > 0)
+        rows.reserve(static_cast<size_t>(q.size()));
+    while (q.next()) {
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = q.value(i);
+        rows.push_back(std::move(row));
+    }
+    m_fields = std::move(fields);
+    m_index = std::move(index);
+    m_rows = std::move(rows);
+}
+
+void Dataset::open()
+{
+    if (m_active)
+        close();
+    load();
+    m_active = true;
+    m_eof = false;
+    m_current = m_rows.empty() ? -1 : 0;
+    emit rowsReset();
+    emit opened();
+    emit currentChanged(m_current);
+    emit dataChanged();
+}
+
+void Dataset::close()
+{
+    const bool was = m_active;
+    m_active = false;
+    m_rows.clear();
+    m_current = -1;
+    m_eof = false;
+    if (was) {
+        emit rowsReset();
+        emit closed();
+        emit currentChanged(-1);
+        emit dataChanged();
+    }
+}
+
+void Dataset::refresh()
+{
+    if (!m_active) {
+        open();
+        return;
+    }
+    QVariant key;
+    const int oldIndex = m_current;
+    const int keyCol = m_keyField.isEmpty() ? -1 : fieldIndex(m_keyField);
+    if (keyCol >= 0 && m_current >= 0)
+        key = m_rows[static_cast<size_t>(m_current)][keyCol];
+
+    try {
+        load();
+    } catch (...) {
+        // The old rows are gone with the failed statement, as a closed dataset.
+        m_active = false;
+        m_rows.clear();
+        m_current = -1;
+        emit rowsReset();
+        emit closed();
+        emit currentChanged(-1);
+        emit dataChanged();
+        throw;
+    }
+
+    int current = m_rows.empty() ? -1 : 0;
+    const int newKeyCol = m_keyField.isEmpty() ? -1 : fieldIndex(m_keyField);
+    bool found = false;
+    if (newKeyCol >= 0 && key.isValid()) {
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            if (m_rows[i][newKeyCol] == key) {
+                current = static_cast<int>(i);
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found && oldIndex >= 0 && !m_rows.empty())
+        current = std::min(oldIndex, static_cast<int>(m_rows.size()) - 1);
+    m_current = current;
+    m_eof = false;
+    emit rowsReset();
+    emit currentChanged(m_current);
+    emit dataChanged();
+}
+
+void Dataset::setCurrentIndex(int row)
+{
+    if (m_rows.empty()) {
+        m_current = -1;
+        m_eof = true;
+        return;
+    }
+    row = std::clamp(row, 0, static_cast<int>(m_rows.size()) - 1);
+    m_eof = false;
+    if (row == m_current)
+        return;
+    m_current = row;
+    emit currentChanged(m_current);
+    emit dataChanged();
+}
+
+void Dataset::next()
+{
+    if (m_rows.empty() || m_current + 1 >= static_cast<int>(m_rows.size())) {
+        m_eof = true;
+        return;
+    }
+    setCurrentIndex(m_current + 1);
+}
+
+bool Dataset::locate(const QString& field, const QVariant& value)
+{
+    const int col = fieldIndex(field);
+    if (col < 0)
+        return false;
+    const QString wanted = valueText(value);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (valueText(m_rows[i][col]) == wanted) {
+            setCurrentIndex(static_cast<int>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+int Dataset::fieldIndex(const QString& field) const
+{
+    return m_index.value(field.toLower(), -1);
+}
+
+int Dataset::checkedIndex(const QString& field) const
+{
+    const int col = fieldIndex(field);
+    if (col < 0)
+        throw DbError(QStringLiteral("Campo '%1' não encontrado").arg(field));
+    return col;
+}
+
+QVariant Dataset::value(const QString& field) const
+{
+    const int col = checkedIndex(field);
+    if (m_current < 0 || m_current >= static_cast<int>(m_rows.size()))
+        return {};
+    return m_rows[static_cast<size_t>(m_current)][col];
+}
+
+QString Dataset::asString(const QString& field) const
+{
+    return valueText(value(field));
+}
+
+QVariant Dataset::value(int row, const QString& field) const
+{
+    return value(row, checkedIndex(field));
+}
+
+QVariant Dataset::value(int row, int column) const
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 || column >= m_fields.size())
+        return {};
+    return m_rows[static_cast<size_t>(row)][column];
+}
+
+QString Dataset::asString(int row, const QString& field) const
+{
+    return valueText(value(row, field));
+}
+
+void Dataset::setValue(const QString& field, const QVariant& value)
+{
+    const int col = checkedIndex(field);
+    if (m_current < 0)
+        return;
+    m_rows[static_cast<size_t>(m_current)][col] = value;
+    emit rowValuesChanged(m_current);
+    emit dataChanged();
+}
+
+} // namespace data

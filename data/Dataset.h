@@ -1,0 +1,87 @@
+#pragma once
+
+#include "data/Database.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <vector>
+
+namespace data {
+
+// The result of a SELECT held in memory, with a current row, as the screens
+// use it: fields by name without regard to case (NULL reads as empty text),
+// Refresh that keeps the current row by its key, Locate, and notifications.
+class Dataset : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Dataset(Database& db, QObject* parent = nullptr);
+
+    void setSql(const QString& sql);
+    const QString& sql() const { return m_sql; }
+    // Parameters are bound by name (":numped"), never spliced.
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const;
+    void clearParams();
+    // The column that identifies a row, for Refresh and Locate.
+    void setKeyField(const QString& field) { m_keyField = field; }
+
+    void open();    // runs the statement; first row current; throws DbError
+    void close();   // drops the result
+    void refresh(); // runs it again, keeping the current row by key when it still exists
+    bool isActive() const { return m_active; }
+
+    int recordCount() const { return static_cast<int>(m_rows.size()); }
+    bool isEmpty() const { return m_rows.empty(); }
+    int currentIndex() const { return m_current; }
+    void setCurrentIndex(int row);
+    void first() { setCurrentIndex(0); }
+    void next();
+    bool eof() const { return m_eof || m_rows.empty(); }
+
+    // Makes the first row whose field equals value current; false when none.
+    bool locate(const QString& field, const QVariant& value);
+
+    QStringList fieldNames() const { return m_fields; }
+    int fieldIndex(const QString& field) const;
+    bool hasField(const QString& field) const { return fieldIndex(field) >= 0; }
+
+    // Current row. A field missing from the result is an error.
+    QVariant value(const QString& field) const;
+    QString asString(const QString& field) const;
+    // Any row.
+    QVariant value(int row, const QString& field) const;
+    QString asString(int row, const QString& field) const;
+    QVariant value(int row, int column) const;
+
+    // Changes the held copy of the current row after the program wrote it.
+    void setValue(const QString& field, const QVariant& value);
+
+signals:
+    void opened();
+    void closed();
+    void rowsReset();            // the rows were replaced (open, refresh, close)
+    void currentChanged(int row);
+    void rowValuesChanged(int row);
+    void dataChanged();          // current row moved or its values changed
+
+private:
+    void load();
+    int checkedIndex(const QString& field) const;
+
+    Database& m_db;
+    QString m_sql;
+    std::vector<std::pair<QString, QVariant>> m_params;
+    QString m_keyField;
+    bool m_active = false;
+    bool m_eof = false;
+    int m_current = -1;
+    QStringList m_fields;
+    QHash<QString, int> m_index; // lower-case name -> column
+    std::vector<QVector<QVariant>> m_rows;
+};
+
+} // namespace data

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "data/Database.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+namespace data {
+
+// One statement with bound values on the terminal's connection. Nothing that
+// comes from a person, a row or a setting is spliced into the text: every
+// value goes through bind(). Errors throw DbError.
+class Statement
+{
+public:
+    Statement(Database& db, const QString& sql);
+
+    Statement& bind(const QString& name, const QVariant& value);
+
+    // Runs it; SELECTs can then be walked with next().
+    Statement& exec();
+
+    bool next() { return m_query.next(); }
+    QVariant value(int column) const { return m_query.value(column); }
+    QVariant value(const QString& column) const { return m_query.value(column); }
+    int numRowsAffected() const { return m_query.numRowsAffected(); }
+    QVariant lastInsertId() const { return m_query.lastInsertId(); }
+    QSqlQuery& query() { return m_query; }
+
+    // Convenience: runs it and tells whether it returned at least one row.
+    bool exists();
+
+private:
+    Database& m_db;
+    QString m_sql;
+    QSqlQuery m_query;
+    std::vector<std::pair<QString, QVariant>> m_binds;
+};
+
+// One action's writes, all or nothing. Rolls back on destruction unless
+// committed. No message box may be shown while one is open.
+class Transaction
+{
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    Database& m_db;
+    bool m_active = false;
+};
+
+// A server-side named lock, held for the lifetime of the object; used to
+// serialise check-then-insert steps across terminals on tables that carry no
+// unique key of their own.
+class NamedLock
+{
+public:
+    NamedLock(Database& db, const QString& name, int timeoutSeconds = 10);
+    ~NamedLock();
+    NamedLock(const NamedLock&) = delete;
+    NamedLock& operator=(const NamedLock&) = delete;
+
+private:
+    Database& m_db;
+    QString m_name;
+    bool m_held = false;
+};
+
+} // namespace data

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Starts a private MariaDB server for the demo, the tests or the benchmarks.
+#   scripts/db-start.sh DIR
+# DIR holds the data folder, the socket, the log and an env file with the
+# connection settings (host, port, generated password). The server listens on
+# loopback only, on a free port. Stop it with scripts/db-stop.sh DIR.
+set -euo pipefail
+
+DIR=$(mkdir -p "$1" && cd "$1" && pwd)
+DATA="$DIR/data"
+ENVFILE="$DIR/server.env"
+
+if [ -f "$DIR/mariadb.pid" ] && kill -0 "$(cat "$DIR/mariadb.pid")" 2>/dev/null; then
+  "$(dirname "$0")/db-stop.sh" "$DIR"
+fi
+rm -rf "$DATA" "$ENVFILE"
+mkdir -p "$DATA"
+
+MARIADBD=$(command -v mariadbd || echo /usr/sbin/mariadbd)
+INSTALL_DB=$(command -v mariadb-install-db || echo /usr/bin/mariadb-install-db)
+
+RUN_USER=$(id -un)
+PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
+PASSWORD=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
+
+"$INSTALL_DB" --no-defaults --datadir="$DATA" --user="$RUN_USER" \
+  --auth-root-authentication-method=normal --skip-test-db >"$DIR/install.log" 2>&1 || {
+  echo "mariadb-install-db failed; see $DIR/install.log" >&2; cat "$DIR/install.log" >&2; exit 1; }
+
+# The password travels only through this file, readable by its owner alone.
+INIT="$DIR/init.sql"
+umask 077
+cat >"$INIT" <<SQL
+ALTER USER 'root'@'localhost' IDENTIFIED BY '$PASSWORD';
+CREATE USER IF NOT EXISTS 'root'@'127.0.0.1' IDENTIFIED BY '$PASSWORD';
+ALTER USER 'root'@'127.0.0.1' IDENTIFIED BY '$PASSWORD';
+GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1' WITH GRANT OPTION;
+FLUSH PRIVILEGES;
+SQL
+
+"$MARIADBD" --no-defaults --datadir="$DATA" --user="$RUN_USER" \
+  --bind-address=127.0.0.1 --port="$PORT" --socket="$DIR/mariadb.sock" \
+  --pid-file="$DIR/mariadb.pid" --log-error="$DIR/mariadb.err" \
+  --skip-name-resolve --init-file="$INIT" \
+  --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
+  --innodb-buffer-pool-size=512M --innodb-flush-log-at-trx-commit=2 \
+  --max-connections=200 >/dev/null 2>&1 &
+
+for _ in $(seq 1 150); do
+  if [ -S "$DIR/mariadb.sock" ] && mariadb --no-defaults -uroot -p"$PASSWORD" \
+       -h127.0.0.1 -P"$PORT" -e 'select 1' >/dev/null 2>&1; then
+    rm -f "$INIT"
+    cat >"$ENVFILE" <<ENV
+VANTOREL_DB_HOST=127.0.0.1
+VANTOREL_DB_PORT=$PORT
+VANTOREL_DB_USER=root
+VANTOREL_DB_PASSWORD=$PASSWORD
+VANTOREL_DB_SOCKET=$DIR/mariadb.sock
+ENV
+    echo "MariaDB is up on 127.0.0.1:$PORT"
+    exit 0
+  fi
+  sleep 0.2
+done
+
+echo "MariaDB did not start; log follows" >&2
+cat "$DIR/mariadb.err" >&2 || true
+exit 1

@@ -1,0 +1,65 @@
+#include "ScriptedMessages.h"
+
+#include <QTest>
+
+ScriptedMessages::ScriptedMessages()
+{
+    ui::installMessages(this);
+}
+
+ScriptedMessages::~ScriptedMessages()
+{
+    ui::installMessages(nullptr);
+}
+
+bool ScriptedMessages::ask(const QString& text, const QString& caption)
+{
+    m_shown.push_back({QStringLiteral("ask"), text, caption});
+    if (m_answers.empty()) {
+        ++m_unexpected;
+        qWarning("unexpected question: %s", qPrintable(text));
+        return false;
+    }
+    const bool a = m_answers.front();
+    m_answers.pop_front();
+    return a;
+}
+
+void ScriptedMessages::warn(const QString& text, const QString& caption)
+{
+    m_shown.push_back({QStringLiteral("warn"), text, caption});
+}
+
+void ScriptedMessages::inform(const QString& text, const QString& caption)
+{
+    m_shown.push_back({QStringLiteral("inform"), text, caption});
+}
+
+void ScriptedMessages::error(const QString& text, const QString& caption)
+{
+    m_shown.push_back({QStringLiteral("error"), text, caption});
+}
+
+QStringList ScriptedMessages::texts() const
+{
+    QStringList l;
+    for (const Shown& s : m_shown)
+        l << s.text;
+    return l;
+}
+
+QStringList ScriptedMessages::texts(const QString& kind) const
+{
+    QStringList l;
+    for (const Shown& s : m_shown)
+        if (s.kind == kind)
+            l << s.text;
+    return l;
+}
+
+void ScriptedMessages::clear()
+{
+    m_shown.clear();
+    m_answers.clear();
+    m_unexpected = 0;
+}

@@ -1,0 +1,140 @@
+#include "TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+int g_counter = 0;
+}
+
+data::ConnectionSettings TestDatabase::serverSettings()
+{
+    data::ConnectionSettings s = data::ConnectionSettings::fromEnvironment();
+    s.host = qEnvironmentVariable("VANTOREL_DB_HOST", QStringLiteral("127.0.0.1"));
+    return s;
+}
+
+TestDatabase::TestDatabase(const QString& name)
+    : m_name(name)
+    , m_conn(QStringLiteral("testadmin_%1_%2").arg(name).arg(++g_counter))
+{
+    if (!qEnvironmentVariableIsSet("VANTOREL_DB_PORT") || !qEnvironmentVariableIsSet("VANTOREL_DB_PASSWORD")) {
+        m_error = QStringLiteral("no test database server: VANTOREL_DB_PORT / VANTOREL_DB_PASSWORD are not set "
+                                 "(run the tests through ./run-tests)");
+        return;
+    }
+    const data::ConnectionSettings s = serverSettings();
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_conn);
+    m_db.setHostName(s.host);
+    m_db.setPort(s.port);
+    m_db.setUserName(s.user);
+    m_db.setPassword(s.password);
+    m_db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5"));
+    if (!m_db.open()) {
+        m_error = QStringLiteral("cannot reach the test server: ") + m_db.lastError().text();
+        return;
+    }
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(name))
+        || !q.exec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(name))
+        || !q.exec(QStringLiteral("USE `%1`").arg(name))) {
+        m_error = q.lastError().text();
+        return;
+    }
+    QFile f(QStringLiteral(VANTOREL_SCHEMA_FILE));
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("cannot read the schema file");
+        return;
+    }
+    QString statement;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (line.trimmed().startsWith(QStringLiteral("--")))
+            continue;
+        statement += line + QLatin1Char('\n');
+        if (line.trimmed().endsWith(QLatin1Char(';'))) {
+            if (!q.exec(statement)) {
+                m_error = QStringLiteral("schema: ") + q.lastError().text();
+                return;
+            }
+            statement.clear();
+        }
+    }
+    m_ok = true;
+}
+
+TestDatabase::~TestDatabase()
+{
+    if (m_db.isOpen()) {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(m_name));
+        m_db.close();
+    }
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_conn);
+}
+
+data::ConnectionSettings TestDatabase::settings() const
+{
+    data::ConnectionSettings s = serverSettings();
+    s.database = m_name;
+    return s;
+}
+
+static QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(db);
+    bool ok;
+    if (values.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        q.prepare(sql);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok)
+        qWarning("fixture statement failed: %s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
+    return q;
+}
+
+void TestDatabase::exec(const QString& sql, const QVariantList& values)
+{
+    run(m_db, sql, values);
+}
+
+QVariant TestDatabase::scalar(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q = run(m_db, sql, values);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QList<QVariantList> TestDatabase::rows(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q = run(m_db, sql, values);
+    QList<QVariantList> out;
+    while (q.next()) {
+        QVariantList r;
+        for (int i = 0; i < q.record().count(); ++i)
+            r << q.value(i);
+        out << r;
+    }
+    return out;
+}
+
+qint64 TestDatabase::count(const QString& table, const QString& where, const QVariantList& values)
+{
+    return scalar(QStringLiteral("select count(*) from %1 where %2").arg(table, where), values).toLongLong();
+}
+
+void TestDatabase::writeSysTxtBesideExecutable(const QString& host)
+{
+    QFile f(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sys.txt")));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(host.toUtf8() + "\n");
+}

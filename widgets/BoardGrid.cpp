@@ -1,0 +1,161 @@
+#include "widgets/BoardGrid.h"
+
+#include "widgets/BoardPanel.h"
+#include "widgets/Pictures.h"
+#include "workshop/Clock.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace ui {
+
+BoardGrid::BoardGrid(data::Dataset* dataset, QWidget* parent)
+    : QWidget(parent)
+    , m_dataset(dataset)
+    , m_scroll(new QScrollBar(Qt::Vertical, this))
+{
+    setObjectName(QStringLiteral("DBCtrlGrid1"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(352 * Columns + 20, 143 * 2);
+    connect(m_scroll, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(dataset, &data::Dataset::rowsReset, this, [this] {
+        syncScrollBar();
+        update();
+    });
+    connect(dataset, &data::Dataset::currentChanged, this, [this](int row) {
+        if (row >= 0)
+            ensureVisible(row);
+        update();
+    });
+    connect(dataset, &data::Dataset::rowValuesChanged, this, qOverload<>(&QWidget::update));
+}
+
+QSize BoardGrid::panelSize() const
+{
+    const int w = std::max(200, (width() - m_scroll->sizeHint().width()) / Columns);
+    const int h = std::max(143, height() / Rows);
+    return {w, h};
+}
+
+int BoardGrid::firstVisibleRow() const
+{
+    return m_scroll->value() * Columns;
+}
+
+QRect BoardGrid::panelRect(int row) const
+{
+    const int first = firstVisibleRow();
+    if (row < first || row >= first + Columns * Rows)
+        return {};
+    const QSize s = panelSize();
+    const int i = row - first;
+    return QRect((i % Columns) * s.width(), (i / Columns) * s.height(), s.width(), s.height());
+}
+
+QRect BoardGrid::actionRect(int row, Action a) const
+{
+    const QRect panel = panelRect(row);
+    if (panel.isEmpty())
+        return {};
+    return BoardPanelLayout::actionRect(panel, static_cast<int>(a));
+}
+
+void BoardGrid::syncScrollBar()
+{
+    const int count = m_dataset ? m_dataset->recordCount() : 0;
+    const int lines = (count + Columns - 1) / Columns;
+    m_scroll->setRange(0, std::max(0, lines - Rows));
+    m_scroll->setPageStep(Rows);
+}
+
+void BoardGrid::ensureVisible(int row)
+{
+    const int line = row / Columns;
+    if (line < m_scroll->value())
+        m_scroll->setValue(line);
+    else if (line >= m_scroll->value() + Rows)
+        m_scroll->setValue(line - Rows + 1);
+}
+
+void BoardGrid::makeCurrent(int row)
+{
+    if (!m_dataset || row < 0 || row >= m_dataset->recordCount())
+        return;
+    ensureVisible(row);
+    m_dataset->setCurrentIndex(row);
+    update();
+}
+
+void BoardGrid::resizeEvent(QResizeEvent*)
+{
+    const int sw = m_scroll->sizeHint().width();
+    m_scroll->setGeometry(width() - sw, 0, sw, height());
+    syncScrollBar();
+}
+
+void BoardGrid::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    if (!m_dataset || !m_dataset->isActive())
+        return;
+    const QDateTime now = workshop::now();
+    const QString folder = statusPictureFolder();
+    const int first = firstVisibleRow();
+    const int last = std::min(m_dataset->recordCount(), first + Columns * Rows);
+    for (int row = first; row < last; ++row)
+        paintBoardPanel(p, panelRect(row), *m_dataset, row, row == m_dataset->currentIndex(), now, folder);
+}
+
+int BoardGrid::rowAt(const QPoint& pos) const
+{
+    if (!m_dataset)
+        return -1;
+    const int first = firstVisibleRow();
+    const int last = std::min(m_dataset->recordCount(), first + Columns * Rows);
+    for (int row = first; row < last; ++row)
+        if (panelRect(row).contains(pos))
+            return row;
+    return -1;
+}
+
+void BoardGrid::mousePressEvent(QMouseEvent* e)
+{
+    setFocus();
+    const int row = rowAt(e->position().toPoint());
+    if (row < 0 || e->button() != Qt::LeftButton)
+        return;
+    makeCurrent(row);
+    for (Action a : {Action::Problems, Action::OnHold, Action::TakeOver}) {
+        if (actionRect(row, a).contains(e->position().toPoint())) {
+            emit actionClicked(row, a);
+            return;
+        }
+    }
+}
+
+void BoardGrid::wheelEvent(QWheelEvent* e)
+{
+    m_scroll->setValue(m_scroll->value() - e->angleDelta().y() / 120);
+}
+
+void BoardGrid::keyPressEvent(QKeyEvent* e)
+{
+    if (!m_dataset || m_dataset->isEmpty())
+        return QWidget::keyPressEvent(e);
+    const int cur = std::max(0, m_dataset->currentIndex());
+    switch (e->key()) {
+    case Qt::Key_Down: makeCurrent(std::min(m_dataset->recordCount() - 1, cur + Columns)); break;
+    case Qt::Key_Up: makeCurrent(std::max(0, cur - Columns)); break;
+    case Qt::Key_Right: makeCurrent(std::min(m_dataset->recordCount() - 1, cur + 1)); break;
+    case Qt::Key_Left: makeCurrent(std::max(0, cur - 1)); break;
+    case Qt::Key_PageDown: makeCurrent(std::min(m_dataset->recordCount() - 1, cur + Columns * Rows)); break;
+    case Qt::Key_PageUp: makeCurrent(std::max(0, cur - Columns * Rows)); break;
+    default: QWidget::keyPressEvent(e);
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "data/Dataset.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QScrollBar;
+
+namespace ui {
+
+// The board: one panel per row of the board's dataset, two across and four
+// down, scrolling through the rows. The current panel is the dataset's
+// current row; a click on a panel makes it current, and a click on one of its
+// three pictures asks for that picture's action on that panel's row.
+class BoardGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Action { Problems, OnHold, TakeOver };
+
+    static constexpr int Columns = 2;
+    static constexpr int Rows = 4;
+
+    explicit BoardGrid(data::Dataset* dataset, QWidget* parent = nullptr);
+
+    // Row of the first visible panel.
+    int firstVisibleRow() const;
+    QRect panelRect(int row) const;           // in widget coordinates; empty when not visible
+    QRect actionRect(int row, Action a) const; // the picture's place in the panel
+
+    // Makes the row visible (scrolls) and current.
+    void makeCurrent(int row);
+
+signals:
+    void actionClicked(int row, ui::BoardGrid::Action action);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    QSize panelSize() const;
+    void syncScrollBar();
+    void ensureVisible(int row);
+    int rowAt(const QPoint& pos) const;
+
+    QPointer<data::Dataset> m_dataset;
+    QScrollBar* m_scroll = nullptr;
+};
+
+} // namespace ui

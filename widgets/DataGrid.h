@@ -1,0 +1,37 @@
+#pragma once
+
+#include "data/DatasetModel.h"
+
+#include <QTableView>
+
+namespace ui {
+
+// A read-only grid over a Dataset: whole-row selection that follows the
+// dataset's current row both ways, a title row, no editing. Enter and a
+// double click both emit `activated`.
+class DataGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    DataGrid(data::Dataset* dataset, QList<data::DatasetModel::Column> columns, QWidget* parent = nullptr);
+
+    data::Dataset* dataset() const { return m_dataset; }
+    data::DatasetModel* datasetModel() const { return m_model; }
+
+signals:
+    void activatedRow(int row);         // Enter or double click on a row
+    void keyPressed(QKeyEvent* event);  // every key, before the grid acts on it
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    void followDataset();
+
+    data::Dataset* m_dataset;
+    data::DatasetModel* m_model;
+    bool m_syncing = false;
+};
+
+} // namespace ui

@@ -1,0 +1,58 @@
+#include "widgets/Messages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace ui {
+
+namespace {
+
+class BoxMessages : public Messages
+{
+public:
+    bool ask(const QString& text, const QString& caption) override
+    {
+        return QMessageBox::question(QApplication::activeWindow(), caption, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No)
+            == QMessageBox::Yes;
+    }
+    void warn(const QString& text, const QString& caption) override
+    {
+        QMessageBox::warning(QApplication::activeWindow(), caption, text, QMessageBox::Ok);
+    }
+    void inform(const QString& text, const QString& caption) override
+    {
+        QMessageBox::information(QApplication::activeWindow(), caption, text, QMessageBox::Ok);
+    }
+    void error(const QString& text, const QString& caption) override
+    {
+        QMessageBox::critical(QApplication::activeWindow(), caption, text, QMessageBox::Ok);
+    }
+};
+
+BoxMessages& boxes()
+{
+    static BoxMessages b;
+    return b;
+}
+
+Messages* g_installed = nullptr;
+
+} // namespace
+
+Messages& messages()
+{
+    return g_installed ? *g_installed : boxes();
+}
+
+void installMessages(Messages* m)
+{
+    g_installed = m;
+}
+
+void reportError(const QString& text)
+{
+    messages().error(text, QStringLiteral("Erro"));
+}
+
+} // namespace ui

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace ui {
+
+// Every message box of the terminal goes through here, with the text, caption
+// and icon that the screen asks for. Tests install a scripted double.
+class Messages
+{
+public:
+    virtual ~Messages() = default;
+    // Question with Yes and No; true only for Yes.
+    virtual bool ask(const QString& text, const QString& caption) = 0;
+    // Warning with OK.
+    virtual void warn(const QString& text, const QString& caption) = 0;
+    // Information with OK.
+    virtual void inform(const QString& text, const QString& caption) = 0;
+    // The default error report: the error's text with OK.
+    virtual void error(const QString& text, const QString& caption) = 0;
+};
+
+// The installed implementation (real message boxes unless replaced).
+Messages& messages();
+// Replaces the implementation; nullptr restores the real boxes. Not owned.
+void installMessages(Messages* m);
+
+// The default error report for a failed action.
+void reportError(const QString& text);
+
+} // namespace ui

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+namespace ui {
+
+// Pictures drawn by the program itself: the design car, the board's three
+// action pictures and the status pictures (also written as PNG files for the
+// picture folder).
+enum class Picture { DesignCar, Problems, OnHold, TakeOver, Exit, TakeOverButton, Insert,
+                     EmInspecao, Aprovado, AguardandoPeca, AguardandoAprovacao, EmOrcamento, EmGarantia, EmBonificacao };
+
+QPixmap drawPicture(Picture which, int size);
+
+// Writes the seven status pictures as PNG files into dir; false on failure.
+bool writeStatusPictures(const QString& dir, int size = 210);
+
+// The status picture folder: VANTOREL_IMAGES, else the pictures installed
+// beside the program ("imagens"), else on Windows the garage's folder.
+QString statusPictureFolder();
+
+} // namespace ui

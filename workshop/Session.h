@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/Database.h"
+#include "data/Dataset.h"
+
+#include <QObject>
+
+namespace workshop {
+
+// The main window's connection and datasets, shared by every screen: the
+// board (qryOS), the waiting list (qryPendentes), the company row and the
+// login's lookup. Holds no widget, so the rules can run without a window.
+class Session : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Session(const QString& connectionName = QStringLiteral("vantorel"), QObject* parent = nullptr);
+
+    data::Database& db() { return m_db; }
+    data::Dataset& qryOS() { return m_qryOS; }
+    data::Dataset& qryPendentes() { return m_qryPendentes; }
+    data::Dataset& qryEmpresa() { return m_qryEmpresa; }
+    data::Dataset& QueryLogin() { return m_queryLogin; }
+
+    // After every successful connection: the company row, the board and the
+    // waiting list, in this order.
+    void afterConnect();
+
+    // Rebuilds the waiting list for the typed plate (found literally).
+    void rebuildWaitingList(const QString& plate);
+
+    // The board, then the waiting list, each run again.
+    void refreshBoth();
+
+    // The minute refresh: each view refreshed when open, opened otherwise
+    // (which connects first when the connection is closed).
+    void minuteRefresh();
+
+private:
+    data::Database m_db;
+    data::Dataset m_qryOS;
+    data::Dataset m_qryPendentes;
+    data::Dataset m_qryEmpresa;
+    data::Dataset m_queryLogin;
+};
+
+} // namespace workshop

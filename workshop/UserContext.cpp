@@ -1,0 +1,11 @@
+#include "workshop/UserContext.h"
+
+namespace workshop {
+
+UserContext& userContext()
+{
+    static UserContext ctx;
+    return ctx;
+}
+
+} // namespace workshop

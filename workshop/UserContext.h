@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+namespace workshop {
+
+// Who is working at the terminal: filled by each successful login, read by
+// every screen to stamp what it writes. Empty at start; the last user's
+// values stay until the next login.
+struct UserContext
+{
+    QString USUARIO;
+    QString CODUSUARIO;
+    QString CODFUNC;
+    QString CODCAIXA;
+    QString MOSTRAFINANC;
+    QString ALTERA;
+    QString ALTERAJUROS;
+    QString ESTORNAPEDIDO;
+    QString ALTERACONTRATO;
+    QString LIBERASEPARACAO;
+    QString CancelaAbastecimento;
+    QString CancelaSangria;
+    QString RecebeTitPeloCaixa;
+    QString AlteraPedidoPosFaturamento;
+    QString ImpCaixa;
+    QString LiberaPreco;
+    QString CODBOX;
+    QString NOME_BOX;
+    QString CODESPECIALIDADE;
+    QString NOME_ESPECIALIDADE;
+    QString CODFILIAL;
+    // Declared with the others; nothing fills or reads them.
+    QString CODPERFIL;
+    QString NOMEFILIAL;
+    QString ArqEmail;
+    QString AssuntoEmail;
+    QString VaiParaOCaixa;
+};
+
+// The program's one user context.
+UserContext& userContext();
+
+} // namespace workshop
