@@ -126,6 +126,9 @@ TfrmVantorel::TfrmVantorel(workshop::Session& session, QWidget* parent)
     m_session.db().setBeforeConnect([this](data::ConnectionSettings& s) { return UniConnection1BeforeConnect(s); });
     connect(&m_session.db(), &data::Database::connected, this, &TfrmVantorel::UniConnection1AfterConnect);
 
+    connect(&m_session, &workshop::Session::terminateRequested, this, &TfrmVantorel::terminate);
+    connect(&m_session, &workshop::Session::waitingListRebuildRequested, this, &TfrmVantorel::LabeledEdit1Change);
+
     // The window sees F5 whichever control has the focus.
     qApp->installEventFilter(this);
 

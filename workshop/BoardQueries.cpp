@@ -100,6 +100,21 @@ QString waitingListFilteredSql()
     return lines.join(QLatin1Char('\n'));
 }
 
+QString orderHeaderSql()
+{
+    // The board's columns for one chosen service order, whatever its state:
+    // the screens opened for it show it even when the board does not list it.
+    QStringList lines = boardSql().split(QLatin1Char('\n'));
+    const int from = static_cast<int>(lines.indexOf(QStringLiteral(" from pedido    ")));
+    lines = lines.mid(0, from);
+    lines[0].replace(QStringLiteral("select STRAIGHT_JOIN "), QStringLiteral("select "));
+    lines << QStringLiteral(" from pedido")
+          << QStringLiteral(" left join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda")
+          << QStringLiteral(" left join cadcliente on cadcliente.codcli=pedido.codcli")
+          << QStringLiteral("where pedido.numped = :numped");
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString companySql()
 {
     return QStringLiteral("select * from cadempresa");

@@ -9,6 +9,7 @@ namespace workshop {
 QString boardSql();                 // qryOS, fixed for the program's life
 QString waitingListInitialSql();    // qryPendentes as the window is created
 QString waitingListFilteredSql();   // rebuilt by the plate filter; binds :placa
+QString orderHeaderSql();          // the board's columns for one service order; binds :numped
 QString companySql();               // qryEmpresa
 
 } // namespace workshop

@@ -36,6 +36,15 @@ public:
     // (which connects first when the connection is closed).
     void minuteRefresh();
 
+    // Asks the main window to end the program (a refused login).
+    void requestTerminate() { emit terminateRequested(); }
+    // Asks the main window to rebuild the waiting list with its plate filter.
+    void requestWaitingListRebuild() { emit waitingListRebuildRequested(); }
+
+signals:
+    void terminateRequested();
+    void waitingListRebuildRequested();
+
 private:
     data::Database m_db;
     data::Dataset m_qryOS;

@@ -8,4 +8,10 @@ UserContext& userContext()
     return ctx;
 }
 
+QString& openTakeOverOrder()
+{
+    static QString numped;
+    return numped;
+}
+
 } // namespace workshop

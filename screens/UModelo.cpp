@@ -1,0 +1,190 @@
+#include "screens/UModelo.h"
+
+#include "widgets/GlowButton.h"
+#include "widgets/Pictures.h"
+#include "workshop/UserContext.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+TfrmModelo::TfrmModelo(workshop::Session& session, QWidget* parent)
+    : QDialog(parent)
+    , m_session(session)
+    , m_qryEu(new data::Dataset(session.db(), this))
+    , m_qryRotina(new data::Dataset(session.db(), this))
+{
+    m_qryEu->setObjectName(QStringLiteral("qryEu"));
+    m_qryRotina->setObjectName(QStringLiteral("qryRotina"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    setFont(f);
+    resize(613, 407);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_panel1 = new QFrame(this);
+    m_panel1->setObjectName(QStringLiteral("Panel1"));
+    m_panel1->setFixedHeight(41);
+    m_panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto* top = new QHBoxLayout(m_panel1);
+    top->setContentsMargins(4, 2, 4, 2);
+    top->addStretch(1);
+    m_panel2 = new QFrame(this);
+    m_panel2->setObjectName(QStringLiteral("Panel2"));
+    m_panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    layout->addWidget(m_panel1);
+    layout->addWidget(m_panel2, 1);
+
+    m_imagens.resize(ImageCount);
+    m_imagensHot.resize(ImageCount);
+    const std::pair<int, ui::Picture> pics[] = {
+        {PicSair, ui::Picture::Exit}, {PicAssumir, ui::Picture::TakeOverButton}, {PicInserir, ui::Picture::Insert}};
+    for (const auto& [index, pic] : pics) {
+        m_imagens[index] = QIcon(ui::drawPicture(pic, 32));
+        QPixmap hot = ui::drawPicture(pic, 16);
+        m_imagensHot[index] = QIcon(hot);
+    }
+
+    // The screen sees Enter and Esc before its controls.
+    qApp->installEventFilter(this);
+}
+
+TfrmModelo::~TfrmModelo()
+{
+    qApp->removeEventFilter(this);
+}
+
+ui::GlowButton* TfrmModelo::makeButton(const QString& text, int picture, QWidget* parent)
+{
+    const QIcon normal = picture >= 0 && picture < ImageCount ? m_imagens[picture] : QIcon();
+    const QIcon hot = picture >= 0 && picture < ImageCount ? m_imagensHot[picture] : QIcon();
+    return new ui::GlowButton(text, normal, hot, parent);
+}
+
+ui::GlowButton* TfrmModelo::addExitButton()
+{
+    m_btnSair = makeButton(QStringLiteral("Sair [ESC]"), PicSair, m_panel1);
+    m_btnSair->setObjectName(QStringLiteral("btnSair"));
+    m_btnSair->setToolTip(QStringLiteral("SAIR [ESC]"));
+    m_btnSair->setFixedSize(109, 35);
+    static_cast<QHBoxLayout*>(m_panel1->layout())->addWidget(m_btnSair);
+    connect(m_btnSair, &QPushButton::clicked, this, &TfrmModelo::btnSairClick);
+    return m_btnSair;
+}
+
+QList<QWidget*> TfrmModelo::textControls() const
+{
+    QList<QWidget*> out;
+    // Plain one-line text boxes (numeric and masked edits excluded), then the
+    // multi-line text controls.
+    for (QLineEdit* e : findChildren<QLineEdit*>()) {
+        if (qobject_cast<QAbstractSpinBox*>(e->parentWidget()) || e->property("noHighlight").toBool())
+            continue;
+        out << e;
+    }
+    for (QPlainTextEdit* e : findChildren<QPlainTextEdit*>())
+        out << e;
+    for (QTextEdit* e : findChildren<QTextEdit*>())
+        out << e;
+    return out;
+}
+
+void TfrmModelo::FormCreate()
+{
+    for (QWidget* w : findChildren<QPushButton*>()) {
+        auto* b = static_cast<QPushButton*>(w);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    setWindowTitle(windowTitle() + QStringLiteral(" - ") + workshop::userContext().USUARIO);
+}
+
+void TfrmModelo::Pinta(QWidget* focused)
+{
+    for (QWidget* w : textControls()) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Base, w == focused ? QColor(255, 255, 0) : QColor(255, 255, 255));
+        w->setPalette(pal);
+        w->setStyleSheet(QString());
+    }
+}
+
+void TfrmModelo::FechaQuery()
+{
+    for (data::Dataset* d : findChildren<data::Dataset*>())
+        if (d->isActive())
+            d->close();
+}
+
+bool TfrmModelo::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this || QApplication::activeModalWidget() != this)
+        return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn && textControls().contains(w)) {
+        Pinta(w);
+    } else if (event->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (FormKeyDown(ke))
+            return true;
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+            // Enter moves on to the next control in tab order; the control in
+            // which it was typed still receives the key.
+            focusNextChild();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TfrmModelo::FormKeyDown(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        if (m_btnSair && m_btnSair->isEnabled())
+            m_btnSair->click();
+        return true;
+    }
+    return false;
+}
+
+void TfrmModelo::keyPressEvent(QKeyEvent* e)
+{
+    // Esc is handled by FormKeyDown; QDialog would reject() on it.
+    if (e->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(e);
+}
+
+void TfrmModelo::btnSairClick()
+{
+    close();
+}
+
+void TfrmModelo::done(int r)
+{
+    if (!m_closed) {
+        m_closed = true;
+        FechaQuery();
+    }
+    QDialog::done(r);
+}
+
+void TfrmModelo::closeEvent(QCloseEvent* e)
+{
+    if (!m_closed) {
+        m_closed = true;
+        FechaQuery();
+    }
+    QDialog::closeEvent(e);
+}
