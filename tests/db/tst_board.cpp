@@ -1,0 +1,242 @@
+// The board and the waiting list against a real server: who is on which
+// view, in which order, and the plate filter with any typed text.
+#include "TestDatabase.h"
+#include "data/Statement.h"
+#include "workshop/BoardQueries.h"
+#include "workshop/Session.h"
+
+#include <QTest>
+
+namespace {
+
+// The board's statement in its original join order (cadcliente first), to
+// check that the reordered one returns the same rows in the same order.
+const char* kOriginalBoardJoin =
+    "select pedido.numped from cadcliente,pedido "
+    " left join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda"
+    " where cadcliente.codcli=pedido.codcli and pedido.status is not null"
+    " and ( pedido.numchassi like '%%' OR pedido.modelo like '%%' or pedido.Marca like '%%'"
+    " or pedido.placa like '%%' or cadcliente.cliente like '%%' or pedido.numped like '%00000000000%')"
+    " and pedido.dtfatura is null and pedido.tipopedido<> 'O' and pedido.status IN ('I','A')"
+    " and pedido.tipoos='S' and pedido.tipopedido<> 'C' and pedido.codfuncTecnico>0"
+    " GROUP BY pedido.NUMPED order by pedido.dtpedido desc, cadcliente.cliente";
+
+QStringList numpeds(data::Dataset& ds)
+{
+    QStringList out;
+    for (int r = 0; r < ds.recordCount(); ++r)
+        out << ds.asString(r, QStringLiteral("numped"));
+    return out;
+}
+
+} // namespace
+
+class TestBoard : public QObject
+{
+    Q_OBJECT
+
+    TestDatabase* m_db = nullptr;
+    workshop::Session* m_session = nullptr;
+
+    void addOrder(int numped, const QVariant& tecnico, const QString& status, const QString& tipopedido,
+                  const QString& tipoos = QStringLiteral("S"), const QVariant& dtfatura = QVariant(),
+                  const QVariant& placa = QStringLiteral("ABC-1234"), const QString& dtpedido = QStringLiteral("2026-12-01"),
+                  int codcli = 1)
+    {
+        m_db->exec(QStringLiteral("insert into pedido (numped, codcli, tipoos, tipopedido, status, osgarantia, "
+                                  "dtpedido, dtprevisao, HrPrevEntrega, dtfatura, placa, marca, modelo, numchassi, "
+                                  "codfuncTecnico, codmoeda) values (?,?,?,?,?,'N',?,?,'17:00:00',?,?,'Fiat','Uno','9BW',?,1)"),
+                   {numped, codcli, tipoos, tipopedido, status, dtpedido, dtpedido, dtfatura, placa, tecnico});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = new TestDatabase(QStringLiteral("vt_board"));
+        REQUIRE_DB(*m_db);
+        m_db->exec(QStringLiteral("insert into cadmoeda values (1, 'REAL')"));
+        m_db->exec(QStringLiteral("insert into cadfunc values (5, 'Carlos Técnico', 1)"));
+        m_db->exec(QStringLiteral("insert into cadcliente (codcli, cliente) values (1, 'João da Silva'), "
+                                  "(2, 'Ana Conceição'), (3, 'Zé Gonçalves')"));
+        // Membership cases: numped 1xx.
+        addOrder(101, 5, "I", "I");                      // board
+        addOrder(102, 5, "A", "E");                      // board
+        addOrder(103, 0, "I", "I");                      // waiting
+        addOrder(104, QVariant(QMetaType(QMetaType::Int)), "I", "I"); // technician NULL: neither
+        addOrder(105, 5, "O", "I");                      // on hold: neither
+        addOrder(106, 5, "P", "I");
+        addOrder(107, 5, "R", "I");
+        addOrder(108, 5, "E", "I");
+        addOrder(109, 5, "F", "I");
+        addOrder(110, 5, "I", "C");                      // kind C: neither
+        addOrder(111, 5, "I", "O");                      // kind O: neither
+        addOrder(112, 0, "A", "B");                      // waiting, bonus kind
+        addOrder(113, 5, "I", "I", "V");                 // not a service order
+        addOrder(114, 5, "I", "I", "S", QStringLiteral("2026-12-02")); // invoiced
+        addOrder(115, 0, "I", "I", "S", QStringLiteral("2026-12-02")); // invoiced, no technician
+        addOrder(116, 0, "O", "I");                      // technician 0 but on hold
+        addOrder(117, QVariant(QMetaType(QMetaType::Int)), "A", "I"); // NULL technician, approved
+        addOrder(118, -3, "I", "I");                     // negative technician: neither
+        // Plate filter cases: numped 2xx, all waiting.
+        addOrder(201, 0, "I", "I", "S", {}, QStringLiteral("XYZ%12"));
+        addOrder(202, 0, "I", "I", "S", {}, QStringLiteral("XYZ_12"));
+        addOrder(203, 0, "I", "I", "S", {}, QStringLiteral("XYZA12"));
+        addOrder(204, 0, "I", "I", "S", {}, QStringLiteral("D'AGUA1"));
+        addOrder(205, 0, "I", "I", "S", {}, QStringLiteral("BK\\SL1"));
+        addOrder(206, 0, "I", "I", "S", {}, QStringLiteral("ABC1D23"));
+        addOrder(207, 0, "I", "I", "S", {}, QVariant(QMetaType(QMetaType::QString)));
+        // Order: dates and clients.
+        addOrder(301, 5, "I", "I", "S", {}, QStringLiteral("ORD-0001"), QStringLiteral("2026-12-10"), 3);
+        addOrder(302, 5, "I", "I", "S", {}, QStringLiteral("ORD-0002"), QStringLiteral("2026-12-10"), 2);
+        addOrder(303, 5, "A", "I", "S", {}, QStringLiteral("ORD-0003"), QStringLiteral("2026-12-11"), 1);
+
+        m_session = new workshop::Session(QStringLiteral("tst_board"));
+        m_session->db().setSettings(m_db->settings());
+        m_session->db().setBeforeConnect([](data::ConnectionSettings& s) {
+            s.host = TestDatabase::serverSettings().host;
+            return true;
+        });
+        connect(&m_session->db(), &data::Database::connected, m_session, &workshop::Session::afterConnect);
+        QVERIFY(m_session->db().open());
+        QVERIFY(m_session->qryOS().isActive());
+        QVERIFY(m_session->qryPendentes().isActive());
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_session;
+        delete m_db;
+    }
+
+    void membership_data()
+    {
+        QTest::addColumn<int>("numped");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("technician above 0, inspection") << 101 << "board";
+        QTest::newRow("technician above 0, approved, external") << 102 << "board";
+        QTest::newRow("technician 0") << 103 << "waiting";
+        QTest::newRow("technician NULL") << 104 << "none";
+        QTest::newRow("status O") << 105 << "none";
+        QTest::newRow("status P") << 106 << "none";
+        QTest::newRow("status R") << 107 << "none";
+        QTest::newRow("status E") << 108 << "none";
+        QTest::newRow("status F") << 109 << "none";
+        QTest::newRow("kind C") << 110 << "none";
+        QTest::newRow("kind O") << 111 << "none";
+        QTest::newRow("technician 0, bonus kind") << 112 << "waiting";
+        QTest::newRow("tipoos not S") << 113 << "none";
+        QTest::newRow("invoiced with technician") << 114 << "none";
+        QTest::newRow("invoiced without technician") << 115 << "none";
+        QTest::newRow("technician 0, on hold") << 116 << "none";
+        QTest::newRow("technician NULL, approved") << 117 << "none";
+        QTest::newRow("negative technician") << 118 << "none";
+    }
+
+    void membership()
+    {
+        QFETCH(int, numped);
+        QFETCH(QString, view);
+        const QStringList board = numpeds(m_session->qryOS());
+        const QStringList waiting = numpeds(m_session->qryPendentes());
+        const QString n = QString::number(numped);
+        QCOMPARE(board.count(n), view == "board" ? 1 : 0);
+        QCOMPARE(waiting.count(n), view == "waiting" ? 1 : 0);
+    }
+
+    void boardOrderNewestFirstThenClient()
+    {
+        const QStringList board = numpeds(m_session->qryOS());
+        // 303 (Dec 11) first, then Dec 10 by client name: Ana (302) before Zé (301).
+        QCOMPARE(board.mid(0, 3), (QStringList{"303", "302", "301"}));
+    }
+
+    void boardSameRowsAsOriginalJoinOrder()
+    {
+        data::Statement st(m_session->db(), QString::fromUtf8(kOriginalBoardJoin));
+        st.exec();
+        QStringList original;
+        while (st.next())
+            original << st.value(0).toString();
+        QCOMPARE(numpeds(m_session->qryOS()), original);
+    }
+
+    void boardFields()
+    {
+        data::Dataset& os = m_session->qryOS();
+        QVERIFY(os.locate(QStringLiteral("numped"), 101));
+        QCOMPARE(os.asString(QStringLiteral("cliente")), QStringLiteral("João da Silva"));
+        QCOMPARE(os.asString(QStringLiteral("status_1")), QStringLiteral("EM INSPEÇÃO"));
+        QCOMPARE(os.asString(QStringLiteral("tipopedido_1")), QStringLiteral("INTERNO"));
+        QCOMPARE(os.asString(QStringLiteral("osgarantia_1")), QStringLiteral("NÃO"));
+        QCOMPARE(os.asString(QStringLiteral("Tecnico")), QStringLiteral("Carlos Técnico"));
+        QCOMPARE(os.asString(QStringLiteral("moeda")), QStringLiteral("REAL"));
+        QCOMPARE(os.asString(QStringLiteral("HRPREVENTREGA")), QStringLiteral("17:00:00")); // any case
+        QCOMPARE(os.asString(QStringLiteral("dtfatura")), QString());                     // NULL reads empty
+    }
+
+    void plateFilter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("contains") << "XYZ" << QStringList{"201", "202", "203"};
+        QTest::newRow("percent is literal") << "Z%1" << QStringList{"201"};
+        QTest::newRow("underscore is literal") << "Z_1" << QStringList{"202"};
+        QTest::newRow("quote is literal") << "D'A" << QStringList{"204"};
+        QTest::newRow("backslash is literal") << "K\\S" << QStringList{"205"};
+        QTest::newRow("new plate form") << "1D2" << QStringList{"206"};
+        QTest::newRow("200 characters") << QString(200, QLatin1Char('A')) << QStringList{};
+        QTest::newRow("statement text") << "'; drop table pedido; --" << QStringList{};
+    }
+
+    void plateFilter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, expected);
+        m_session->rebuildWaitingList(typed);
+        QVERIFY(m_session->qryPendentes().isActive());
+        QStringList got = numpeds(m_session->qryPendentes());
+        got.sort();
+        QCOMPARE(got, expected);
+        QCOMPARE(m_db->count(QStringLiteral("pedido")), qint64(28));
+    }
+
+    void emptyFilterLeavesOutNullPlates()
+    {
+        // The design statement shows a waiting order without a plate; the
+        // rebuilt one with an empty filter does not.
+        m_session->qryPendentes().setSql(workshop::waitingListInitialSql());
+        m_session->qryPendentes().clearParams();
+        m_session->qryPendentes().open();
+        QVERIFY(numpeds(m_session->qryPendentes()).contains("207"));
+        m_session->rebuildWaitingList(QString());
+        QVERIFY(!numpeds(m_session->qryPendentes()).contains("207"));
+        QVERIFY(numpeds(m_session->qryPendentes()).contains("103"));
+    }
+
+    void refreshKeepsCurrentRowByKey()
+    {
+        data::Dataset& os = m_session->qryOS();
+        QVERIFY(os.locate(QStringLiteral("numped"), 102));
+        // A newer order arrives at the top; the current row stays on 102.
+        addOrder(150, 5, "I", "I", "S", {}, QStringLiteral("NEW-0001"), QStringLiteral("2026-12-12"));
+        os.refresh();
+        QCOMPARE(os.asString(QStringLiteral("numped")), QStringLiteral("102"));
+        QCOMPARE(os.asString(0, QStringLiteral("numped")), QStringLiteral("150"));
+        // It leaves the board: the row at its place becomes current.
+        m_db->exec(QStringLiteral("update pedido set status='O' where numped=102"));
+        os.refresh();
+        QVERIFY(!numpeds(os).contains("102"));
+        QVERIFY(os.currentIndex() >= 0);
+        m_db->exec(QStringLiteral("delete from pedido where numped=150"));
+        m_db->exec(QStringLiteral("update pedido set status='A' where numped=102"));
+        os.refresh();
+    }
+
+    void missingFieldIsAnError()
+    {
+        QVERIFY_THROWS_EXCEPTION(data::DbError, m_session->qryOS().value(QStringLiteral("nao_existe")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoard)
+#include "tst_board.moc"
