@@ -108,6 +108,7 @@ TfrmVantorel::TfrmVantorel(workshop::Session& session, QWidget* parent)
 
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     m_timer1.setInterval(60000);
+    m_timer1.setTimerType(Qt::PreciseTimer);
     connect(&m_timer1, &QTimer::timeout, this, &TfrmVantorel::Timer1Timer);
     m_timerClock.setObjectName(QStringLiteral("TimerClock"));
     m_timerClock.setInterval(1000);
