@@ -1,0 +1,137 @@
+// Board and waiting-list refresh on a large workshop database: the program's
+// data layer against the raw command-line client, and both statements
+// against one plain scan of pedido with the same conditions.
+//
+// Needs VANTOREL_DB_HOST/PORT/USER/PASSWORD/NAME of a loaded database; see
+// bench/run-board-bench.sh.
+#include "data/Statement.h"
+#include "workshop/BoardQueries.h"
+#include "workshop/Session.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTextStream>
+#include <algorithm>
+
+namespace {
+
+const char* kScan = "select numped from pedido where status in ('I','A') and dtfatura is null and tipoos='S' "
+                    "and tipopedido not in ('C','O')";
+
+// The board's statement with the join order as first written (cadcliente
+// first), for reference.
+QString originalBoardSql()
+{
+    QString sql = workshop::boardSql();
+    sql.replace(QStringLiteral("select STRAIGHT_JOIN "), QStringLiteral("select "));
+    sql.replace(QStringLiteral(" from pedido    \n left join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda\n , cadcliente"),
+                QStringLiteral(" from cadcliente,pedido    \n left join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda"));
+    return sql;
+}
+
+QString waitingListRawSql()
+{
+    QString sql = workshop::waitingListFilteredSql();
+    sql.replace(QStringLiteral(":placa"), QStringLiteral("'%%'"));
+    return sql;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <typename F> double timeMs(int runs, F&& f)
+{
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer e;
+        e.start();
+        f();
+        t.push_back(e.nsecsElapsed() / 1e6);
+    }
+    return median(t);
+}
+
+// One client process runs the statement `runs` times; the per-run time is
+// the total minus the time of the same process running "select 1".
+double clientMs(const data::ConnectionSettings& s, const QString& sql, int runs)
+{
+    auto run = [&](const QString& statement) {
+        QString script;
+        for (int i = 0; i < runs; ++i)
+            script += statement + QStringLiteral(";\n");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MYSQL_PWD"), s.password);
+        p.setProcessEnvironment(env);
+        p.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer e;
+        e.start();
+        p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("-h") + s.host,
+                                            QStringLiteral("-P") + QString::number(s.port),
+                                            QStringLiteral("-u") + s.user, s.database});
+        p.waitForStarted();
+        p.write(script.toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(-1);
+        return e.nsecsElapsed() / 1e6;
+    };
+    const double base = run(QStringLiteral("select 1"));
+    const double total = run(sql);
+    return std::max(0.0, total - base) / runs;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int runs = 5;
+
+    workshop::Session session(QStringLiteral("bench_board"));
+    data::ConnectionSettings s = session.db().settings();
+    s.host = qEnvironmentVariable("VANTOREL_DB_HOST", QStringLiteral("127.0.0.1"));
+    session.db().setSettings(s);
+    session.db().open();
+    session.qryOS().open();
+    session.qryPendentes().setSql(workshop::waitingListFilteredSql());
+    session.qryPendentes().setParam(QStringLiteral("placa"), QStringLiteral("%%"));
+    session.qryPendentes().open();
+    out << "board rows: " << session.qryOS().recordCount()
+        << ", waiting-list rows: " << session.qryPendentes().recordCount() << "\n";
+
+    const double boardProgram = timeMs(runs, [&] { session.qryOS().refresh(); });
+    const double waitingProgram = timeMs(runs, [&] { session.qryPendentes().refresh(); });
+    const double boardClient = clientMs(s, workshop::boardSql(), runs);
+    const double waitingClient = clientMs(s, waitingListRawSql(), runs);
+    const double originalClient = clientMs(s, originalBoardSql(), runs);
+    const double scanClient = clientMs(s, QString::fromLatin1(kScan), runs);
+    const double scanProgram = timeMs(runs, [&] {
+        data::Statement st(session.db(), QString::fromLatin1(kScan));
+        st.exec();
+        while (st.next()) {
+        }
+    });
+
+    out.setRealNumberNotation(QTextStream::FixedNotation);
+    out.setRealNumberPrecision(1);
+    out << "median of " << runs << " runs, ms\n";
+    out << "board refresh, program:         " << boardProgram << "\n";
+    out << "board statement, client:        " << boardClient << "   ratio program/client "
+        << QString::number(boardProgram / std::max(0.1, boardClient), 'f', 2) << " (goal <= 1.30)\n";
+    out << "waiting-list refresh, program:  " << waitingProgram << "\n";
+    out << "waiting-list statement, client: " << waitingClient << "   ratio program/client "
+        << QString::number(waitingProgram / std::max(0.1, waitingClient), 'f', 2) << " (goal <= 1.30)\n";
+    out << "plain scan of pedido, client:   " << scanClient << "  (program " << scanProgram << ")\n";
+    out << "board statement / scan:         " << QString::number(boardClient / std::max(0.1, scanClient), 'f', 2)
+        << " (goal <= 2.00)\n";
+    out << "waiting-list statement / scan:  " << QString::number(waitingClient / std::max(0.1, scanClient), 'f', 2)
+        << " (goal <= 2.00)\n";
+    out << "board, first join order, client: " << originalClient << "  (/scan "
+        << QString::number(originalClient / std::max(0.1, scanClient), 'f', 2) << ")\n";
+    return 0;
+}
