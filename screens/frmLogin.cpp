@@ -1,0 +1,266 @@
+#include "screens/frmLogin.h"
+
+#include "data/DbError.h"
+#include "widgets/Messages.h"
+#include "workshop/Login.h"
+
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+TLogin* Login = nullptr;
+
+namespace {
+
+QFont tahoma(int pixels, bool bold = false)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel* whiteLabel(const QString& text, const QFont& font, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFont(font);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    l->setPalette(pal);
+    return l;
+}
+
+// Forces the case of what is typed, one character for one, so the box's
+// length limit counts the characters as they were typed (a "ß" stays one).
+void forceCase(QLineEdit* edit, bool upper)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, upper](const QString& text) {
+        QString forced = text;
+        for (QChar& c : forced)
+            c = upper ? c.toUpper() : c.toLower();
+        if (forced != text) {
+            const int pos = edit->cursorPosition();
+            edit->setText(forced);
+            edit->setCursorPosition(pos);
+        }
+    });
+}
+
+} // namespace
+
+TLogin::TLogin(workshop::Session& session, QWidget* parent)
+    : QDialog(parent)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("Login"));
+    setWindowTitle(QStringLiteral("Quorvane - Sistema de Gerenciamento de Autorizada"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setModal(true);
+    setFixedSize(385, 171);
+    setFont(tahoma(11));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xAB, 0xAB, 0xAB)); // the desktop's application workspace grey
+    setPalette(pal);
+
+    auto* lfuncao = whiteLabel(QStringLiteral("Login do Sistema"), tahoma(16, true), this);
+    lfuncao->setObjectName(QStringLiteral("lfuncao"));
+    lfuncao->setAlignment(Qt::AlignCenter);
+    lfuncao->setGeometry(0, 8, 385, 22);
+    auto* programa = whiteLabel(QStringLiteral("Vantorel"), tahoma(15, true), this);
+    programa->setAlignment(Qt::AlignCenter);
+    programa->setGeometry(0, 28, 385, 20);
+
+    auto* lblNome = whiteLabel(QStringLiteral("Usuário:"), tahoma(12), this);
+    lblNome->setGeometry(180, 54, 60, 18);
+    auto* lblSenha = whiteLabel(QStringLiteral("Senha:"), tahoma(12), this);
+    lblSenha->setGeometry(180, 81, 60, 18);
+
+    auto* site = whiteLabel(QStringLiteral("www.vantorel.com.br"), tahoma(9), this);
+    site->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    site->setGeometry(185, 136, 192, 13);
+    auto* fone = whiteLabel(QStringLiteral("Telefone: (11) 4000-0000"), tahoma(9), this);
+    fone->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fone->setGeometry(185, 150, 192, 13);
+
+    m_nome = new QLineEdit(this);
+    m_nome->setObjectName(QStringLiteral("ValorNome"));
+    m_nome->setGeometry(242, 50, 125, 26);
+    m_nome->setMaxLength(15);
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setStyleHint(QFont::Monospace);
+    courier.setPixelSize(16);
+    courier.setBold(true);
+    m_nome->setFont(courier);
+    forceCase(m_nome, true);
+
+    m_senha = new QLineEdit(this);
+    m_senha->setObjectName(QStringLiteral("ValorSenha"));
+    m_senha->setGeometry(242, 80, 125, 20);
+    m_senha->setMaxLength(7);
+    m_senha->setEchoMode(QLineEdit::Password);
+    m_senha->setFont(tahoma(11));
+    forceCase(m_senha, false);
+
+    // Both buttons lie below the window's lower edge: never seen, only
+    // reached by the keyboard.
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("BitBtn1"));
+    m_ok->setGeometry(142, 179, 75, 25);
+    m_cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    m_cancel->setObjectName(QStringLiteral("BitBtn2"));
+    m_cancel->setGeometry(260, 187, 75, 25);
+    for (QPushButton* b : {m_ok, m_cancel}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+
+    setTabOrder(m_nome, m_senha);
+    setTabOrder(m_senha, m_ok);
+    setTabOrder(m_ok, m_cancel);
+
+    connect(m_ok, &QPushButton::clicked, this, &TLogin::okClicked);
+    connect(m_cancel, &QPushButton::clicked, this, &TLogin::BitBtn2Click);
+
+    // The dialog sees the keys of its controls first, and notices when the
+    // password box is left.
+    for (QWidget* w : {static_cast<QWidget*>(m_nome), static_cast<QWidget*>(m_senha),
+                       static_cast<QWidget*>(m_ok), static_cast<QWidget*>(m_cancel)})
+        w->installEventFilter(this);
+}
+
+void TLogin::FormActivate()
+{
+    m_nome->setFocus(Qt::OtherFocusReason);
+}
+
+void TLogin::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (QScreen* screen = (parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen()))
+        move(screen->availableGeometry().center() - rect().center());
+    FormActivate();
+}
+
+void TLogin::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0.0, QColor(0x1F, 0x3A, 0x68));
+    g.setColorAt(0.55, QColor(0x2E, 0x5C, 0x9E));
+    g.setColorAt(1.0, QColor(0x12, 0x24, 0x44));
+    p.fillRect(rect(), g);
+    p.setPen(QColor(255, 255, 255, 60));
+    p.drawLine(12, 46, width() - 12, 46);
+}
+
+bool TLogin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+            // Enter only moves on; in the password box that is what runs the
+            // check, by leaving it.
+            focusNextChild();
+            return true;
+        }
+        if (ke->key() == Qt::Key_Escape) {
+            m_cancel->click();
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut && watched == m_senha) {
+        // Only a move to another control of the dialog leaves the box; the
+        // window losing the focus to a message box does not.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !m_checking
+            && !m_exitQueued && isVisible()) {
+            // Run after the focus change has finished, not inside it.
+            m_exitQueued = true;
+            QMetaObject::invokeMethod(this, &TLogin::ValorSenhaExit, Qt::QueuedConnection);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TLogin::keyPressEvent(QKeyEvent* e)
+{
+    // Esc is the cancel button's (see eventFilter); keep QDialog's own
+    // reject() out of the way for keys that reach the dialog itself.
+    if (e->key() == Qt::Key_Escape) {
+        m_cancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TLogin::ValorSenhaExit()
+{
+    m_exitQueued = false;
+    if (m_checking || !isVisible())
+        return;
+    okClicked();
+    m_nome->setFocus(Qt::OtherFocusReason);
+}
+
+void TLogin::okClicked()
+{
+    if (m_checking)
+        return;
+    setResult(QDialog::Accepted);
+    BitBtn1Click();
+    if (result() == QDialog::Accepted && isVisible())
+        done(QDialog::Accepted);
+}
+
+void TLogin::BitBtn1Click()
+{
+    m_checking = true;
+    try {
+        switch (workshop::checkLogin(m_session, m_nome->text(), m_senha->text())) {
+        case workshop::LoginOutcome::Ok:
+            setResult(QDialog::Accepted);
+            break;
+        case workshop::LoginOutcome::WrongCredentials:
+            ui::messages().warn(QStringLiteral("Senha ou login errado."), QStringLiteral("Informação"));
+            m_senha->clear();
+            setResult(0);
+            m_nome->setFocus(Qt::OtherFocusReason);
+            break;
+        case workshop::LoginOutcome::Refused:
+            ui::messages().warn(QStringLiteral("Você está cadastrado no sistema, mas, não \r"
+                                               "possui autorização para usá-lo neste momento. \r\r"
+                                               "Consulte o administrador do sistema."),
+                                QStringLiteral("Login não autorizado"));
+            setResult(0);
+            m_session.requestTerminate();
+            // The program is ending; the dialog ends with it.
+            m_checking = false;
+            done(0);
+            return;
+        }
+    } catch (const data::DbError& e) {
+        // The dialog still ends as accepted, with what was stored before the
+        // error left in place; openers judge by the user context.
+        ui::reportError(e.message());
+    }
+    m_checking = false;
+}
+
+void TLogin::BitBtn2Click()
+{
+    setResult(0);
+    done(QDialog::Rejected);
+}
+
+void showLogin(workshop::Session& session, QWidget* parent)
+{
+    Login = new TLogin(session, parent);
+    Login->exec();
+    delete Login;
+    Login = nullptr;
+}

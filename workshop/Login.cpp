@@ -1,0 +1,132 @@
+#include "workshop/Login.h"
+
+#include "data/Statement.h"
+#include "data/Values.h"
+#include "workshop/TextHelpers.h"
+#include "workshop/UserContext.h"
+
+namespace workshop {
+
+QString loginUserSql()
+{
+    // One line, as the office side's programs build it: the trailing blank of
+    // the join condition and the missing one after the parenthesis are kept.
+    return QStringLiteral("select * from cadusuario, cadperfil where cadusuario.perfil=cadperfil.codperfil "
+                          " and (login = :login or codusur = :codusur)and senha = :senha");
+}
+
+QString assignTechnicianSql()
+{
+    return QStringLiteral("update pedido set codfuncTecnico=:codfunc\n"
+                          "where numped=:numped");
+}
+
+QString employeeBoxSql()
+{
+    return QStringLiteral("select CodBox from cadfunc where codfunc=:codfunc");
+}
+
+QString boxSql()
+{
+    return QStringLiteral("select ifnull(cadbox.codespecialidade,0) codespecialidade,cadbox.descricao,"
+                          "cadespecialidade.especialidade \n"
+                          " from cadbox \n"
+                          " left join cadespecialidade on cadespecialidade.codespecialidade=cadbox.codespecialidade\n"
+                          " where codbox=:codbox");
+}
+
+QString companyCodeSql()
+{
+    return QStringLiteral("select codempresa, ifnull(Apelido, fantasia) nome from cadempresa");
+}
+
+namespace {
+
+// A field of the first row read as text; no row reads as empty text, as a
+// field of an empty result does.
+QString firstRowText(data::Statement& st, const QString& field)
+{
+    return st.next() ? data::valueText(st.value(field)) : QString();
+}
+
+} // namespace
+
+LoginOutcome checkLogin(Session& session, const QString& name, const QString& password)
+{
+    data::Dataset& user = session.QueryLogin();
+    user.close();
+    user.setSql(loginUserSql());
+    user.clearParams();
+    user.setParam(QStringLiteral(":login"), name);
+    user.setParam(QStringLiteral(":codusur"), SoNumeros(name));
+    user.setParam(QStringLiteral(":senha"), password);
+    user.open();
+
+    if (user.recordCount() == 0)
+        return LoginOutcome::WrongCredentials;
+
+    // The status decides first: a refused user leaves no trace, neither in
+    // the context nor as a technician of the take-over screen's order.
+    if (user.asString(QStringLiteral("status")) == QLatin1String("N"))
+        return LoginOutcome::Refused;
+
+    UserContext& ctx = userContext();
+    ctx.USUARIO = user.asString(QStringLiteral("login"));
+    ctx.CODUSUARIO = user.asString(QStringLiteral("codusur"));
+    ctx.CODCAIXA = user.asString(QStringLiteral("codcaixa"));
+    ctx.CODFUNC = user.asString(QStringLiteral("codfunc"));
+    ctx.MOSTRAFINANC = user.asString(QStringLiteral("mensagensfinanc"));
+    ctx.ALTERA = user.asString(QStringLiteral("AlteraCompra"));
+    ctx.ALTERAJUROS = user.asString(QStringLiteral("AlteraJuros"));
+    ctx.ESTORNAPEDIDO = user.asString(QStringLiteral("EstornaPedido"));
+    ctx.ALTERACONTRATO = user.asString(QStringLiteral("AlteraContrato"));
+    ctx.LIBERASEPARACAO = user.asString(QStringLiteral("liberaseparacao"));
+    ctx.CancelaAbastecimento = user.asString(QStringLiteral("CancelaAbastecimento"));
+    ctx.CancelaSangria = user.asString(QStringLiteral("CancelaSangria"));
+    ctx.RecebeTitPeloCaixa = user.asString(QStringLiteral("RecebeTitPeloCaixa"));
+    ctx.AlteraPedidoPosFaturamento = user.asString(QStringLiteral("AlteraPedidoPosFaturamento"));
+    ctx.ImpCaixa = user.asString(QStringLiteral("ImpCaixa"));
+    ctx.LiberaPreco = user.asString(QStringLiteral("LiberaPreco"));
+
+    // Logging in from the take-over screen makes the user the technician of
+    // the order shown there.
+    const QString takeOver = openTakeOverOrder();
+    if (!takeOver.isEmpty()) {
+        data::Statement(session.db(), assignTechnicianSql())
+            .bind(QStringLiteral(":codfunc"), SoNumeros(ctx.CODFUNC))
+            .bind(QStringLiteral(":numped"), SoNumeros(takeOver))
+            .exec();
+        session.refreshBoth();
+    }
+
+    {
+        data::Statement st(session.db(), employeeBoxSql());
+        st.bind(QStringLiteral(":codfunc"), SoNumeros(user.asString(QStringLiteral("CodFunc")))).exec();
+        ctx.CODBOX = firstRowText(st, QStringLiteral("CodBox"));
+    }
+    ctx.CODESPECIALIDADE = QStringLiteral("0");
+    if (ctx.CODBOX.isEmpty())
+        ctx.CODBOX = QStringLiteral("0");
+
+    // Without a box the box and speciality names keep the last user's.
+    if (ctx.CODBOX != QLatin1String("0")) {
+        data::Statement st(session.db(), boxSql());
+        st.bind(QStringLiteral(":codbox"), ctx.CODBOX).exec();
+        const bool found = st.next();
+        ctx.NOME_BOX = found ? data::valueText(st.value(QStringLiteral("descricao"))) : QString();
+        ctx.NOME_ESPECIALIDADE = found ? data::valueText(st.value(QStringLiteral("especialidade"))) : QString();
+        ctx.CODESPECIALIDADE = found ? data::valueText(st.value(QStringLiteral("codespecialidade"))) : QString();
+    }
+
+    session.requestWaitingListRebuild();
+
+    {
+        data::Statement st(session.db(), companyCodeSql());
+        st.exec();
+        ctx.CODFILIAL = SoNumeros(firstRowText(st, QStringLiteral("codempresa")));
+    }
+
+    return LoginOutcome::Ok;
+}
+
+} // namespace workshop
