@@ -1,0 +1,274 @@
+// The credential check against a real server: finding the user by name or
+// by code with bound values, the box, speciality and company lookups, the
+// status refusal before anything is stored or written, and the technician
+// assignment from the take-over screen.
+#include "TestDatabase.h"
+#include "data/DbError.h"
+#include "workshop/Login.h"
+#include "workshop/Session.h"
+#include "workshop/UserContext.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using workshop::LoginOutcome;
+
+Q_DECLARE_METATYPE(workshop::LoginOutcome)
+
+namespace {
+
+// What an opener leaves in the context before a login, over the values of
+// an earlier user: anything the check does not store must stay like this.
+void primeContext()
+{
+    workshop::UserContext& c = workshop::userContext();
+    c = workshop::UserContext();
+    c.USUARIO = QStringLiteral("ANTERIOR");
+    c.CODUSUARIO = QStringLiteral("0");
+    c.CODFUNC = QStringLiteral("0");
+    c.CODBOX = QStringLiteral("99");
+    c.NOME_BOX = QStringLiteral("BOX ANTERIOR");
+    c.CODESPECIALIDADE = QStringLiteral("98");
+    c.NOME_ESPECIALIDADE = QStringLiteral("ESP ANTERIOR");
+    c.CODFILIAL = QStringLiteral("77");
+    c.LiberaPreco = QStringLiteral("?");
+}
+
+} // namespace
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+    TestDatabase* m_db = nullptr;
+    workshop::Session* m_session = nullptr;
+
+    qint64 technicianOf(int numped)
+    {
+        return m_db->scalar(QStringLiteral("select codfuncTecnico from pedido where numped=?"), {numped}).toLongLong();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = new TestDatabase(QStringLiteral("vt_login"));
+        REQUIRE_DB(*m_db);
+        m_db->exec(QStringLiteral("insert into cadperfil values (1, 'MECANICO', 'S', 'N', 'N', 'N', 'N', 'S', 'N', "
+                                  "'N', 'N', 'N', 'S', 'L')"));
+        m_db->exec(QStringLiteral("insert into cadespecialidade values (2, 'Elétrica')"));
+        m_db->exec(QStringLiteral("insert into cadbox values (7, 'BOX SETE', 2), (9, 'BOX NOVE', NULL)"));
+        m_db->exec(QStringLiteral("insert into cadfunc values (10, 'Maria', 7), (11, 'José', NULL), "
+                                  "(14, 'Ana', 8), (15, 'Rui', 9)"));
+        // codusur, login, senha, perfil, codcaixa, codfunc, status
+        m_db->exec(QStringLiteral(
+            "insert into cadusuario values "
+            "(1, 'MARIA', 'abc', 1, 3, 10, NULL),"
+            "(12, 'JOSE', 'xyz', 1, NULL, 11, 'S'),"
+            "(13, 'PEDRO', 'p', 1, NULL, 99, 'S'),"
+            "(16, 'SEMFUNC', 's', 1, NULL, NULL, 'S'),"
+            "(14, 'ANA', 'a', 1, NULL, 14, 'S'),"
+            "(15, 'RUI', 'r', 1, NULL, 15, 'S'),"
+            "(0, 'ZERO', 'zero', 1, NULL, 10, 'S'),"
+            "(50, 'D''AVILA', 'q''1', 1, NULL, 10, 'S'),"
+            "(30, 'CARLOS', 'igual', 1, NULL, 10, 'S'),"
+            "(31, '30', 'igual', 1, NULL, 11, 'S'),"
+            "(40, 'NEGADO', 'n1', 1, NULL, 10, 'N'),"
+            "(41, 'MINUSC', 'm', 1, NULL, 10, 'n')"));
+        m_db->exec(QStringLiteral("insert into cadempresa (codempresa, Apelido, fantasia) values (123, NULL, 'Oficina')"));
+        m_db->exec(QStringLiteral("insert into cadcliente (codcli, cliente) values (1, 'João')"));
+        m_db->exec(QStringLiteral("insert into pedido (numped, codcli, tipoos, tipopedido, status, osgarantia, dtpedido, "
+                                  "codfuncTecnico) values (500, 1, 'S', 'I', 'I', 'N', '2026-12-01', 0)"));
+
+        m_session = new workshop::Session(QStringLiteral("tst_login"));
+        m_session->db().setSettings(m_db->settings());
+        m_session->db().setBeforeConnect([](data::ConnectionSettings& s) {
+            s.host = TestDatabase::serverSettings().host;
+            return true;
+        });
+        QVERIFY(m_session->db().open());
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_session;
+        delete m_db;
+    }
+
+    void init()
+    {
+        primeContext();
+        workshop::openTakeOverOrder().clear();
+    }
+
+    void check_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<LoginOutcome>("outcome");
+        // Expected context after the check: USUARIO, CODUSUARIO, CODFUNC,
+        // CODBOX, CODESPECIALIDADE, NOME_BOX, NOME_ESPECIALIDADE.
+        QTest::addColumn<QStringList>("context");
+
+        const QStringList untouched = {"ANTERIOR", "0", "0", "99", "98", "BOX ANTERIOR", "ESP ANTERIOR"};
+        const QStringList maria = {"MARIA", "1", "10", "7", "2", "BOX SETE", "Elétrica"};
+
+        QTest::newRow("by name") << "MARIA" << "abc" << LoginOutcome::Ok << maria;
+        QTest::newRow("by user code") << "1" << "abc" << LoginOutcome::Ok << maria;
+        QTest::newRow("by user code among other characters") << "Nº 0001" << "abc" << LoginOutcome::Ok << maria;
+        QTest::newRow("letters only compare the code with zero")
+            << "QUALQUER" << "zero" << LoginOutcome::Ok
+            << QStringList{"ZERO", "0", "10", "7", "2", "BOX SETE", "Elétrica"};
+        QTest::newRow("wrong password") << "MARIA" << "abd" << LoginOutcome::WrongCredentials << untouched;
+        QTest::newRow("another user's password") << "MARIA" << "xyz" << LoginOutcome::WrongCredentials << untouched;
+        QTest::newRow("unknown name") << "NINGUEM" << "abc" << LoginOutcome::WrongCredentials << untouched;
+        QTest::newRow("quote in the name") << "MARIA' OR '1'='1" << "abc" << LoginOutcome::WrongCredentials
+                                           << untouched;
+        QTest::newRow("quote in the password") << "MARIA" << "' or ''='" << LoginOutcome::WrongCredentials
+                                               << untouched;
+        QTest::newRow("quotes held by the user's own login and password")
+            << "D'AVILA" << "q'1" << LoginOutcome::Ok
+            << QStringList{"D'AVILA", "50", "10", "7", "2", "BOX SETE", "Elétrica"};
+        QTest::newRow("user without employee row: box names kept")
+            << "PEDRO" << "p" << LoginOutcome::Ok
+            << QStringList{"PEDRO", "13", "99", "0", "0", "BOX ANTERIOR", "ESP ANTERIOR"};
+        QTest::newRow("user without employee code")
+            << "SEMFUNC" << "s" << LoginOutcome::Ok
+            << QStringList{"SEMFUNC", "16", "", "0", "0", "BOX ANTERIOR", "ESP ANTERIOR"};
+        QTest::newRow("employee without box: box names kept")
+            << "JOSE" << "xyz" << LoginOutcome::Ok
+            << QStringList{"JOSE", "12", "11", "0", "0", "BOX ANTERIOR", "ESP ANTERIOR"};
+        QTest::newRow("box code without a box row: names empty")
+            << "ANA" << "a" << LoginOutcome::Ok << QStringList{"ANA", "14", "14", "8", "", "", ""};
+        QTest::newRow("box without speciality")
+            << "RUI" << "r" << LoginOutcome::Ok << QStringList{"RUI", "15", "15", "9", "0", "BOX NOVE", ""};
+        QTest::newRow("status lower-case n is accepted")
+            << "MINUSC" << "m" << LoginOutcome::Ok
+            << QStringList{"MINUSC", "41", "10", "7", "2", "BOX SETE", "Elétrica"};
+        QTest::newRow("status N is refused") << "NEGADO" << "n1" << LoginOutcome::Refused << untouched;
+    }
+
+    void check()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(LoginOutcome, outcome);
+        QFETCH(QStringList, context);
+
+        QSignalSpy rebuild(m_session, &workshop::Session::waitingListRebuildRequested);
+        QSignalSpy terminate(m_session, &workshop::Session::terminateRequested);
+
+        QCOMPARE(workshop::checkLogin(*m_session, name, password), outcome);
+
+        const workshop::UserContext& c = workshop::userContext();
+        const QStringList got = {c.USUARIO, c.CODUSUARIO, c.CODFUNC, c.CODBOX, c.CODESPECIALIDADE, c.NOME_BOX,
+                                 c.NOME_ESPECIALIDADE};
+        QCOMPARE(got, context);
+        QCOMPARE(rebuild.count(), outcome == LoginOutcome::Ok ? 1 : 0);
+        // The dialog asks for the end of the program, not the check.
+        QCOMPARE(terminate.count(), 0);
+        if (outcome == LoginOutcome::Ok) {
+            QCOMPARE(c.CODFILIAL, QStringLiteral("123"));
+            // The permission flags are loaded as the profile holds them.
+            QCOMPARE(c.MOSTRAFINANC, QStringLiteral("S"));
+            QCOMPARE(c.ALTERA, QStringLiteral("N"));
+            QCOMPARE(c.LIBERASEPARACAO, QStringLiteral("S"));
+            QCOMPARE(c.ImpCaixa, QStringLiteral("S"));
+            QCOMPARE(c.LiberaPreco, QStringLiteral("L"));
+        } else {
+            QCOMPARE(c.CODFILIAL, QStringLiteral("77"));
+            QCOMPARE(c.LiberaPreco, QStringLiteral("?"));
+        }
+        // The user's row stays on QueryLogin.
+        if (outcome != LoginOutcome::WrongCredentials)
+            QVERIFY(m_session->QueryLogin().recordCount() > 0);
+        QCOMPARE(technicianOf(500), 0);
+    }
+
+    void cashRegisterOfTheUser()
+    {
+        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("MARIA"), QStringLiteral("abc")), LoginOutcome::Ok);
+        QCOMPARE(workshop::userContext().CODCAIXA, QStringLiteral("3"));
+        // A NULL column reads as empty text.
+        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz")), LoginOutcome::Ok);
+        QCOMPARE(workshop::userContext().CODCAIXA, QString());
+    }
+
+    void severalMatchingRowsUseTheFirst()
+    {
+        // "30" is CARLOS's code and the other user's login, same password.
+        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("30"), QStringLiteral("igual")), LoginOutcome::Ok);
+        data::Dataset& q = m_session->QueryLogin();
+        QCOMPARE(q.recordCount(), 2);
+        QCOMPARE(q.currentIndex(), 0);
+        const workshop::UserContext& c = workshop::userContext();
+        QCOMPARE(c.USUARIO, q.asString(0, QStringLiteral("login")));
+        QCOMPARE(c.CODUSUARIO, q.asString(0, QStringLiteral("codusur")));
+        QCOMPARE(c.CODFUNC, q.asString(0, QStringLiteral("codfunc")));
+        QCOMPARE(c.CODBOX, c.CODFUNC == QLatin1String("10") ? QStringLiteral("7") : QStringLiteral("0"));
+    }
+
+    void emptyCompanyTable()
+    {
+        m_db->exec(QStringLiteral("delete from cadempresa"));
+        const LoginOutcome got = workshop::checkLogin(*m_session, QStringLiteral("MARIA"), QStringLiteral("abc"));
+        m_db->exec(QStringLiteral("insert into cadempresa (codempresa, Apelido, fantasia) values (123, NULL, 'Oficina')"));
+        QCOMPARE(got, LoginOutcome::Ok);
+        QCOMPARE(workshop::userContext().CODFILIAL, QStringLiteral("00000000000"));
+    }
+
+    void takeOverMakesTheUserTheTechnician()
+    {
+        m_db->exec(QStringLiteral("update pedido set codfuncTecnico=0 where numped=500"));
+        data::Dataset& board = m_session->qryOS();
+        data::Dataset& waiting = m_session->qryPendentes();
+        board.open();
+        waiting.open();
+        QVERIFY(waiting.locate(QStringLiteral("numped"), 500));
+        QVERIFY(!board.locate(QStringLiteral("numped"), 500));
+
+        workshop::openTakeOverOrder() = QStringLiteral("500");
+        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz")), LoginOutcome::Ok);
+        QCOMPARE(technicianOf(500), 11);
+        // Both views were run again: the order moved from the list to the board.
+        QVERIFY(board.locate(QStringLiteral("numped"), 500));
+        QVERIFY(!waiting.locate(QStringLiteral("numped"), 500));
+        m_db->exec(QStringLiteral("update pedido set codfuncTecnico=0 where numped=500"));
+    }
+
+    void refusedUserIsNotMadeTechnician()
+    {
+        m_db->exec(QStringLiteral("update pedido set codfuncTecnico=0 where numped=500"));
+        workshop::openTakeOverOrder() = QStringLiteral("500");
+        QSignalSpy rebuild(m_session, &workshop::Session::waitingListRebuildRequested);
+        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("NEGADO"), QStringLiteral("n1")),
+                 LoginOutcome::Refused);
+        QCOMPARE(technicianOf(500), 0);
+        QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
+        QCOMPARE(workshop::userContext().CODFUNC, QStringLiteral("0"));
+        QCOMPARE(rebuild.count(), 0);
+    }
+
+    void errorKeepsWhatWasStoredBefore()
+    {
+        // The box row lookup fails: the user and the box code are stored,
+        // the box names and the company code are not.
+        m_db->exec(QStringLiteral("rename table cadbox to cadbox_fora"));
+        bool thrown = false;
+        try {
+            workshop::checkLogin(*m_session, QStringLiteral("MARIA"), QStringLiteral("abc"));
+        } catch (const data::DbError&) {
+            thrown = true;
+        }
+        m_db->exec(QStringLiteral("rename table cadbox_fora to cadbox"));
+        QVERIFY(thrown);
+        const workshop::UserContext& c = workshop::userContext();
+        QCOMPARE(c.USUARIO, QStringLiteral("MARIA"));
+        QCOMPARE(c.CODBOX, QStringLiteral("7"));
+        QCOMPARE(c.CODESPECIALIDADE, QStringLiteral("0"));
+        QCOMPARE(c.NOME_BOX, QStringLiteral("BOX ANTERIOR"));
+        QCOMPARE(c.CODFILIAL, QStringLiteral("77"));
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"
