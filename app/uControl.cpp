@@ -1,13 +1,17 @@
 #include "app/uControl.h"
 
 #include "data/DbError.h"
+#include "screens/uAssumir.h"
+#include "screens/uProblemas.h"
 #include "widgets/AnalogClock.h"
 #include "widgets/BoardGrid.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Messages.h"
 #include "widgets/WaitingListDelegate.h"
+#include "workshop/BoardActions.h"
 #include "workshop/Clock.h"
 #include "workshop/TextHelpers.h"
+#include "workshop/UserContext.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -19,6 +23,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QVBoxLayout>
+
+#include <memory>
 
 TfrmVantorel* frmVantorel = nullptr;
 
@@ -235,10 +241,108 @@ void TfrmVantorel::refreshBoth()
     guarded([this] { m_session.refreshBoth(); });
 }
 
-void TfrmVantorel::Image2Click(int) {}
-void TfrmVantorel::Image5Click(int) {}
-void TfrmVantorel::Image6Click(int) {}
-void TfrmVantorel::DBGrid1DblClick() {}
+namespace {
+
+// The board row a picture was clicked on becomes current; its number is read
+// at the click, so a refresh while a dialog is open cannot move the action
+// onto another service order.
+QString clickedOrder(data::Dataset& board, int row)
+{
+    if (!board.isActive() || board.isEmpty())
+        return {};
+    if (row >= 0 && row < board.recordCount())
+        board.setCurrentIndex(row);
+    return board.asString(QStringLiteral("numped"));
+}
+
+} // namespace
+
+void TfrmVantorel::openProblems(const QString& numped)
+{
+    struct Clear
+    {
+        ~Clear() { frmProblemas = nullptr; }
+    } clear;
+    std::unique_ptr<TfrmProblemas> screen(new TfrmProblemas(m_session, numped, this));
+    frmProblemas = screen.get();
+    if (screen->load())
+        screen->exec();
+}
+
+void TfrmVantorel::Image2Click(int row)
+{
+    const QString numped = clickedOrder(qryOS(), row);
+    if (numped.isEmpty())
+        return;
+    workshop::userContext().CODUSUARIO = QStringLiteral("0");
+    (loginStep ? loginStep : defaultLoginStep(m_session))(this);
+    if (m_terminated || workshop::codeValue(workshop::userContext().CODUSUARIO) == 0)
+        return;
+    m_timer1.stop();
+    openProblems(numped);
+    m_timer1.start();
+}
+
+void TfrmVantorel::Image5Click(int row)
+{
+    const QString numped = clickedOrder(qryOS(), row);
+    if (numped.isEmpty())
+        return;
+    if (!ui::messages().ask(QStringLiteral("Deseja colocar atendimento como AGUARDANDO APROVAÇÃO?"),
+                            QStringLiteral("Atenção")))
+        return;
+    if (!guarded([&] { workshop::putOnHold(m_session.db(), numped); }))
+        return;
+    m_timer1.stop();
+    const bool refreshed = guarded([this] { m_session.refreshBoth(); });
+    m_timer1.start();
+    if (refreshed)
+        ui::messages().inform(QStringLiteral("Atendimento colocado como AGUARDANDO APROVAÇÃO com sucesso"),
+                              QStringLiteral("Atenção"));
+}
+
+void TfrmVantorel::Image6Click(int row)
+{
+    const QString pedido = clickedOrder(qryOS(), row);
+    if (pedido.isEmpty())
+        return;
+    if (!ui::messages().ask(QStringLiteral("Deseja assumir o serviço?"), QStringLiteral("Atenção")))
+        return;
+    workshop::UserContext& ctx = workshop::userContext();
+    ctx.CODFUNC = QStringLiteral("0");
+    ctx.CODUSUARIO = QStringLiteral("0");
+    (loginStep ? loginStep : defaultLoginStep(m_session))(this);
+    // A user refused by the login has ended the program: nothing more runs.
+    if (m_terminated || workshop::codeValue(ctx.CODFUNC) <= 0)
+        return;
+    if (!guarded([&] { workshop::takeOverFromBoard(m_session.db(), ctx.CODFUNC, pedido); }))
+        return;
+    if (guarded([this] { m_session.refreshBoth(); }))
+        qryOS().locate(QStringLiteral("numped"), pedido);
+}
+
+void TfrmVantorel::DBGrid1DblClick()
+{
+    data::Dataset& pend = qryPendentes();
+    if (!pend.isActive() || pend.isEmpty() || pend.currentIndex() < 0)
+        return;
+    m_timer1.stop();
+    const QString numeroOS = pend.asString(QStringLiteral("numped"));
+    {
+        struct Clear
+        {
+            ~Clear() { frmAssumir = nullptr; }
+        } clear;
+        std::unique_ptr<TfrmAssumir> screen(new TfrmAssumir(m_session, this));
+        screen->loginStep = loginStep ? loginStep : defaultLoginStep(m_session);
+        frmAssumir = screen.get();
+        screen->exec();
+    }
+    if (qryOS().isActive())
+        qryOS().locate(QStringLiteral("numped"), numeroOS);
+    openProblems(numeroOS);
+    m_timer1.start();
+}
 
 void TfrmVantorel::keyPressEvent(QKeyEvent* e)
 {

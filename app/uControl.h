@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <functional>
+
 class QLineEdit;
 class QLabel;
 
@@ -53,6 +55,11 @@ public:
     void Image6Click(int row);
     void DBGrid1DblClick();
 
+    // Shows the login dialog over the given parent; the actions judge the
+    // outcome by the user context. Replaceable (tests); the take-over screen
+    // opened from the waiting list uses the same step.
+    std::function<void(QWidget* parent)> loginStep;
+
     // The window's title from the executable's modification time.
     static QString titleFor(const QString& executablePath);
 
@@ -65,6 +72,8 @@ private:
     void UniConnection1AfterConnect();
     // Runs a step; a DbError goes to the default error report. True on success.
     template <typename F> bool guarded(F&& step);
+    // The problems screen for one service order, shown modally and destroyed.
+    void openProblems(const QString& numped);
 
     workshop::Session& m_session;
     QTimer m_timer1;

@@ -1,0 +1,437 @@
+#include "screens/uProblemas.h"
+
+#include "data/DbError.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DataLabel.h"
+#include "widgets/DataMemo.h"
+#include "widgets/GlowButton.h"
+#include "widgets/Messages.h"
+#include "workshop/BoardActions.h"
+#include "workshop/BoardQueries.h"
+#include "workshop/Problems.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#if __has_include("screens/UMenu.h")
+#include "screens/UMenu.h"
+#define VANTOREL_HAS_WORK_SCREEN 1
+#endif
+
+TfrmProblemas* frmProblemas = nullptr;
+
+// ---------------------------------------------------------------------------
+// ProblemPanels
+
+ProblemPanels::ProblemPanels(data::Dataset* dataset, QWidget* parent)
+    : QScrollArea(parent)
+    , m_dataset(dataset)
+    , m_container(new QWidget)
+{
+    setObjectName(QStringLiteral("DBCtrlGrid1"));
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* layout = new QVBoxLayout(m_container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    setWidget(m_container);
+    // Five panels in view.
+    setMinimumHeight(5 * PanelHeight + 2 * frameWidth());
+
+    connect(m_dataset, &data::Dataset::rowsReset, this, &ProblemPanels::rebuild);
+    connect(m_dataset, &data::Dataset::rowValuesChanged, this, &ProblemPanels::updateTexts);
+    rebuild();
+}
+
+int ProblemPanels::rowOf(const QObject* o) const
+{
+    for (int i = 0; i < m_panels.size(); ++i)
+        if (o == m_panels[i] || o == m_panels[i]->viewport())
+            return i;
+    return -1;
+}
+
+void ProblemPanels::rebuild()
+{
+    for (QPlainTextEdit* p : std::as_const(m_panels)) {
+        p->removeEventFilter(this);
+        p->viewport()->removeEventFilter(this);
+        p->hide();
+        p->deleteLater();
+    }
+    m_panels.clear();
+
+    auto* layout = static_cast<QVBoxLayout*>(m_container->layout());
+    const int n = m_dataset->isActive() ? m_dataset->recordCount() : 0;
+    QFont f = font();
+    f.setPixelSize(12);
+    for (int row = 0; row < n; ++row) {
+        auto* memo = new QPlainTextEdit(m_container);
+        memo->setObjectName(QStringLiteral("RzDBMemo1"));
+        memo->setReadOnly(true);
+        memo->setFixedHeight(PanelHeight);
+        memo->setMaximumWidth(PanelWidth);
+        memo->setFrameShape(QFrame::Box);
+        memo->setFrameShadow(QFrame::Plain);
+        memo->setFont(f);
+        QPalette pal = memo->palette();
+        pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
+        memo->setPalette(pal);
+        memo->viewport()->setCursor(Qt::PointingHandCursor);
+        memo->setPlainText(m_dataset->asString(row, QStringLiteral("descricao")));
+        memo->installEventFilter(this);
+        memo->viewport()->installEventFilter(this);
+        layout->insertWidget(row, memo);
+        m_panels << memo;
+    }
+}
+
+void ProblemPanels::updateTexts()
+{
+    for (int row = 0; row < m_panels.size() && row < m_dataset->recordCount(); ++row) {
+        const QString text = m_dataset->asString(row, QStringLiteral("descricao"));
+        if (m_panels[row]->toPlainText() != text)
+            m_panels[row]->setPlainText(text);
+    }
+}
+
+bool ProblemPanels::eventFilter(QObject* watched, QEvent* event)
+{
+    const int row = rowOf(watched);
+    if (row >= 0) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::MouseButtonPress:
+            m_dataset->setCurrentIndex(row);
+            break;
+        case QEvent::MouseButtonDblClick:
+            m_dataset->setCurrentIndex(row);
+            emit openRequested();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// TfrmProblemas
+
+namespace {
+
+QFont tahoma(bool bold)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFont(tahoma(true));
+    return l;
+}
+
+ui::DataLabel* value(data::Dataset* ds, const QString& field, QWidget* parent, const QString& name = {})
+{
+    auto* l = new ui::DataLabel(ds, field, parent);
+    l->setFont(tahoma(false));
+    l->setStyleSheet(QStringLiteral("color: navy;"));
+    if (!name.isEmpty())
+        l->setObjectName(name);
+    return l;
+}
+
+QLabel* titleBar(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFont(tahoma(true));
+    l->setFixedHeight(20);
+    l->setAlignment(Qt::AlignCenter);
+    l->setAutoFillBackground(true);
+    l->setStyleSheet(QStringLiteral("background-color: navy; color: white;"));
+    return l;
+}
+
+} // namespace
+
+TfrmProblemas::TfrmProblemas(workshop::Session& session, const QString& numped, QWidget* parent)
+    : TfrmModelo(session, parent)
+    , m_numped(numped)
+    , m_header(new data::Dataset(session.db(), this))
+    , m_qryDefeito(new data::Dataset(session.db(), this))
+    , m_qryLista(new data::Dataset(session.db(), this))
+    , m_qryPedido(new data::Dataset(session.db(), this))
+    , m_qryProblemas(new data::Dataset(session.db(), this))
+{
+    setObjectName(QStringLiteral("frmProblemas"));
+    setWindowTitle(QStringLiteral("Descrição dos Problemas"));
+    resize(1122, 624);
+
+    m_header->setObjectName(QStringLiteral("qryCabecalho"));
+    m_header->setSql(workshop::orderHeaderSql());
+    m_header->setParam(QStringLiteral("numped"), numped);
+    m_header->setKeyField(QStringLiteral("numped"));
+
+    m_qryDefeito->setObjectName(QStringLiteral("qryDefeito"));
+    m_qryDefeito->setSql(workshop::problemItemsSql());
+    m_qryDefeito->setParam(QStringLiteral("numped"), numped);
+    m_qryDefeito->setKeyField(QStringLiteral("codproblema"));
+
+    m_qryLista->setObjectName(QStringLiteral("qryLista"));
+    m_qryLista->setSql(workshop::otherOrdersSql());
+    m_qryPedido->setObjectName(QStringLiteral("QryPedido"));
+    m_qryPedido->setSql(workshop::vehicleHistorySql());
+    m_qryProblemas->setObjectName(QStringLiteral("qryProblemas"));
+    m_qryProblemas->setSql(workshop::historyProblemsSql());
+
+    // Header: the chosen service order, in the top bar beside the buttons.
+    Panel1()->setFixedHeight(89);
+    auto* top = static_cast<QHBoxLayout*>(Panel1()->layout());
+
+    auto* left = new QWidget(Panel1());
+    auto* lg = new QGridLayout(left);
+    lg->setContentsMargins(4, 2, 4, 2);
+    lg->setVerticalSpacing(2);
+    lg->addWidget(caption(QStringLiteral("CLIENTE"), left), 0, 0);
+    lg->addWidget(value(m_header, QStringLiteral("cliente"), left), 0, 1, 1, 3);
+    lg->addWidget(caption(QStringLiteral("PLACA"), left), 1, 0);
+    lg->addWidget(value(m_header, QStringLiteral("placa"), left, QStringLiteral("DBText2")), 1, 1);
+    lg->addWidget(caption(QStringLiteral("MARCA"), left), 1, 2);
+    lg->addWidget(value(m_header, QStringLiteral("marca"), left), 1, 3);
+    lg->addWidget(caption(QStringLiteral("MODELO"), left), 2, 0);
+    lg->addWidget(value(m_header, QStringLiteral("modelo"), left), 2, 1);
+    lg->addWidget(caption(QStringLiteral("CHASSI"), left), 2, 2);
+    lg->addWidget(value(m_header, QStringLiteral("numchassi"), left), 2, 3);
+    lg->setColumnStretch(3, 1);
+    top->insertWidget(0, left, 1);
+
+    auto* right = new QWidget(Panel1());
+    auto* rg = new QGridLayout(right);
+    rg->setContentsMargins(4, 2, 4, 2);
+    rg->setVerticalSpacing(2);
+    auto* status = new ui::DataLabel(m_header, QStringLiteral("status_1"), right);
+    status->setObjectName(QStringLiteral("DBText10"));
+    status->setFont(tahoma(true));
+    status->setStyleSheet(QStringLiteral("color: rgb(213, 0, 0);"));
+    rg->addWidget(status, 0, 0, 1, 2);
+    rg->addWidget(caption(QStringLiteral("GARANTIA"), right), 0, 2);
+    rg->addWidget(value(m_header, QStringLiteral("osgarantia_1"), right), 0, 3);
+    auto* pedido = caption(QStringLiteral("OS"), right);
+    pedido->setObjectName(QStringLiteral("PEDIDO"));
+    rg->addWidget(pedido, 1, 0);
+    rg->addWidget(value(m_header, QStringLiteral("numped"), right, QStringLiteral("DBText9")), 1, 1);
+    rg->addWidget(caption(QStringLiteral("DT. ENTRADA"), right), 2, 0);
+    rg->addWidget(value(m_header, QStringLiteral("dtpedido"), right), 2, 1);
+    rg->addWidget(caption(QStringLiteral("HR. ENTRADA"), right), 2, 2);
+    rg->addWidget(value(m_header, QStringLiteral("HrPedido"), right), 2, 3);
+    rg->addWidget(caption(QStringLiteral("DT. PREVISÃO"), right), 3, 0);
+    rg->addWidget(value(m_header, QStringLiteral("dtprevisao"), right), 3, 1);
+    rg->addWidget(caption(QStringLiteral("HR. PREVISÃO"), right), 3, 2);
+    rg->addWidget(value(m_header, QStringLiteral("HrPrevEntrega"), right), 3, 3);
+    top->addWidget(right);
+
+    addExitButton();
+    top->removeWidget(btnSair());
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(btnSair());
+    m_btnAtualizar = makeButton(QStringLiteral("Atualizar"), -1, Panel1());
+    m_btnAtualizar->setObjectName(QStringLiteral("btnAtualizar"));
+    m_btnAtualizar->setFixedSize(109, 35);
+    buttons->addWidget(m_btnAtualizar);
+    top->addLayout(buttons);
+    connect(m_btnAtualizar, &QPushButton::clicked, this, &TfrmProblemas::btnAtualizarClick);
+
+    // Body: the two tabs.
+    auto* body = new QVBoxLayout(Panel2());
+    body->setContentsMargins(2, 2, 2, 2);
+    m_pages = new QTabWidget(Panel2());
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    body->addWidget(m_pages);
+
+    auto* tab1 = new QWidget;
+    tab1->setObjectName(QStringLiteral("TabSheet1"));
+    auto* t1 = new QVBoxLayout(tab1);
+    t1->setContentsMargins(0, 0, 0, 0);
+    t1->setSpacing(0);
+    t1->addWidget(titleBar(QStringLiteral("DESCRIÇÃO DOS PROBLEMAS"), tab1));
+    m_panels = new ProblemPanels(m_qryDefeito, tab1);
+    t1->addWidget(m_panels, 1);
+    m_pages->addTab(tab1, QStringLiteral("PROBLEMAS RELATADOS"));
+    connect(m_panels, &ProblemPanels::openRequested, this, &TfrmProblemas::RzDBMemo1DblClick);
+
+    auto* tab2 = new QWidget;
+    tab2->setObjectName(QStringLiteral("TabSheet2"));
+    auto* t2 = new QVBoxLayout(tab2);
+    t2->setContentsMargins(0, 0, 0, 0);
+    t2->setSpacing(0);
+    t2->addWidget(titleBar(QStringLiteral("ÚLTIMOS SERVIÇOS"), tab2));
+    m_dbGrid1 = new ui::DataGrid(m_qryLista,
+                                 {{QStringLiteral("numped"), QStringLiteral("OS")},
+                                  {QStringLiteral("dtpedido"), QStringLiteral("DATA")},
+                                  {QStringLiteral("placa"), QStringLiteral("PLACA")},
+                                  {QStringLiteral("modelo"), QStringLiteral("MODELO")},
+                                  {QStringLiteral("marca"), QStringLiteral("MARCA")},
+                                  {QStringLiteral("qtde"), QStringLiteral("QTDE")},
+                                  {QStringLiteral("Orcamentista"), QStringLiteral("ORÇAMENTISTA"), 200},
+                                  {QStringLiteral("Responsavel"), QStringLiteral("RESPONSÁVEL"), 200},
+                                  {QStringLiteral("Tecnico"), QStringLiteral("TÉCNICO"), 200}},
+                                 tab2);
+    m_dbGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    m_dbGrid1->setFixedHeight(129);
+    t2->addWidget(m_dbGrid1);
+    t2->addWidget(titleBar(QStringLiteral("HISTÓRICO"), tab2));
+    m_dbGrid2 = new ui::DataGrid(m_qryPedido,
+                                 {{QStringLiteral("dtpedido"), QStringLiteral("DATA")},
+                                  {QStringLiteral("numped"), QStringLiteral("PEDIDO")},
+                                  {QStringLiteral("descricao"), QStringLiteral("PRODUTO / SERVIÇO"), 315},
+                                  {QStringLiteral("qt"), QStringLiteral("QTDE"), 55},
+                                  {QStringLiteral("cliente"), QStringLiteral("CLIENTE"), 275}},
+                                 tab2);
+    m_dbGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    t2->addWidget(m_dbGrid2, 1);
+    t2->addWidget(titleBar(QStringLiteral("DEFEITOS RELATADOS"), tab2));
+    m_memo2 = new ui::DataMemo(m_qryProblemas, QStringLiteral("descricao"), tab2);
+    m_memo2->setObjectName(QStringLiteral("RzDBMemo2"));
+    m_memo2->setReadOnly(true);
+    m_memo2->setEnabled(false);
+    m_memo2->setFixedHeight(127);
+    t2->addWidget(m_memo2);
+    m_pages->addTab(tab2, QStringLiteral("ÚLTIMOS SERVIÇOS"));
+
+    connect(m_qryLista, &data::Dataset::currentChanged, this, &TfrmProblemas::dasListaDataChange);
+
+    m_pages->setCurrentIndex(0);
+    FormCreate();
+}
+
+TfrmProblemas::~TfrmProblemas() = default;
+
+bool TfrmProblemas::load()
+{
+    try {
+        m_header->open();
+        // The plate and the number shown in the header.
+        m_qryLista->close();
+        m_qryLista->clearParams();
+        m_qryLista->setParam(QStringLiteral("placa"), m_header->isEmpty() ? QString() : m_header->asString(QStringLiteral("placa")));
+        m_qryLista->setParam(QStringLiteral("numped"),
+                             workshop::codeValue(m_header->isEmpty() ? QString() : m_header->asString(QStringLiteral("numped"))));
+        m_qryLista->open(); // runs the history step for its first row
+        m_qryDefeito->close();
+        m_qryDefeito->setParam(QStringLiteral("numped"), m_numped);
+        m_qryDefeito->open();
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+        return false;
+    }
+    return true;
+}
+
+void TfrmProblemas::dasListaDataChange()
+{
+    try {
+        historyStep();
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+    }
+}
+
+void TfrmProblemas::historyStep()
+{
+    // The problem list of the first tab is left as it is.
+    m_qryPedido->close();
+    if (!m_qryLista->isActive() || m_qryLista->isEmpty() || m_qryLista->currentIndex() < 0)
+        return;
+    m_qryPedido->clearParams();
+    m_qryPedido->setParam(QStringLiteral("placa"), m_qryLista->asString(QStringLiteral("placa")));
+    m_qryPedido->setParam(QStringLiteral("modelo"), m_qryLista->asString(QStringLiteral("modelo")));
+    m_qryPedido->setParam(QStringLiteral("marca"), m_qryLista->asString(QStringLiteral("marca")));
+    m_qryPedido->open();
+
+    m_qryProblemas->close();
+    // No history row: a number that matches no service order.
+    m_qryProblemas->setParam(QStringLiteral("numped"),
+                             m_qryPedido->isEmpty() ? QVariant() : QVariant(m_qryPedido->asString(0, QStringLiteral("NUMPED"))));
+    m_qryProblemas->open();
+}
+
+void TfrmProblemas::btnAtualizarClick()
+{
+    try {
+        if (m_qryDefeito->isActive())
+            m_qryDefeito->refresh();
+        else
+            m_qryDefeito->open();
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+    }
+}
+
+void TfrmProblemas::RzDBMemo1DblClick()
+{
+    if (!m_qryDefeito->isActive() || m_qryDefeito->isEmpty() || m_qryDefeito->currentIndex() < 0) {
+        ui::messages().warn(QStringLiteral("Não registros de defeitos"), QStringLiteral("Atenção"));
+        return;
+    }
+    bool found = false;
+    try {
+        data::Dataset& q = qryEu();
+        q.close();
+        q.setSql(workshop::problemItemSql());
+        q.clearParams();
+        q.setParam(QStringLiteral("codproblema"), m_qryDefeito->asString(QStringLiteral("codproblema")));
+        q.open();
+        found = q.recordCount() > 0;
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+        return;
+    }
+    if (found)
+        openWorkScreen();
+    else
+        ui::messages().warn(QStringLiteral("Este serviço já está sendo executado"), QStringLiteral("Atenção"));
+}
+
+void TfrmProblemas::openWorkScreen()
+{
+#ifdef VANTOREL_HAS_WORK_SCREEN
+    struct Clear
+    {
+        ~Clear() { frmMenu = nullptr; }
+    } clear;
+    try {
+        std::unique_ptr<TfrmMenu> screen(new TfrmMenu(session(), workContext(), this));
+        frmMenu = screen.get();
+        screen->exec();
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+    }
+#endif
+}
+
+bool TfrmProblemas::FormKeyDown(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        const int row = m_panels->rowOf(QApplication::focusWidget());
+        if (row >= 0) {
+            m_qryDefeito->setCurrentIndex(row);
+            RzDBMemo1DblClick();
+            return true;
+        }
+    }
+    return TfrmModelo::FormKeyDown(e);
+}

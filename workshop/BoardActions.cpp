@@ -1,0 +1,59 @@
+#include "workshop/BoardActions.h"
+
+#include "data/Statement.h"
+#include "workshop/Technicians.h"
+#include "workshop/TextHelpers.h"
+
+namespace workshop {
+
+namespace {
+
+// The digits of a number as the value bound in place of the spliced text.
+QVariant digitsValue(const QString& text)
+{
+    return QVariant(codeValue(text));
+}
+
+void assignTechnician(data::Database& db, const QString& codfunc, const QString& numped)
+{
+    data::Statement update(db, QStringLiteral("update pedido set codfuncTecnico=:codfunc\n"
+                                              "where numped=:numped"));
+    update.bind(QStringLiteral("codfunc"), digitsValue(codfunc)).bind(QStringLiteral("numped"), digitsValue(numped));
+    update.exec();
+}
+
+} // namespace
+
+qint64 codeValue(const QString& text)
+{
+    bool ok = false;
+    const qint64 v = SoNumeros(text).toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+void putOnHold(data::Database& db, const QString& numped)
+{
+    data::Statement update(db, QStringLiteral("update pedido set status='O'\n"
+                                              "where numped=:numped"));
+    update.bind(QStringLiteral("numped"), numped);
+    update.exec();
+}
+
+void takeOverFromBoard(data::Database& db, const QString& codfunc, const QString& numped)
+{
+    const QVariant order = digitsValue(numped);
+    // The lock outlives the transaction: a second terminal checks for the
+    // record only after this one's insert is committed.
+    TecnicosLock lock(db, order);
+    data::Transaction tx(db);
+    assignTechnician(db, codfunc, numped);
+    ensureTechnician(db, digitsValue(codfunc), QStringLiteral("T"), order);
+    tx.commit();
+}
+
+void takeOverFromScreen(data::Database& db, const QString& codfunc, const QString& numped)
+{
+    assignTechnician(db, codfunc, numped);
+}
+
+} // namespace workshop
