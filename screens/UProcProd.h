@@ -1,0 +1,48 @@
+#pragma once
+
+#include "screens/UModelo.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QTableView;
+
+namespace workshop {
+class ProductSearch;
+}
+
+// The product search: part of a description, barcode, reference or maker's
+// code, narrowed by type and stock; the chosen code goes back into the parts
+// request screen. The search runs at every change, away from the screen's
+// thread, and its rows appear as they arrive.
+class TfrmProcProd : public TfrmModelo
+{
+    Q_OBJECT
+public:
+    explicit TfrmProcProd(workshop::Session& session, QWidget* parent = nullptr);
+    ~TfrmProcProd() override;
+
+    QLineEdit* edtProduto = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QTableView* DBGrid1 = nullptr;
+
+    workshop::ProductSearch* search() const { return m_search; }
+
+    void edtProdutoChange();
+    void CheckBox1Click() { edtProdutoChange(); }
+    void ComboBox1Change() { edtProdutoChange(); }
+    void DBGrid1DblClick();
+
+signals:
+    void searchFinished(); // the newest search has delivered all its rows (or failed)
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    workshop::ProductSearch* m_search = nullptr;
+};
+
+// The product search screen while it is open.
+extern TfrmProcProd* frmProcProd;

@@ -1,0 +1,395 @@
+#include "screens/USolicitacao.h"
+
+#include "screens/UProcProd.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DataLabel.h"
+#include "widgets/GlowButton.h"
+#include "widgets/Messages.h"
+#include "workshop/PartsRequests.h"
+#include "workshop/UserContext.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+TfrmSolicitacao* frmSolicitacao = nullptr;
+
+RequestRowColours requestRowColours(const QString& status, bool selected)
+{
+    RequestRowColours c;
+    if (selected) {
+        c.bold = true;
+        c.text = Qt::black;
+    }
+    if (status == QLatin1String("P")) {
+        c.hasBackground = true;
+        c.background = QColor(255, 0, 0);
+        c.text = Qt::white;
+    } else if (status == QLatin1String("A")) {
+        c.hasBackground = true;
+        c.background = QColor(0, 128, 0);
+        c.text = Qt::white;
+    } else if (status == QLatin1String("R")) {
+        c.hasBackground = true;
+        c.background = Qt::black;
+        c.text = Qt::white;
+    }
+    return c;
+}
+
+namespace {
+
+const QString kNotPending = QStringLiteral("Este item não está mais pendente de aprovação");
+const QString kAtencao = QStringLiteral("Atenção");
+
+// Paints the request rows in their status colours.
+class RequestStatusDelegate : public QStyledItemDelegate
+{
+public:
+    RequestStatusDelegate(data::Dataset* list, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_list(list)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        const bool selected = o.state & QStyle::State_Selected;
+        const QString status = index.row() < m_list->recordCount() && m_list->hasField(QStringLiteral("status"))
+            ? m_list->asString(index.row(), QStringLiteral("status"))
+            : QString();
+        const RequestRowColours c = requestRowColours(status, selected);
+        QBrush background = c.hasBackground ? QBrush(c.background)
+                                            : (selected ? o.palette.brush(QPalette::Highlight) : o.palette.brush(QPalette::Base));
+        QColor text = c.text.isValid() ? c.text : o.palette.color(QPalette::Text);
+        QFont font = o.font;
+        font.setBold(c.bold);
+        painter->save();
+        painter->fillRect(o.rect, background);
+        painter->setPen(text);
+        painter->setFont(font);
+        const QString shown = ui::displayText(index.data(data::DatasetModel::RawValueRole));
+        painter->drawText(o.rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
+        painter->restore();
+    }
+
+private:
+    data::Dataset* m_list;
+};
+
+QLabel* boldLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+ui::DataLabel* navyValue(data::Dataset* ds, const QString& field, QWidget* parent, bool bold = false)
+{
+    auto* l = new ui::DataLabel(ds, field, parent);
+    l->setObjectName(QStringLiteral("lbl_") + field);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    l->setPalette(pal);
+    if (bold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    return l;
+}
+
+} // namespace
+
+TfrmSolicitacao::TfrmSolicitacao(workshop::Session& session, WorkContext ctx, QWidget* parent)
+    : TfrmModelo(session, parent)
+    , m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frmSolicitacao"));
+    setWindowTitle(QStringLiteral("Solicitação de Peças"));
+    resize(1209, 547 + 41);
+
+    qryLista = new data::Dataset(session.db(), this);
+    qryLista->setObjectName(QStringLiteral("qryLista"));
+    qryProcuraItens = new data::Dataset(session.db(), this);
+    qryProcuraItens->setObjectName(QStringLiteral("qryProcuraItens"));
+
+    // Header: the chosen service order, in the top bar.
+    auto* header = new QWidget(Panel1());
+    auto* hl = new QGridLayout(header);
+    hl->setContentsMargins(4, 0, 4, 0);
+    hl->setHorizontalSpacing(6);
+    hl->setVerticalSpacing(0);
+    const std::pair<const char*, const char*> left[] = {
+        {"PLACA", "placa"}, {"O.S.", "numped"}, {"CLIENTE", "cliente"}, {"MODELO", "modelo"}, {"MARCA", "marca"}};
+    int col = 0;
+    for (const auto& [title, field] : left) {
+        hl->addWidget(boldLabel(QString::fromUtf8(title), header), 0, col);
+        auto* v = navyValue(m_ctx.header, QString::fromLatin1(field), header);
+        if (QLatin1String(field) == QLatin1String("numped"))
+            v->setObjectName(QStringLiteral("DBText2"));
+        hl->addWidget(v, 1, col++);
+    }
+    // "ANO" and "COR" are bound to nothing on this screen.
+    for (const char* title : {"ANO", "COR"}) {
+        hl->addWidget(boldLabel(QString::fromUtf8(title), header), 0, col);
+        hl->addWidget(new QLabel(header), 1, col++);
+    }
+    hl->setColumnStretch(col++, 1);
+    const std::pair<const char*, const char*> right[] = {{"DT. ENTRADA", "dtpedido"},
+                                                         {"HR. ENTRADA", "HrPedido"},
+                                                         {"DT. PREVISÃO", "dtprevisao"},
+                                                         {"HR. PREVISÃO", "HrPrevEntrega"}};
+    for (const auto& [title, field] : right) {
+        hl->addWidget(boldLabel(QString::fromUtf8(title), header), 0, col);
+        hl->addWidget(navyValue(m_ctx.header, QString::fromLatin1(field), header), 1, col++);
+    }
+    Panel1()->setFixedHeight(71);
+    static_cast<QHBoxLayout*>(Panel1()->layout())->insertWidget(0, header, 1);
+    addExitButton();
+
+    // Body: the entry panel over the request list.
+    auto* body = new QVBoxLayout(Panel2());
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    auto* Panel3 = new QFrame(Panel2());
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedHeight(75);
+    auto* pl = new QGridLayout(Panel3);
+    pl->setContentsMargins(8, 4, 8, 4);
+    pl->addWidget(boldLabel(QStringLiteral("CÓDIGO PRODUTO/SERVIÇO:"), Panel3), 0, 0);
+    pl->addWidget(boldLabel(QStringLiteral("QTDE:"), Panel3), 0, 1);
+
+    edtCodProd = new QLineEdit(QStringLiteral("0"), Panel3);
+    edtCodProd->setObjectName(QStringLiteral("edtCodProd"));
+    edtCodProd->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCodProd));
+    QFont big = edtCodProd->font();
+    big.setBold(true);
+    big.setPixelSize(16);
+    edtCodProd->setFont(big);
+    edtCodProd->setFixedWidth(160);
+    pl->addWidget(edtCodProd, 1, 0);
+
+    edtQTDE = new QSpinBox(Panel3);
+    edtQTDE->setObjectName(QStringLiteral("edtQTDE"));
+    edtQTDE->setRange(-999999999, 999999999);
+    edtQTDE->setGroupSeparatorShown(true);
+    edtQTDE->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    edtQTDE->setValue(1);
+    edtQTDE->setFixedWidth(110);
+    pl->addWidget(edtQTDE, 1, 1);
+
+    btnInserir = makeButton(QStringLiteral("INSERIR"), PicInserir, Panel3);
+    btnInserir->setObjectName(QStringLiteral("btnInserir"));
+    btnInserir->setEnabled(false); // until the lookup has found a product
+    pl->addWidget(btnInserir, 1, 2);
+
+    auto* found = new QHBoxLayout;
+    found->addWidget(boldLabel(QStringLiteral("ITEM/SERVIÇO:"), Panel3));
+    found->addWidget(navyValue(qryProcuraItens, QStringLiteral("descricao"), Panel3, true), 1);
+    found->addWidget(boldLabel(QStringLiteral("ESTOQUE:"), Panel3));
+    found->addWidget(navyValue(qryProcuraItens, QStringLiteral("qtestoque"), Panel3));
+    pl->addLayout(found, 2, 0, 1, 4);
+    pl->setColumnStretch(3, 1);
+    body->addWidget(Panel3);
+
+    DBGrid1 = new ui::DataGrid(qryLista,
+                               {{QStringLiteral("dtsolicitacao"), QStringLiteral("DATA"), 76},
+                                {QStringLiteral("hrsolicitacao"), QStringLiteral("HORA"), 73},
+                                {QStringLiteral("usuario"), QStringLiteral("SOLICITANTE"), -1},
+                                {QStringLiteral("codprod"), QStringLiteral("CÓDIGO"), 73},
+                                {QStringLiteral("descricao"), QStringLiteral("DESCRIÇÃO"), 324},
+                                {QStringLiteral("und"), QStringLiteral("UND"), -1},
+                                {QStringLiteral("qt"), QStringLiteral("QTDE."), -1},
+                                {QStringLiteral("status"), QStringLiteral("STATUS"), -1},
+                                {QStringLiteral("usuarioApv"), QStringLiteral("APROVADO POR"), 133},
+                                {QStringLiteral("dtApv"), QStringLiteral("DT.APROV"), 74},
+                                {QStringLiteral("hrApv"), QStringLiteral("HR.APROV."), 76}},
+                               Panel2());
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setItemDelegate(new RequestStatusDelegate(qryLista, DBGrid1));
+    body->addWidget(DBGrid1, 1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    EXCLUIR1 = PopupMenu1->addAction(QStringLiteral("EXCLUIR"));
+    EXCLUIR1->setObjectName(QStringLiteral("EXCLUIR1"));
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
+    connect(EXCLUIR1, &QAction::triggered, this, &TfrmSolicitacao::EXCLUIR1Click);
+    connect(DBGrid1, &ui::DataGrid::keyPressed, this, [this](QKeyEvent* e) {
+        if (e->key() == Qt::Key_Delete) {
+            e->accept();
+            EXCLUIR1Click();
+        }
+    });
+
+    setTabOrder(edtCodProd, edtQTDE);
+    setTabOrder(edtQTDE, btnInserir);
+    setTabOrder(btnInserir, DBGrid1);
+
+    connect(edtCodProd, &QLineEdit::textChanged, this, &TfrmSolicitacao::edtCodProdChange);
+    connect(qryProcuraItens, &data::Dataset::dataChanged, this, &TfrmSolicitacao::dscProcuraItensDataChange);
+    connect(btnInserir, &QPushButton::clicked, this, &TfrmSolicitacao::btnInserirClick);
+
+    FormCreate();
+    ListaProdutos();
+    edtCodProd->setFocus();
+}
+
+TfrmSolicitacao::~TfrmSolicitacao()
+{
+    if (frmSolicitacao == this)
+        frmSolicitacao = nullptr;
+}
+
+void TfrmSolicitacao::ListaProdutos()
+{
+    try {
+        workshop::prepareRequestList(*qryLista, m_ctx.problem->asString(QStringLiteral("codproblema")));
+        qryLista->open();
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+    }
+}
+
+void TfrmSolicitacao::edtCodProdChange()
+{
+    try {
+        workshop::prepareProductLookup(*qryProcuraItens, edtCodProd->text());
+        qryProcuraItens->open();
+    } catch (const data::DbError&) {
+        // A failed lookup is not reported: it stays closed and finds nothing.
+    }
+    dscProcuraItensDataChange();
+}
+
+void TfrmSolicitacao::dscProcuraItensDataChange()
+{
+    btnInserir->setEnabled(qryProcuraItens->isActive() && qryProcuraItens->recordCount() > 0);
+}
+
+void TfrmSolicitacao::receiveProductCode(const QString& code)
+{
+    if (edtCodProd->text() == code)
+        edtCodProdChange(); // no change signal for the same text
+    else
+        edtCodProd->setText(code);
+}
+
+void TfrmSolicitacao::btnInserirClick()
+{
+    if (!qryProcuraItens->isActive() || qryProcuraItens->isEmpty())
+        return;
+    const workshop::UserContext& u = workshop::userContext();
+    workshop::NewPartsRequest r;
+    r.codusuario = u.CODUSUARIO;
+    r.usuario = u.USUARIO;
+    r.codfunc = u.CODFUNC;
+    r.codbox = u.CODBOX;
+    r.codprod = edtCodProd->text();
+    r.quantity = edtQTDE->value();
+    r.ptabela = qryProcuraItens->value(QStringLiteral("punit"));
+    r.numped = m_ctx.header->asString(QStringLiteral("numped"));
+    r.codproblema = m_ctx.problem->asString(QStringLiteral("codproblema"));
+    try {
+        workshop::insertPartsRequest(session().db(), r);
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+        return;
+    }
+    edtCodProd->setText(QStringLiteral("0"));
+    edtQTDE->setValue(1);
+    ListaProdutos();
+}
+
+void TfrmSolicitacao::EXCLUIR1Click()
+{
+    if (!qryLista->isActive() || qryLista->currentIndex() < 0)
+        return;
+    if (qryLista->asString(QStringLiteral("status")) != QLatin1String("P")) {
+        ui::messages().warn(kNotPending, kAtencao);
+        return;
+    }
+    try {
+        const bool deleted = workshop::withdrawPartsRequest(session().db(), qryLista->value(QStringLiteral("codsolicitacao")));
+        qryLista->refresh();
+        // Approved or refused at the stock room since the list was read.
+        if (!deleted)
+            ui::messages().warn(kNotPending, kAtencao);
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+    }
+}
+
+void TfrmSolicitacao::openProductSearch()
+{
+    try {
+        frmProcProd = new TfrmProcProd(session(), this);
+        frmProcProd->exec();
+    } catch (...) {
+        // Whatever goes wrong in the search leaves this screen as it was.
+    }
+    delete frmProcProd;
+    frmProcProd = nullptr;
+}
+
+void TfrmSolicitacao::edtCodProdKeyDown()
+{
+    if (qryProcuraItens->isActive() && qryProcuraItens->recordCount() > 0)
+        return;
+    openProductSearch();
+}
+
+void TfrmSolicitacao::edtQTDEKeyDown()
+{
+    if (btnInserir->isEnabled())
+        btnInserir->click();
+}
+
+void TfrmSolicitacao::edtQTDEExit()
+{
+    // After the focus change in progress has finished.
+    QMetaObject::invokeMethod(edtCodProd, [e = edtCodProd] { e->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+}
+
+bool TfrmSolicitacao::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->window() == this && QApplication::activeModalWidget() == this) {
+        if (event->type() == QEvent::KeyPress) {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+            // Only the control that has the focus acts, not its parents as
+            // the key travels up.
+            if (enter && w == QApplication::focusWidget()) {
+                if (w == edtCodProd)
+                    edtCodProdKeyDown();
+                else if (w == edtQTDE || w->parentWidget() == edtQTDE)
+                    edtQTDEKeyDown();
+            }
+        } else if (event->type() == QEvent::FocusOut && w == edtQTDE) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                edtQTDEExit();
+        }
+    }
+    return TfrmModelo::eventFilter(watched, event);
+}
