@@ -1,0 +1,471 @@
+#include "screens/UMenu.h"
+
+#include "data/DbError.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DataLabel.h"
+#include "widgets/DataMemo.h"
+#include "widgets/GlowButton.h"
+#include "widgets/Messages.h"
+#include "widgets/Pictures.h"
+#include "workshop/UserContext.h"
+
+#if __has_include("screens/USolicitacao.h")
+#include "screens/USolicitacao.h"
+#define VANTOREL_HAS_SOLICITACAO 1
+#endif
+
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+TfrmMenu* frmMenu = nullptr;
+
+namespace {
+
+const QString kAtencao = QStringLiteral("Atenção");
+
+// Paints DBGrid1's cells with the work screen's colours: the row's product
+// kind decides the background, the selection only makes the text bold.
+class ItemLinesDelegate : public QStyledItemDelegate
+{
+public:
+    ItemLinesDelegate(data::Dataset* dataset, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_dataset(dataset)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        if (index.column() != 1) // every column but REFERENCIA uses 12-pixel Tahoma
+            opt.font.setPixelSize(12);
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QString revenda = m_dataset && index.row() < m_dataset->recordCount()
+            ? m_dataset->asString(index.row(), QStringLiteral("revenda"))
+            : QString();
+        const TfrmMenu::CellStyle style = TfrmMenu::DBGrid1CellStyle(revenda, selected);
+        if (style.custom) {
+            opt.state &= ~QStyle::State_Selected; // never the system's selection colour
+            opt.backgroundBrush = style.background;
+            opt.palette.setColor(QPalette::Text, style.text);
+            opt.palette.setColor(QPalette::WindowText, style.text);
+            if (style.bold) {
+                opt.font.setBold(true);
+                opt.font.setPointSize(9);
+            }
+        }
+        const QWidget* w = opt.widget;
+        QStyle* s = w ? w->style() : nullptr;
+        if (s)
+            s->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        else
+            QStyledItemDelegate::paint(painter, opt, index);
+    }
+
+private:
+    data::Dataset* m_dataset;
+};
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+ui::DataLabel* value(data::Dataset* ds, const char* field, QWidget* parent)
+{
+    auto* l = new ui::DataLabel(ds, QString::fromLatin1(field), parent);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    l->setPalette(pal);
+    return l;
+}
+
+QLabel* picture(ui::Picture which, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    l->setPixmap(ui::drawPicture(which, 20));
+    l->setFixedSize(20, 20);
+    return l;
+}
+
+} // namespace
+
+TfrmMenu::TfrmMenu(workshop::Session& session, WorkContext ctx, QWidget* parent)
+    : TfrmModelo(session, parent)
+    , m_ctx(ctx)
+    , m_qryItensPedido(new data::Dataset(session.db(), this))
+{
+    setObjectName(QStringLiteral("frmMenu"));
+    m_qryItensPedido->setObjectName(QStringLiteral("qryItensPedido"));
+    m_qryItensPedido->setKeyField(QStringLiteral("coditem"));
+    setWindowTitle(QStringLiteral("Menu"));
+    resize(778, 645 + 41);
+    buildLayout();
+    FormCreate();
+
+    // Creation: the user's box on the problem's lines, the item list, the
+    // buttons. An error stops the remaining steps; the screen still opens.
+    try {
+        repair().assignBox();
+        m_qryItensPedido->close();
+        m_qryItensPedido->setSql(workshop::itemListSql());
+        const workshop::RepairTarget t = target();
+        workshop::bindItemLines(*m_qryItensPedido, t.codproblema, t.problemNumped);
+        m_qryItensPedido->open();
+        LiberaBotoes();
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+    }
+}
+
+TfrmMenu::~TfrmMenu()
+{
+    if (frmMenu == this)
+        frmMenu = nullptr;
+}
+
+void TfrmMenu::buildLayout()
+{
+    addExitButton();
+    QWidget* body = Panel2();
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(6, 4, 6, 4);
+    v->setSpacing(4);
+
+    // Upper block: the order's header, the description, the observation and
+    // the three buttons.
+    auto* upper = new QWidget(body);
+    upper->setFixedHeight(309);
+    auto* uv = new QVBoxLayout(upper);
+    uv->setContentsMargins(0, 0, 0, 0);
+    uv->setSpacing(2);
+
+    auto* header = new QFrame(upper);
+    header->setFrameStyle(QFrame::Box | QFrame::Plain);
+    auto* hl = new QHBoxLayout(header);
+    hl->setContentsMargins(4, 2, 4, 2);
+    auto* left = new QGridLayout;
+    left->setVerticalSpacing(1);
+    data::Dataset* h = m_ctx.header;
+    int row = 0;
+    left->addWidget(picture(ui::Picture::DesignCar, header), row, 0);
+    left->addWidget(caption(QStringLiteral("PLACA"), header), row, 1);
+    left->addWidget(value(h, "placa", header), row++, 2);
+    left->addWidget(caption(QStringLiteral("CHASSI"), header), row, 1);
+    left->addWidget(value(h, "numchassi", header), row++, 2);
+    left->addWidget(caption(QStringLiteral("MODELO"), header), row, 1);
+    left->addWidget(value(h, "modelo", header), row++, 2);
+    left->addWidget(caption(QStringLiteral("MARCA"), header), row, 1);
+    left->addWidget(value(h, "marca", header), row++, 2);
+    left->addWidget(picture(ui::Picture::Problems, header), row, 0);
+    left->addWidget(caption(QStringLiteral("NÚMERO DA OS"), header), row, 1);
+    m_dbText4 = value(h, "numped", header);
+    m_dbText4->setObjectName(QStringLiteral("DBText4"));
+    m_dbText4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    left->addWidget(m_dbText4, row++, 2);
+    left->addWidget(picture(ui::Picture::TakeOver, header), row, 0);
+    left->addWidget(caption(QStringLiteral("CLIENTE"), header), row, 1);
+    left->addWidget(value(h, "cliente", header), row++, 2);
+    left->setColumnStretch(2, 1);
+    hl->addLayout(left, 1);
+
+    auto* sep = new QFrame(header);
+    sep->setFrameShape(QFrame::VLine);
+    hl->addWidget(sep);
+    auto* right = new QGridLayout;
+    right->setVerticalSpacing(1);
+    right->addWidget(picture(ui::Picture::EmInspecao, header), 0, 0);
+    right->addWidget(picture(ui::Picture::Aprovado, header), 4, 0);
+    const std::pair<const char*, const char*> rightFields[] = {
+        {"ANO", "ano"}, {"KILOMETRAGEM", "kilometragem"}, {"DT. ENTRADA", "dtpedido"}, {"HR. ENTRADA", "HrPedido"},
+        {"COR", "cor"}, {"RESPONSÁVEL", "Tecnico"}, {"DT. PREVISÃO", "dtprevisao"}, {"HR. PREVISÃO", "HrPrevEntrega"}};
+    row = 0;
+    for (const auto& [title, field] : rightFields) {
+        right->addWidget(caption(QString::fromUtf8(title), header), row, 1);
+        right->addWidget(value(h, field, header), row++, 2);
+    }
+    hl->addLayout(right);
+    uv->addWidget(header);
+
+    QFont memoFont(QStringLiteral("Tahoma"));
+    memoFont.setPixelSize(12);
+    uv->addWidget(caption(QStringLiteral("DESCRIÇÃO DO PROBLEMA"), upper));
+    m_memo1 = new ui::DataMemo(m_ctx.problem, QStringLiteral("descricao"), upper);
+    m_memo1->setObjectName(QStringLiteral("RzDBMemo1"));
+    m_memo1->setReadOnly(true);
+    m_memo1->setFixedHeight(59);
+    m_memo1->setFont(memoFont);
+    m_memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #ffffe1; }"));
+    uv->addWidget(m_memo1);
+
+    uv->addWidget(caption(QStringLiteral("OBSERVAÇÃO DO MECÂNICO"), upper));
+    m_memo2 = new ui::DataMemo(m_ctx.problem, QStringLiteral("ObsMecanico"), upper);
+    m_memo2->setObjectName(QStringLiteral("RzDBMemo2"));
+    m_memo2->setFixedHeight(59);
+    m_memo2->setFont(memoFont);
+    m_memo2->setStyleSheet(QStringLiteral("QPlainTextEdit { background: yellow; }"));
+    uv->addWidget(m_memo2);
+
+    auto* buttons = new QHBoxLayout;
+    m_btnIniciar = makeButton(QStringLiteral("INICIAR CONSERTO"), PicInserir, upper);
+    m_btnIniciar->setObjectName(QStringLiteral("btnIniciar"));
+    m_btnSolicitacao = makeButton(QStringLiteral("SOLICITAÇÃO DE PEÇAS E SERVIÇOS"), PicAssumir, upper);
+    m_btnSolicitacao->setObjectName(QStringLiteral("btnSolicitacao"));
+    m_btnFinalizar = makeButton(QStringLiteral("FINALIZAR O CONSERTO"), PicSair, upper);
+    m_btnFinalizar->setObjectName(QStringLiteral("btnFinalizar"));
+    for (ui::GlowButton* b : {m_btnIniciar, m_btnSolicitacao, m_btnFinalizar})
+        b->setFixedSize(177, 41);
+    buttons->addWidget(m_btnIniciar);
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnSolicitacao);
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnFinalizar);
+    uv->addLayout(buttons);
+    v->addWidget(upper);
+
+    v->addWidget(caption(QStringLiteral("PRODUTOS INFORMADOS PARA O CONSERTO"), body));
+    m_grid = new ui::DataGrid(m_qryItensPedido,
+                              {{QStringLiteral("codprod"), QStringLiteral("CÓDIGO"), 61},
+                               {QStringLiteral("referencia"), QStringLiteral("REFERENCIA"), 94},
+                               {QStringLiteral("descricao"), QStringLiteral("DESCRIÇÃO"), 310},
+                               {QStringLiteral("qt"), QStringLiteral("QTDE"), 70}},
+                              body);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setItemDelegate(new ItemLinesDelegate(m_qryItensPedido, m_grid));
+    v->addWidget(m_grid, 1);
+
+    // Tab order: exit, description, the three buttons, observation, grid.
+    setTabOrder(btnSair(), m_memo1);
+    setTabOrder(m_memo1, m_btnIniciar);
+    setTabOrder(m_btnIniciar, m_btnSolicitacao);
+    setTabOrder(m_btnSolicitacao, m_btnFinalizar);
+    setTabOrder(m_btnFinalizar, m_memo2);
+    setTabOrder(m_memo2, m_grid);
+
+    connect(m_btnIniciar, &QPushButton::clicked, this, &TfrmMenu::btnIniciarClick);
+    connect(m_btnFinalizar, &QPushButton::clicked, this, &TfrmMenu::btnFinalizarClick);
+    connect(m_btnSolicitacao, &QPushButton::clicked, this, &TfrmMenu::btnSolicitacaoClick);
+}
+
+TfrmMenu::CellStyle TfrmMenu::DBGrid1CellStyle(const QString& revenda, bool selected)
+{
+    CellStyle s;
+    const bool service = revenda == QLatin1String("N");
+    if (service) {
+        s.custom = true;
+        s.background = QColor(Qt::yellow);
+        s.text = QColor(Qt::black);
+    }
+    if (selected) {
+        s.custom = true;
+        s.bold = true;
+        s.text = QColor(Qt::black);
+        s.background = service ? QColor(Qt::yellow) : QColor(Qt::white);
+    }
+    return s;
+}
+
+workshop::RepairTarget TfrmMenu::target() const
+{
+    workshop::RepairTarget t;
+    data::Dataset* p = m_ctx.problem;
+    if (p && p->isActive() && p->currentIndex() >= 0) {
+        t.codproblema = p->value(QStringLiteral("codproblema"));
+        t.problemNumped = p->value(QStringLiteral("numped"));
+    }
+    data::Dataset* h = m_ctx.header;
+    if (h && h->isActive() && h->currentIndex() >= 0)
+        t.headerNumped = h->value(QStringLiteral("numped"));
+    t.descricao = m_memo1 ? m_memo1->toPlainText() : QString();
+    return t;
+}
+
+workshop::Repair TfrmMenu::repair() const
+{
+    return workshop::Repair(const_cast<TfrmMenu*>(this)->session().db(), target());
+}
+
+void TfrmMenu::LiberaBotoes()
+{
+    const workshop::RepairButtons b = repair().buttons();
+    m_btnIniciar->setEnabled(b.iniciar);
+    m_btnFinalizar->setEnabled(b.finalizar);
+}
+
+void TfrmMenu::btnIniciarClick()
+{
+    workshop::Repair r = repair();
+    try {
+        if (m_qryItensPedido->isActive())
+            m_qryItensPedido->refresh();
+        else
+            m_qryItensPedido->open();
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+        return;
+    }
+    if (m_qryItensPedido->isEmpty()) {
+        ui::messages().warn(QStringLiteral("Não tem itens lançados na OS"), kAtencao);
+        return;
+    }
+    if (!ui::messages().ask(QStringLiteral("Deseja INICIAR o serviço agora?"), kAtencao))
+        return;
+    workshop::Transition t;
+    try {
+        if (r.hasPendingRequest()) {
+            ui::messages().warn(QStringLiteral("Ainda existem solicitações de peças pendentes"), kAtencao);
+            return;
+        }
+        t = r.start();
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+        return;
+    }
+    try {
+        LiberaBotoes();
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+    }
+    if (t == workshop::Transition::AlreadyDone)
+        ui::messages().warn(QStringLiteral("Este conserto já foi iniciado em outro terminal."), kAtencao);
+}
+
+void TfrmMenu::btnFinalizarClick()
+{
+    if (!ui::messages().ask(QStringLiteral("Deseja FINALIZAR o serviço agora?"), kAtencao))
+        return;
+    workshop::Repair r = repair();
+    workshop::FinishResult res;
+    try {
+        if (r.notStarted()) {
+            ui::messages().warn(QStringLiteral("O problema ainda não foi iniciado"), kAtencao);
+            return;
+        }
+        if (r.hasPendingRequest()) {
+            ui::messages().warn(QStringLiteral("Ainda existem solicitações de peças pendentes"), kAtencao);
+            return;
+        }
+        res = r.finish();
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+        return;
+    }
+    if (res.transition == workshop::Transition::AlreadyDone) {
+        try {
+            LiberaBotoes();
+        } catch (const data::DbError& e) {
+            ui::reportError(e.message());
+        }
+        ui::messages().warn(QStringLiteral("Este conserto já foi finalizado em outro terminal."), kAtencao);
+        return;
+    }
+    if (res.orderComplete)
+        ui::messages().inform(QStringLiteral("Veículo já pode ser entrege ao cliente"), kAtencao);
+    try {
+        LiberaBotoes();
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+        return;
+    }
+    if (btnSair())
+        btnSair()->click();
+}
+
+void TfrmMenu::btnSolicitacaoClick()
+{
+    workshop::Repair r = repair();
+    try {
+        if (!r.buttons().finalizar) { // dtfim is set: finished
+            if (!ui::messages().ask(QStringLiteral("Esse serviço já está finalizado. Deseja reabrir?"), kAtencao))
+                return;
+            const workshop::Transition t = r.reopen();
+            LiberaBotoes();
+            if (t == workshop::Transition::AlreadyDone) {
+                ui::messages().warn(QStringLiteral("Este conserto já foi reaberto em outro terminal."), kAtencao);
+                return;
+            }
+        }
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+        return;
+    }
+#ifdef VANTOREL_HAS_SOLICITACAO
+    frmSolicitacao = new TfrmSolicitacao(session(), m_ctx, this);
+    struct Release
+    {
+        ~Release()
+        {
+            delete frmSolicitacao;
+            frmSolicitacao = nullptr;
+        }
+    } release;
+    frmSolicitacao->exec();
+#endif
+}
+
+bool TfrmMenu::postObservation()
+{
+    data::Dataset* p = m_ctx.problem;
+    if (!p || !p->isActive() || p->currentIndex() < 0)
+        return true;
+    const QString text = m_memo2->toPlainText();
+    const bool usurObsEmpty = p->asString(QStringLiteral("UsurObs")).isEmpty();
+    try {
+        const bool stamped = repair().postObservation(text, usurObsEmpty);
+        p->setValue(QStringLiteral("ObsMecanico"), text);
+        if (stamped) {
+            const workshop::UserContext& u = workshop::userContext();
+            p->setValue(QStringLiteral("UsurObs"), u.USUARIO);
+            p->setValue(QStringLiteral("CodUsurObs"), u.CODUSUARIO);
+        }
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+        return false;
+    }
+    return true;
+}
+
+void TfrmMenu::RzDBMemo2Exit()
+{
+    postObservation();
+}
+
+bool TfrmMenu::FormKeyDown(QKeyEvent* e)
+{
+    // Esc clicks "Sair [ESC]" when it is enabled, as the base does.
+    return TfrmModelo::FormKeyDown(e);
+}
+
+void TfrmMenu::btnSairClick()
+{
+    if (!postObservation())
+        return;
+    m_leaving = true;
+    TfrmModelo::btnSairClick();
+}
+
+bool TfrmMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    // Leaving the observation posts it; losing the focus to another window
+    // (a message box, another program) is not leaving it.
+    if (watched == m_memo2 && event->type() == QEvent::FocusOut && !m_leaving) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            RzDBMemo2Exit();
+    }
+    return TfrmModelo::eventFilter(watched, event);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "screens/UModelo.h"
+#include "screens/WorkContext.h"
+#include "workshop/Repair.h"
+
+#include <QColor>
+
+namespace ui {
+class DataGrid;
+class DataLabel;
+class DataMemo;
+class GlowButton;
+}
+
+// The work screen: one problem item of a service order. The header of the
+// chosen order, the problem's description and the mechanic's observation,
+// the item lines informed for the problem, and the buttons that start,
+// finish and reopen its repair. The statements live in workshop::Repair and
+// workshop::GerarImpressaoOS; this class asks, shows and refreshes.
+class TfrmMenu : public TfrmModelo
+{
+    Q_OBJECT
+public:
+    TfrmMenu(workshop::Session& session, WorkContext ctx, QWidget* parent = nullptr);
+    ~TfrmMenu() override;
+
+    data::Dataset& qryItensPedido() { return *m_qryItensPedido; }
+
+    // Enables the start and finish buttons from the problem item's dates.
+    void LiberaBotoes();
+
+    void btnIniciarClick();
+    void btnFinalizarClick();
+    void btnSolicitacaoClick();
+    void RzDBMemo2Exit();
+
+    // Colours of a cell of DBGrid1: services (revenda "N") on yellow; the
+    // selected row bold black, on yellow for a service and white otherwise.
+    struct CellStyle
+    {
+        bool custom = false; // false: the grid's ordinary colours
+        QColor background;
+        QColor text;
+        bool bold = false;
+    };
+    static CellStyle DBGrid1CellStyle(const QString& revenda, bool selected);
+
+protected:
+    bool FormKeyDown(QKeyEvent* e) override;
+    void btnSairClick() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    // The problem item and order as they are now.
+    workshop::RepairTarget target() const;
+    workshop::Repair repair() const;
+    // Observation post and stamp; false when it failed (reported).
+    bool postObservation();
+
+    WorkContext m_ctx;
+    data::Dataset* m_qryItensPedido;
+    ui::DataLabel* m_dbText4 = nullptr;
+    ui::DataMemo* m_memo1 = nullptr;
+    ui::DataMemo* m_memo2 = nullptr;
+    ui::GlowButton* m_btnIniciar = nullptr;
+    ui::GlowButton* m_btnSolicitacao = nullptr;
+    ui::GlowButton* m_btnFinalizar = nullptr;
+    ui::DataGrid* m_grid = nullptr;
+    bool m_leaving = false;
+};
+
+// The work screen while it is shown.
+extern TfrmMenu* frmMenu;

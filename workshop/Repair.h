@@ -1,0 +1,113 @@
+#pragma once
+
+#include "data/Database.h"
+#include "data/Dataset.h"
+#include "workshop/UserContext.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace workshop {
+
+// The problem item a work screen is on, as read from the problems screen's
+// current row and the chosen service order's header at the moment of use.
+struct RepairTarget
+{
+    QVariant codproblema;   // problem code (problem row)
+    QVariant problemNumped; // the problem's O.S. number (problem row)
+    QVariant headerNumped;  // the header's O.S. number (header row)
+    QString descricao;      // the problem's description, for the log rows
+};
+
+// The two repair buttons as the problem item's dates allow them.
+struct RepairButtons
+{
+    bool iniciar = true;   // dtinicio is NULL
+    bool finalizar = true; // dtfim is NULL
+};
+
+// What a guarded transition did.
+enum class Transition {
+    Done,        // the problem item moved and every other write of the action ran
+    AlreadyDone, // the guarded statement changed no row: nothing was written
+};
+
+struct FinishResult
+{
+    Transition transition = Transition::AlreadyDone;
+    bool orderComplete = false; // no problem item of the order is left open
+};
+
+// Log texts of the three transitions.
+inline constexpr const char* LogIniciado = "INICIADO O CONSERTO DO PROBLEMA: ";
+inline constexpr const char* LogFinalizado = "FINALIZADO O CONSERTO DO PROBLEMA: ";
+inline constexpr const char* LogReabertura = "REABERTURA DO CONSERTO DO PROBLEMA: ";
+
+// The item lines of a problem item, both halves: the lines that name an
+// employee, and those whose employee is 0 or NULL. selectList is what each
+// half selects (the grid's columns, or only the line's key); the second half
+// gets the second list. Binds :codproblema1, :numped1, :numped2 and
+// :codproblema2; bindItemLines() sets them.
+QString itemLinesSql(const QString& firstSelect, const QString& secondSelect);
+// The item list of the work screen (the grid's dataset).
+QString itemListSql();
+// "select coditem from (both halves) lista": the keys of the same lines, as
+// a derived table that a statement on pedidoitens itself may use.
+QString itemKeysSql();
+void bindItemLines(data::Dataset& ds, const QVariant& codproblema, const QVariant& numped);
+
+// The statements of a repair: box assignment, buttons, start, finish,
+// reopen, completion, log row, the pending-request test and the mechanic's
+// observation. Holds no widget; the screen asks and shows, this writes.
+//
+// Guarded statements are judged by numRowsAffected(), which with the
+// driver's default connection counts rows CHANGED, not rows matched
+// (CLIENT_FOUND_ROWS is off). Every guard here excludes the value its
+// statement writes (status <> 'M' for a start that writes 'M', status = 'F'
+// for a reopen that writes 'M', ...), so a matched row is always a changed
+// row and the count answers "did this terminal make the transition".
+class Repair
+{
+public:
+    Repair(data::Database& db, RepairTarget target, const UserContext& user = userContext());
+
+    const RepairTarget& target() const { return m_target; }
+
+    // Every opening of the work screen gives the problem's item lines the
+    // user's box. One statement, no transaction.
+    void assignBox();
+
+    // Reads the problem item's dates (LiberaBotoes).
+    RepairButtons buttons();
+
+    // A parts request of the order and problem item still pending ('P').
+    bool hasPendingRequest();
+    // The problem item has no start date (finish refused).
+    bool notStarted();
+
+    // The writes of a start, all in one transaction, under the technician
+    // lock of the order. Throws DbError after rolling everything back.
+    Transition start();
+    // The writes of a finish and, when it was the last open problem item, the
+    // order's completion; one transaction.
+    FinishResult finish();
+    // Back from finished to under repair; one transaction.
+    Transition reopen();
+
+    // The mechanic's observation: written to the problem item, then stamped
+    // with the user when it is longer than 5 characters after trimming and
+    // nobody stamped it yet. Returns true when this call wrote the stamp.
+    bool postObservation(const QString& text, bool usurObsEmpty);
+
+    // Text without leading and trailing blanks and control characters.
+    static QString trimmed(const QString& text);
+
+private:
+    void writeLog(const char* action);
+
+    data::Database& m_db;
+    RepairTarget m_target;
+    const UserContext& m_user;
+};
+
+} // namespace workshop
