@@ -1,0 +1,278 @@
+// The login dialog offscreen against a real server: keys and focus, the
+// forced case and length of the two boxes, leaving the password as the way
+// the check runs, wrong credentials, refusal, cancel and errors.
+#include "ScriptedMessages.h"
+#include "TestDatabase.h"
+#include "screens/frmLogin.h"
+#include "workshop/UserContext.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+class TestLoginScreen : public QObject
+{
+    Q_OBJECT
+
+    TestDatabase* m_db = nullptr;
+    workshop::Session* m_session = nullptr;
+
+    static void primeContext()
+    {
+        workshop::userContext() = workshop::UserContext();
+        workshop::userContext().CODUSUARIO = QStringLiteral("0");
+        workshop::openTakeOverOrder().clear();
+    }
+
+    // Shows the dialog (without a nested loop) and waits until it has the
+    // keyboard, with the focus in the name box.
+    static bool showActive(TLogin& dlg)
+    {
+        dlg.show();
+        dlg.activateWindow();
+        if (!QTest::qWaitForWindowActive(&dlg))
+            return false;
+        return QApplication::focusWidget() == dlg.ValorNome();
+    }
+
+    // keyClicks takes ASCII only; other letters go as key events with text.
+    static void type(QWidget* w, const QString& text)
+    {
+        for (QChar c : text) {
+            if (c.unicode() < 128)
+                QTest::keyClick(w, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = new TestDatabase(QStringLiteral("vt_loginscreen"));
+        REQUIRE_DB(*m_db);
+        m_db->exec(QStringLiteral("insert into cadperfil (codperfil, nomeperfil) values (1, 'MECANICO')"));
+        m_db->exec(QStringLiteral("insert into cadfunc values (10, 'Maria', NULL)"));
+        m_db->exec(QStringLiteral("insert into cadusuario values (1, 'MARIA', 'abc', 1, NULL, 10, 'S'),"
+                                  "(40, 'NEGADO', 'n1', 1, NULL, 10, 'N')"));
+        m_db->exec(QStringLiteral("insert into cadempresa (codempresa, Apelido, fantasia) values (5, 'Matriz', '')"));
+        m_session = new workshop::Session(QStringLiteral("tst_loginscreen"));
+        m_session->db().setSettings(m_db->settings());
+        m_session->db().setBeforeConnect([](data::ConnectionSettings& s) {
+            s.host = TestDatabase::serverSettings().host;
+            return true;
+        });
+        QVERIFY(m_session->db().open());
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_session;
+        delete m_db;
+    }
+
+    void init() { primeContext(); }
+
+    void layout()
+    {
+        TLogin dlg(*m_session);
+        QCOMPARE(dlg.size(), QSize(385, 171));
+        QVERIFY(dlg.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Quorvane - Sistema de Gerenciamento de Autorizada"));
+        QCOMPARE(dlg.ValorNome()->objectName(), QStringLiteral("ValorNome"));
+        QCOMPARE(dlg.ValorSenha()->echoMode(), QLineEdit::Password);
+        // Both buttons below the visible area.
+        QVERIFY(dlg.BitBtn1()->y() >= 171);
+        QVERIFY(dlg.BitBtn2()->y() >= 171);
+        QCOMPARE(dlg.BitBtn1()->text(), QStringLiteral("OK"));
+        QCOMPARE(dlg.BitBtn2()->text(), QStringLiteral("Cancelar"));
+    }
+
+    void enterInNameMovesToPassword()
+    {
+        ScriptedMessages msgs;
+        TLogin dlg(*m_session);
+        QVERIFY(showActive(dlg));
+        type(dlg.ValorNome(), QStringLiteral("maria"));
+        QTest::keyClick(dlg.ValorNome(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), dlg.ValorSenha());
+        QTest::qWait(20);
+        QVERIFY(dlg.isVisible());
+        QVERIFY(msgs.shown().isEmpty());
+        QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
+    }
+
+    void typingIsCasedAndCut_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("name upper case") << "ValorNome" << "maria joão" << "MARIA JOÃO";
+        QTest::newRow("name at most 15") << "ValorNome" << "abcdefghijklmnopq" << "ABCDEFGHIJKLMNO";
+        QTest::newRow("name sharp s stays one character") << "ValorNome" << "straße" << "STRAßE";
+        QTest::newRow("password lower case") << "ValorSenha" << "AbC" << "abc";
+        QTest::newRow("password at most 7") << "ValorSenha" << "ABCDEFGHIJ" << "abcdefg";
+    }
+
+    void typingIsCasedAndCut()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        TLogin dlg(*m_session);
+        auto* edit = dlg.findChild<QLineEdit*>(box);
+        QVERIFY(edit);
+        type(edit, typed);
+        QCOMPARE(edit->text(), expected);
+    }
+
+    // Every way of leaving the password box runs the check once.
+    void wrongPasswordKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Enter") << 0;
+        QTest::newRow("Tab") << 1;
+        QTest::newRow("click into the name") << 2;
+    }
+
+    void wrongPasswordKeepsTheDialogOpen()
+    {
+        QFETCH(int, way);
+        ScriptedMessages msgs;
+        TLogin dlg(*m_session);
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        QVERIFY(showActive(dlg));
+        type(dlg.ValorNome(), QStringLiteral("maria"));
+        QTest::keyClick(dlg.ValorNome(), Qt::Key_Return);
+        type(dlg.ValorSenha(), QStringLiteral("abd"));
+        if (way == 0)
+            QTest::keyClick(dlg.ValorSenha(), Qt::Key_Return);
+        else if (way == 1)
+            QTest::keyClick(dlg.ValorSenha(), Qt::Key_Tab);
+        else
+            QTest::mouseClick(dlg.ValorNome(), Qt::LeftButton);
+        QTRY_COMPARE(msgs.shown().size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(msgs.shown().size(), 1);
+        QCOMPARE(msgs.shown().at(0).kind, QStringLiteral("warn"));
+        QCOMPARE(msgs.shown().at(0).text, QStringLiteral("Senha ou login errado."));
+        QCOMPARE(msgs.shown().at(0).caption, QStringLiteral("Informação"));
+        QCOMPARE(dlg.ValorSenha()->text(), QString());
+        QCOMPARE(dlg.ValorNome()->text(), QStringLiteral("MARIA"));
+        QCOMPARE(QApplication::focusWidget(), dlg.ValorNome());
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
+
+        // A second try with the right password gets in.
+        QTest::keyClick(dlg.ValorNome(), Qt::Key_Return);
+        type(dlg.ValorSenha(), QStringLiteral("ABC"));
+        QTest::keyClick(dlg.ValorSenha(), Qt::Key_Return);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
+        QCOMPARE(msgs.shown().size(), 1);
+        QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
+        QCOMPARE(workshop::userContext().CODFILIAL, QStringLiteral("5"));
+    }
+
+    void escCancels_data()
+    {
+        QTest::addColumn<bool>("inPassword");
+        QTest::newRow("in the name") << false;
+        QTest::newRow("in the password, right password typed") << true;
+    }
+
+    void escCancels()
+    {
+        QFETCH(bool, inPassword);
+        ScriptedMessages msgs;
+        TLogin dlg(*m_session);
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        QVERIFY(showActive(dlg));
+        type(dlg.ValorNome(), QStringLiteral("maria"));
+        QWidget* where = dlg.ValorNome();
+        if (inPassword) {
+            QTest::keyClick(dlg.ValorNome(), Qt::Key_Return);
+            type(dlg.ValorSenha(), QStringLiteral("abc"));
+            where = dlg.ValorSenha();
+        }
+        QTest::keyClick(where, Qt::Key_Escape);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Rejected));
+        QTest::qWait(50);
+        // Cancelling never runs the check, not even by leaving the password.
+        QVERIFY(msgs.shown().isEmpty());
+        QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
+        QCOMPARE(workshop::userContext().USUARIO, QString());
+    }
+
+    void refusedUserEndsTheProgram()
+    {
+        ScriptedMessages msgs;
+        TLogin dlg(*m_session);
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        QSignalSpy terminate(m_session, &workshop::Session::terminateRequested);
+        QVERIFY(showActive(dlg));
+        type(dlg.ValorNome(), QStringLiteral("negado"));
+        QTest::keyClick(dlg.ValorNome(), Qt::Key_Return);
+        type(dlg.ValorSenha(), QStringLiteral("n1"));
+        QTest::keyClick(dlg.ValorSenha(), Qt::Key_Return);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(), 0);
+        QCOMPARE(terminate.count(), 1);
+        QCOMPARE(msgs.shown().size(), 1);
+        QCOMPARE(msgs.shown().at(0).kind, QStringLiteral("warn"));
+        QCOMPARE(msgs.shown().at(0).text,
+                 QStringLiteral("Você está cadastrado no sistema, mas, não \rpossui autorização para usá-lo neste "
+                                "momento. \r\rConsulte o administrador do sistema."));
+        QCOMPARE(msgs.shown().at(0).caption, QStringLiteral("Login não autorizado"));
+        QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
+        QCOMPARE(workshop::userContext().USUARIO, QString());
+    }
+
+    void databaseErrorIsReportedAndTheDialogEnds()
+    {
+        ScriptedMessages msgs;
+        TLogin dlg(*m_session);
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        QVERIFY(showActive(dlg));
+        m_db->exec(QStringLiteral("rename table cadempresa to cadempresa_fora"));
+        type(dlg.ValorNome(), QStringLiteral("maria"));
+        QTest::keyClick(dlg.ValorNome(), Qt::Key_Return);
+        type(dlg.ValorSenha(), QStringLiteral("abc"));
+        QTest::keyClick(dlg.ValorSenha(), Qt::Key_Return);
+        QTRY_COMPARE(finished.count(), 1);
+        m_db->exec(QStringLiteral("rename table cadempresa_fora to cadempresa"));
+        QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
+        QCOMPARE(msgs.texts(QStringLiteral("error")).size(), 1);
+        // Stored before the failing company lookup.
+        QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
+        QCOMPARE(workshop::userContext().CODBOX, QStringLiteral("0"));
+        QCOMPARE(workshop::userContext().CODFILIAL, QString());
+    }
+
+    void showLoginHoldsTheGlobalWhileOpen()
+    {
+        ScriptedMessages msgs;
+        QPointer<TLogin> seen;
+        bool visible = false;
+        QTimer::singleShot(0, [&seen, &visible] {
+            seen = Login;
+            visible = Login && Login->isVisible();
+            if (Login)
+                QTest::keyClick(Login->ValorNome(), Qt::Key_Escape);
+        });
+        QCOMPARE(Login, nullptr);
+        showLogin(*m_session, nullptr);
+        QVERIFY(Login == nullptr);
+        // It was there while shown, and is destroyed now.
+        QVERIFY(visible);
+        QVERIFY(seen.isNull());
+        QVERIFY(msgs.shown().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestLoginScreen)
+#include "tst_loginscreen.moc"
