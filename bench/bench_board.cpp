@@ -24,7 +24,7 @@ const char* kScan = "select numped from pedido where status in ('I','A') and dtf
 QString originalBoardSql()
 {
     QString sql = workshop::boardSql();
-    sql.replace(QStringLiteral("select STRAIGHT_JOIN "), QStringLiteral("select "));
+    sql.replace(QStringLiteral("select STRAIGHT_JOIN SQL_BIG_RESULT "), QStringLiteral("select "));
     sql.replace(QStringLiteral(" from pedido    \n left join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda\n , cadcliente"),
                 QStringLiteral(" from cadcliente,pedido    \n left join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda"));
     return sql;

@@ -770,7 +770,14 @@ class Generator:
     def category_list(self):
         rng = self.rng
         names = [c for c, _ in CATEGORY_SHARES]
-        counts = dict(zip(names, apportion(self.n_orders, [w for _, w in CATEGORY_SHARES])))
+        weights = dict(CATEGORY_SHARES)
+        if self.n_orders > 2000:
+            # A garage's long history: most orders were delivered long ago,
+            # and only a couple of percent are open on the board or waiting.
+            freed = weights['board'] + weights['waiting'] - 4.0
+            weights['board'] = weights['waiting'] = 2.0
+            weights['delivered'] += freed
+        counts = dict(zip(names, apportion(self.n_orders, [weights[c] for c in names])))
         if self.n_orders >= 60:
             # Every trap present once at least, and both kinds C and O.
             mins = dict.fromkeys(TRAP_CATEGORIES, 1)

@@ -10,7 +10,7 @@ QString boardSql()
     // per client; STRAIGHT_JOIN with pedido first reads the few open service
     // orders and looks their clients up by key. Same rows, same order.
     const QStringList lines = {
-        QStringLiteral("select STRAIGHT_JOIN pedido.HrPedido,pedido.dtprevisao,pedido.HrPrevEntrega, pedido.kilometragem,pedido.cor, pedido.ano, cadcliente.codcli,cadcliente.cliente,pedido.numped,pedido.dtpedido,pedido.numchassi,"),
+        QStringLiteral("select STRAIGHT_JOIN SQL_BIG_RESULT pedido.HrPedido,pedido.dtprevisao,pedido.HrPrevEntrega, pedido.kilometragem,pedido.cor, pedido.ano, cadcliente.codcli,cadcliente.cliente,pedido.numped,pedido.dtpedido,pedido.numchassi,"),
         QStringLiteral("pedido.funcfechaos,pedido.dtfatura,pedido.funcreabreos, pedido.tipopedido,  "),
         QStringLiteral("pedido.usuarioaguardaretirada,pedido.codusuarioaguadaretirarada,cadcliente.obs,pedido.codGarantia,"),
         QStringLiteral("CASE  STATUS        WHEN 'P' THEN 'AGUARDANDO PEÇAS'"),
@@ -60,7 +60,7 @@ namespace {
 QStringList waitingListHead()
 {
     return {
-        QStringLiteral("select STRAIGHT_JOIN pedido.cor, pedido.ano, cadcliente.codcli,cadcliente.cliente,pedido.numped,pedido.dtpedido,pedido.numchassi,"),
+        QStringLiteral("select STRAIGHT_JOIN SQL_BIG_RESULT pedido.cor, pedido.ano, cadcliente.codcli,cadcliente.cliente,pedido.numped,pedido.dtpedido,pedido.numchassi,"),
         QStringLiteral("pedido.funcfechaos,pedido.dtfatura,pedido.funcreabreos, pedido.tipopedido,"),
         QStringLiteral("pedido.usuarioaguardaretirada,pedido.codusuarioaguadaretirarada,"),
         QStringLiteral("cadcliente.obs,pedido.codGarantia,"),
@@ -107,7 +107,7 @@ QString orderHeaderSql()
     QStringList lines = boardSql().split(QLatin1Char('\n'));
     const int from = static_cast<int>(lines.indexOf(QStringLiteral(" from pedido    ")));
     lines = lines.mid(0, from);
-    lines[0].replace(QStringLiteral("select STRAIGHT_JOIN "), QStringLiteral("select "));
+    lines[0].replace(QStringLiteral("select STRAIGHT_JOIN SQL_BIG_RESULT "), QStringLiteral("select "));
     lines << QStringLiteral(" from pedido")
           << QStringLiteral(" left join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda")
           << QStringLiteral(" left join cadcliente on cadcliente.codcli=pedido.codcli")
