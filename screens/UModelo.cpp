@@ -135,7 +135,10 @@ bool TfrmModelo::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn && textControls().contains(w)) {
         Pinta(w);
-    } else if (event->type() == QEvent::KeyPress) {
+    } else if (event->type() == QEvent::KeyPress
+               && w == (QApplication::focusWidget() ? QApplication::focusWidget() : this)) {
+        // Only where the key was typed: a key the control ignores (Enter in a
+        // line edit) travels on to its parents and would pass here again.
         auto* ke = static_cast<QKeyEvent*>(event);
         if (FormKeyDown(ke))
             return true;
