@@ -1,0 +1,172 @@
+// The product search against the real server: its filters, the typed text
+// found literally, chunked delivery and stale searches.
+#include "TestDatabase.h"
+#include "workshop/ProductSearch.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class tst_ProductSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void filters_data();
+    void filters();
+    void allRowsArriveInOrderAcrossChunks();
+    void staleSearchIsDropped();
+    void clauses_data();
+    void clauses();
+
+private:
+    QList<int> run(workshop::ProductSearch& s, const QString& typed, int type, bool stock);
+
+    std::unique_ptr<TestDatabase> m_tdb;
+};
+
+void tst_ProductSearch::initTestCase()
+{
+    m_tdb = std::make_unique<TestDatabase>(QStringLiteral("tst_productsearch"));
+    REQUIRE_DB(*m_tdb);
+    m_tdb->exec(QStringLiteral(
+        "insert into cadprod (codprod, descricao, ean13, referencia, codfabricante, revenda, excluido, qtestoque) values "
+        "(1, 'FILTRO DE OLEO', '7891000000011', 'R-100', 'FB-1', 'S', 'N', 5),"
+        "(2, 'FILTRO DE AR', '7891000000028', 'R-200', 'FB-2', 'S', 'N', 0),"
+        "(3, 'TROCA DE OLEO', NULL, NULL, NULL, 'N', 'N', 0),"
+        "(4, 'FILTRO RETIRADO', '7891000000035', 'R-300', 'FB-3', 'S', 'S', 9),"
+        "(5, 'ALGODAO 100% PURO', NULL, NULL, NULL, 'S', 'N', 1),"
+        "(6, 'ALGODAO 1000 PURO', NULL, NULL, NULL, 'S', 'N', 1),"
+        "(7, 'JUNTA_A', NULL, NULL, NULL, 'S', 'N', -1),"
+        "(8, 'JUNTAXA', NULL, NULL, NULL, 'S', 'N', 2),"
+        "(9, 'TUBO C:\\\\X', NULL, NULL, NULL, 'S', 'N', 2),"
+        "(10, 'TUBO C:X', NULL, NULL, NULL, 'S', 'N', 2),"
+        "(11, 'CHAVE D''AGUA', NULL, NULL, NULL, 'S', 'N', 2),"
+        "(12, 'PARAFUSO', '5550001112223', 'XR-77', 'BOSCH-9', 'S', 'N', 3),"
+        "(13, 'ARRUELA', NULL, NULL, NULL, NULL, 'N', 3)"));
+    QCOMPARE(m_tdb->scalar(QStringLiteral("select descricao from cadprod where codprod=9")).toString(),
+             QStringLiteral("TUBO C:\\X"));
+}
+
+void tst_ProductSearch::cleanupTestCase()
+{
+    m_tdb.reset();
+}
+
+QList<int> tst_ProductSearch::run(workshop::ProductSearch& s, const QString& typed, int type, bool stock)
+{
+    QSignalSpy finished(&s, &workshop::ProductSearch::searchFinished);
+    QSignalSpy failed(&s, &workshop::ProductSearch::searchFailed);
+    s.start(typed, type, stock);
+    if (!finished.wait(10000))
+        qWarning("search did not finish");
+    if (!failed.isEmpty())
+        qWarning("search failed: %s", qPrintable(failed.first().first().toString()));
+    QList<int> codes;
+    for (int r = 0; r < s.model()->rowCount(); ++r)
+        codes << s.model()->hit(r).codprod.toInt();
+    return codes;
+}
+
+void tst_ProductSearch::filters_data()
+{
+    using namespace workshop;
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("stock");
+    QTest::addColumn<QList<int>>("codes"); // in description order
+
+    QTest::newRow("everything, excluded left out") << "" << int(TypeTodos) << false
+                                                    << QList<int>{5, 6, 13, 11, 2, 1, 8, 7, 12, 3, 10, 9};
+    QTest::newRow("description") << "FILTRO" << int(TypeTodos) << false << QList<int>{2, 1};
+    QTest::newRow("anywhere in the description") << "OLEO" << int(TypeTodos) << false << QList<int>{1, 3};
+    QTest::newRow("barcode") << "0000028" << int(TypeTodos) << false << QList<int>{2};
+    QTest::newRow("reference") << "XR-7" << int(TypeTodos) << false << QList<int>{12};
+    QTest::newRow("maker's code") << "BOSCH" << int(TypeTodos) << false << QList<int>{12};
+    QTest::newRow("excluded never shown, even by code") << "R-300" << int(TypeTodos) << false << QList<int>{};
+    QTest::newRow("products only") << "OLEO" << int(TypeProdutos) << false << QList<int>{1};
+    QTest::newRow("services only") << "OLEO" << int(TypeServicos) << false << QList<int>{3};
+    QTest::newRow("no type chosen") << "OLEO" << int(TypeNone) << false << QList<int>{1, 3};
+    QTest::newRow("resale mark unset is neither product nor service") << "ARRUELA" << int(TypeProdutos) << false
+                                                                     << QList<int>{};
+    QTest::newRow("in stock only") << "FILTRO" << int(TypeTodos) << true << QList<int>{1};
+    QTest::newRow("negative stock is not in stock") << "JUNTA" << int(TypeTodos) << true << QList<int>{8};
+    QTest::newRow("percent typed literally") << "100%" << int(TypeTodos) << false << QList<int>{5};
+    QTest::newRow("underscore typed literally") << "JUNTA_" << int(TypeTodos) << false << QList<int>{7};
+    QTest::newRow("backslash typed literally") << "C:\\X" << int(TypeTodos) << false << QList<int>{9};
+    QTest::newRow("quote is a character") << "D'AGUA" << int(TypeTodos) << false << QList<int>{11};
+    QTest::newRow("nothing matches") << "ZZQX" << int(TypeTodos) << false << QList<int>{};
+}
+
+void tst_ProductSearch::filters()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, type);
+    QFETCH(bool, stock);
+    QFETCH(QList<int>, codes);
+    workshop::ProductSearch s(m_tdb->settings());
+    QCOMPARE(run(s, typed, type, stock), codes);
+    QVERIFY(s.hasResult());
+}
+
+void tst_ProductSearch::allRowsArriveInOrderAcrossChunks()
+{
+    const int n = workshop::ProductSearch::FirstChunk + workshop::ProductSearch::LaterChunk + 57;
+    m_tdb->exec(QStringLiteral("insert into cadprod (codprod, descricao, revenda, excluido, qtestoque) "
+                               "select 1000 + seq, concat('LOTE ', lpad(%1 - seq, 5, '0')), 'S', 'N', 1 "
+                               "from seq_1_to_%1").arg(n));
+    workshop::ProductSearch s(m_tdb->settings());
+    QSignalSpy inserted(s.model(), &QAbstractItemModel::rowsInserted);
+    const QList<int> codes = run(s, QStringLiteral("LOTE"), workshop::TypeTodos, false);
+    m_tdb->exec(QStringLiteral("delete from cadprod where codprod > 1000"));
+    QCOMPARE(codes.size(), n);
+    QVERIFY(inserted.size() >= 2); // the later rows were appended, not held back
+    for (int i = 0; i < n; ++i)
+        QCOMPARE(codes.at(i), 1000 + n - i);
+}
+
+void tst_ProductSearch::staleSearchIsDropped()
+{
+    workshop::ProductSearch s(m_tdb->settings());
+    QSignalSpy finished(&s, &workshop::ProductSearch::searchFinished);
+    QSignalSpy first(&s, &workshop::ProductSearch::firstRowsShown);
+    // Typed quickly: only the last text counts.
+    s.start(QString(), workshop::TypeTodos, false);
+    s.start(QStringLiteral("F"), workshop::TypeTodos, false);
+    s.start(QStringLiteral("FI"), workshop::TypeTodos, false);
+    s.start(QStringLiteral("TROCA"), workshop::TypeTodos, false);
+    QVERIFY(finished.wait(10000));
+    QTest::qWait(300); // anything a stale search still delivered would have come by now
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(s.model()->rowCount(), 1);
+    QCOMPARE(s.model()->hit(0).codprod.toInt(), 3);
+}
+
+void tst_ProductSearch::clauses_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("stock");
+    QTest::addColumn<QString>("tail");
+    using namespace workshop;
+    QTest::newRow("produtos") << int(TypeProdutos) << false << ":codfabricante) and cadprod.revenda='S'\n";
+    QTest::newRow("servicos, stock") << int(TypeServicos) << true
+                                     << ":codfabricante) and cadprod.revenda='N' and cadprod.qtestoque>0\n";
+    QTest::newRow("todos") << int(TypeTodos) << false << ":codfabricante) \n";
+    QTest::newRow("none") << int(TypeNone) << false << ":codfabricante)\n";
+}
+
+void tst_ProductSearch::clauses()
+{
+    QFETCH(int, type);
+    QFETCH(bool, stock);
+    QFETCH(QString, tail);
+    const QString sql = workshop::productSearchSql(type, stock);
+    QVERIFY2(sql.contains(tail), qPrintable(sql));
+    QVERIFY(sql.endsWith(QStringLiteral(" and cadprod.excluido='N'\n order by descricao")));
+}
+
+QTEST_MAIN(tst_ProductSearch)
+#include "tst_productsearch.moc"
