@@ -1,0 +1,476 @@
+// Start, finish and reopen of a repair against the real server: guards,
+// refusals' inputs, completion of the order, technician record, all or
+// nothing, and two terminals at once.
+#include "TestDatabase.h"
+
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "workshop/Repair.h"
+
+#include <QDate>
+#include <QSemaphore>
+#include <QThread>
+#include <QtTest>
+#include <atomic>
+
+using workshop::Transition;
+
+namespace {
+
+constexpr int kOrder = 100;
+constexpr int kProblem = 10;
+constexpr int kOther = 11;
+
+workshop::UserContext user(const QString& codfunc = QStringLiteral("1"))
+{
+    workshop::UserContext u;
+    u.USUARIO = QStringLiteral("ANA");
+    u.CODUSUARIO = QStringLiteral("7");
+    u.CODFUNC = codfunc;
+    u.CODBOX = QStringLiteral("3");
+    u.NOME_BOX = QStringLiteral("Box 3");
+    return u;
+}
+
+workshop::RepairTarget target(int codproblema = kProblem)
+{
+    workshop::RepairTarget t;
+    t.codproblema = codproblema;
+    t.problemNumped = kOrder;
+    t.headerNumped = kOrder;
+    t.descricao = QStringLiteral("Barulho na roda d'água\ntraseira");
+    return t;
+}
+
+} // namespace
+
+class TestRepair : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void start_data();
+    void start();
+    void technician_data();
+    void technician();
+    void pendingRequest_data();
+    void pendingRequest();
+    void finish_data();
+    void finish();
+    void completion_data();
+    void completion();
+    void reopen_data();
+    void reopen();
+    void failureInTheMiddleLeavesNoTrace();
+    void twoTerminalsStartAtOnce();
+    void observation_data();
+    void observation();
+
+private:
+    void seed();
+    QString problemStatus(int codproblema = kProblem);
+
+    std::unique_ptr<TestDatabase> m_tdb;
+    std::unique_ptr<data::Database> m_db;
+    int m_conn = 0;
+};
+
+void TestRepair::init()
+{
+    m_tdb = std::make_unique<TestDatabase>(QStringLiteral("tst_repair"));
+    REQUIRE_DB(*m_tdb);
+    m_db = std::make_unique<data::Database>(QStringLiteral("tst_repair_%1").arg(++m_conn));
+    m_db->setSettings(m_tdb->settings());
+    seed();
+}
+
+void TestRepair::cleanup()
+{
+    m_db.reset();
+    m_tdb.reset();
+}
+
+void TestRepair::seed()
+{
+    TestDatabase& t = *m_tdb;
+    t.exec("insert into cadfunc (codfunc, nome, CodBox) values (1, 'JOAO', 3), (5, 'PEDRO', 2)");
+    t.exec("insert into cadprod (codprod, descricao, revenda) values (1, 'FILTRO', 'S'), (2, 'MAO DE OBRA', 'N')");
+    t.exec("insert into pedido (numped, tipoos, status, codfuncTecnico, chamarcliente) values (?, 'S', 'A', 5, 0)",
+           {kOrder});
+    t.exec("insert into problemaitens (codproblema, numped, descricao, status) values (?, ?, 'RODA', 'A'), (?, ?, 'FREIO', 'A')",
+           {kProblem, kOrder, kOther, kOrder});
+    t.exec("insert into pedidoitens (numped, codprod, codproblema, qt, codfunc, impresso) values "
+           "(?, 1, ?, 2, 1, 'N'), (?, 2, ?, 1, 0, 'N')",
+           {kOrder, kProblem, kOrder, kProblem});
+}
+
+QString TestRepair::problemStatus(int codproblema)
+{
+    return m_tdb->scalar("select status from problemaitens where codproblema=?", {codproblema}).toString();
+}
+
+void TestRepair::start_data()
+{
+    QTest::addColumn<QVariant>("status");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("not started") << QVariant(QStringLiteral("A")) << true;
+    QTest::newRow("NULL status") << QVariant() << true;
+    QTest::newRow("already under repair") << QVariant(QStringLiteral("M")) << false;
+}
+
+void TestRepair::start()
+{
+    QFETCH(QVariant, status);
+    QFETCH(bool, moves);
+    m_tdb->exec("update problemaitens set status=? where codproblema=?", {status, kProblem});
+    // An unprinted group queued by an earlier start: a start that does not
+    // happen must leave it for the printer.
+    m_tdb->exec("insert into imprimir (numped, codprod, impressao, qtde, Box, CodProblema) values (?, 9, 'N', 1, 'X', ?)",
+                {kOrder, kProblem});
+
+    const workshop::UserContext u = user();
+    workshop::Repair r(*m_db, target(), u);
+    QCOMPARE(r.start(), moves ? Transition::Done : Transition::AlreadyDone);
+
+    QCOMPARE(m_tdb->count("log_sistema"), moves ? 1 : 0);
+    QCOMPARE(m_tdb->count("tecnicos"), moves ? 1 : 0);
+    QCOMPARE(m_tdb->scalar("select codfuncTecnico from pedido where numped=?", {kOrder}).toInt(), moves ? 1 : 5);
+    QCOMPARE(problemStatus(), moves ? QStringLiteral("M") : status.toString());
+    if (moves) {
+        const auto row = m_tdb->rows("select dtinicio, codusur, usuario, codbox from problemaitens where codproblema=?",
+                                     {kProblem}).value(0);
+        QVERIFY(row.value(0).toDate().isValid());
+        QCOMPARE(row.value(1).toInt(), 7);
+        QCOMPARE(row.value(2).toString(), QStringLiteral("ANA"));
+        QCOMPARE(row.value(3).toInt(), 3);
+        const auto log = m_tdb->rows("select log, numped, codusur, usuario, codproblema from log_sistema").value(0);
+        QCOMPARE(log.value(0).toString(),
+                 QStringLiteral("INICIADO O CONSERTO DO PROBLEMA: Barulho na roda d'água\ntraseira"));
+        QCOMPARE(log.value(1).toInt(), kOrder);
+        QCOMPARE(log.value(2).toInt(), 7);
+        QCOMPARE(log.value(3).toString(), QStringLiteral("ANA"));
+        QCOMPARE(log.value(4).toInt(), kProblem);
+        // The group is rebuilt from the unprinted lines.
+        QCOMPARE(m_tdb->count("imprimir", "CodProblema=? and impressao='N'", {kProblem}), 2);
+        QCOMPARE(m_tdb->count("pedidoitens", "codproblema=? and impresso='S' and codbox=3", {kProblem}), 2);
+    } else {
+        QCOMPARE(m_tdb->count("imprimir", "CodProblema=? and codprod=9 and impressao='N'", {kProblem}), 1);
+        QCOMPARE(m_tdb->count("imprimir"), 1);
+        QCOMPARE(m_tdb->count("pedidoitens", "impresso='N'"), 2);
+    }
+}
+
+void TestRepair::technician_data()
+{
+    QTest::addColumn<QString>("codfunc");
+    QTest::addColumn<bool>("alreadyRecorded");
+    QTest::addColumn<int>("tecnico");      // codfuncTecnico afterwards
+    QTest::addColumn<int>("recordCodfunc"); // codfunc of the technician record
+    QTest::newRow("employee") << "1" << false << 1 << 1;
+    QTest::newRow("employee already recorded") << "1" << true << 1 << 1;
+    QTest::newRow("empty CODFUNC") << "" << false << 5 << 0;
+    QTest::newRow("CODFUNC 0") << "0" << false << 5 << 0;
+}
+
+void TestRepair::technician()
+{
+    QFETCH(QString, codfunc);
+    QFETCH(bool, alreadyRecorded);
+    QFETCH(int, tecnico);
+    QFETCH(int, recordCodfunc);
+    if (alreadyRecorded)
+        m_tdb->exec("insert into tecnicos (codfunc, tipo, numped) values (?, 'T', ?)", {recordCodfunc, kOrder});
+    const workshop::UserContext u = user(codfunc);
+    QCOMPARE(workshop::Repair(*m_db, target(), u).start(), Transition::Done);
+    QCOMPARE(m_tdb->scalar("select codfuncTecnico from pedido where numped=?", {kOrder}).toInt(), tecnico);
+    QCOMPARE(m_tdb->count("tecnicos"), 1);
+    QCOMPARE(m_tdb->count("tecnicos", "codfunc=? and tipo='T' and numped=?", {recordCodfunc, kOrder}), 1);
+}
+
+void TestRepair::pendingRequest_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("numped");
+    QTest::addColumn<int>("codproblema");
+    QTest::addColumn<bool>("pending");
+    QTest::newRow("pending, same problem") << "P" << kOrder << kProblem << true;
+    QTest::newRow("approved") << "A" << kOrder << kProblem << false;
+    QTest::newRow("withdrawn") << "C" << kOrder << kProblem << false;
+    QTest::newRow("pending, other problem") << "P" << kOrder << kOther << false;
+    QTest::newRow("pending, other order") << "P" << kOrder + 1 << kProblem << false;
+}
+
+void TestRepair::pendingRequest()
+{
+    QFETCH(QString, status);
+    QFETCH(int, numped);
+    QFETCH(int, codproblema);
+    QFETCH(bool, pending);
+    m_tdb->exec("insert into solicitacaoitens (status, numped, codproblema, codprod, qt) values (?, ?, ?, 1, 1)",
+                {status, numped, codproblema});
+    const workshop::UserContext u = user();
+    QCOMPARE(workshop::Repair(*m_db, target(), u).hasPendingRequest(), pending);
+}
+
+void TestRepair::finish_data()
+{
+    QTest::addColumn<QVariant>("status");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("under repair") << QVariant(QStringLiteral("M")) << true << true;
+    QTest::newRow("NULL status, started") << QVariant() << true << true;
+    QTest::newRow("never started") << QVariant(QStringLiteral("A")) << false << true;
+    QTest::newRow("finished elsewhere") << QVariant(QStringLiteral("F")) << true << false;
+}
+
+void TestRepair::finish()
+{
+    QFETCH(QVariant, status);
+    QFETCH(bool, started);
+    QFETCH(bool, moves);
+    m_tdb->exec("update problemaitens set status=?, dtinicio=if(?, current_date, null) where codproblema=?",
+                {status, started, kProblem});
+    const workshop::UserContext u = user();
+    workshop::Repair r(*m_db, target(), u);
+    // The screen refuses a finish before a start with this test.
+    QCOMPARE(r.notStarted(), !started);
+    if (!started)
+        return;
+    const workshop::FinishResult res = r.finish();
+    QCOMPARE(res.transition, moves ? Transition::Done : Transition::AlreadyDone);
+    QCOMPARE(res.orderComplete, false); // the other problem item is open
+    QCOMPARE(m_tdb->count("log_sistema", "log like 'FINALIZADO%'"), moves ? 1 : 0);
+    QCOMPARE(problemStatus(), moves ? QStringLiteral("F") : status.toString());
+    if (moves) {
+        const auto row = m_tdb->rows("select dtfim, hrfim, codusurFim, usuarioFim from problemaitens where codproblema=?",
+                                     {kProblem}).value(0);
+        QVERIFY(row.value(0).toDate().isValid());
+        QVERIFY(!row.value(1).isNull());
+        QCOMPARE(row.value(2).toInt(), 7);
+        QCOMPARE(row.value(3).toString(), QStringLiteral("ANA"));
+    }
+    QCOMPARE(m_tdb->scalar("select status from pedido where numped=?", {kOrder}).toString(), QStringLiteral("A"));
+}
+
+void TestRepair::completion_data()
+{
+    QTest::addColumn<QString>("otherProblem"); // state of the order's other problem item
+    QTest::addColumn<QString>("orderStatus");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("other problem finished") << "finished" << "A" << true;
+    QTest::newRow("other problem under repair") << "under repair" << "A" << false;
+    QTest::newRow("other problem not started") << "not started" << "A" << false;
+    QTest::newRow("order already awaiting pick-up") << "finished" << "R" << true;
+}
+
+void TestRepair::completion()
+{
+    QFETCH(QString, otherProblem);
+    QFETCH(QString, orderStatus);
+    QFETCH(bool, complete);
+    m_tdb->exec("update problemaitens set status='M', dtinicio=current_date where codproblema=?", {kProblem});
+    if (otherProblem == QLatin1String("finished"))
+        m_tdb->exec("update problemaitens set status='F', dtinicio=current_date, dtfim=current_date where codproblema=?", {kOther});
+    else if (otherProblem == QLatin1String("under repair"))
+        m_tdb->exec("update problemaitens set status='M', dtinicio=current_date where codproblema=?", {kOther});
+    const bool alreadyR = orderStatus == QLatin1String("R");
+    if (alreadyR)
+        m_tdb->exec("update pedido set status='R', dtconclusaoos='2020-01-02', usuarioaguardaretirada='OUTRO', "
+                    "codusuarioaguadaretirarada=2, codfuncfechaos=2 where numped=?", {kOrder});
+
+    const workshop::UserContext u = user();
+    const workshop::FinishResult res = workshop::Repair(*m_db, target(), u).finish();
+    QCOMPARE(res.transition, Transition::Done);
+    QCOMPARE(res.orderComplete, complete);
+
+    const auto order = m_tdb->rows("select status, dtconclusaoos, usuarioaguardaretirada, codusuarioaguadaretirarada, "
+                                   "codfuncfechaos, chamarcliente from pedido where numped=?", {kOrder}).value(0);
+    QCOMPARE(order.value(5).toInt(), complete ? 1 : 0);
+    if (!complete) {
+        QCOMPARE(order.value(0).toString(), QStringLiteral("A"));
+        QVERIFY(order.value(1).isNull());
+        return;
+    }
+    QCOMPARE(order.value(0).toString(), QStringLiteral("R"));
+    if (alreadyR) {
+        // Its completion stamps stay those of the first completion.
+        QCOMPARE(order.value(1).toDate(), QDate(2020, 1, 2));
+        QCOMPARE(order.value(2).toString(), QStringLiteral("OUTRO"));
+        QCOMPARE(order.value(3).toInt(), 2);
+        QCOMPARE(order.value(4).toInt(), 2);
+    } else {
+        QCOMPARE(order.value(1).toDate(), QDate::currentDate());
+        QVERIFY2(order.value(2).toString().startsWith(QStringLiteral("ANA - ")), qPrintable(order.value(2).toString()));
+        QCOMPARE(order.value(2).toString().count(QStringLiteral(" - ")), 2);
+        QCOMPARE(order.value(3).toInt(), 7);
+        QCOMPARE(order.value(4).toInt(), 7); // the user code, not the employee code
+    }
+}
+
+void TestRepair::reopen_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("finished") << "F" << true;
+    QTest::newRow("reopened elsewhere") << "M" << false;
+}
+
+void TestRepair::reopen()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, moves);
+    m_tdb->exec("update problemaitens set status=?, dtinicio='2024-03-01', hrinicio='08:00:00', codusur=4, usuario='BETO', "
+                "dtfim=if(?='F', '2024-03-02', null), hrfim='17:00:00', codusurFim=4, usuarioFim='BETO' where codproblema=?",
+                {status, status, kProblem});
+    m_tdb->exec("update pedido set status='R' where numped=?", {kOrder});
+
+    const workshop::UserContext u = user();
+    QCOMPARE(workshop::Repair(*m_db, target(), u).reopen(), moves ? Transition::Done : Transition::AlreadyDone);
+
+    const auto row = m_tdb->rows("select status, dtfim, dtinicio, hrinicio, usuario, hrfim, codusurFim, usuarioFim "
+                                 "from problemaitens where codproblema=?", {kProblem}).value(0);
+    QCOMPARE(row.value(0).toString(), QStringLiteral("M"));
+    QVERIFY(row.value(1).isNull());
+    // What the start and the earlier finish wrote stays.
+    QCOMPARE(row.value(2).toDate(), QDate(2024, 3, 1));
+    QCOMPARE(row.value(3).toString().left(5), QStringLiteral("08:00"));
+    QCOMPARE(row.value(4).toString(), QStringLiteral("BETO"));
+    QCOMPARE(row.value(5).toString().left(5), QStringLiteral("17:00"));
+    QCOMPARE(row.value(6).toInt(), 4);
+    QCOMPARE(row.value(7).toString(), QStringLiteral("BETO"));
+    QCOMPARE(m_tdb->count("log_sistema", "log like 'REABERTURA DO CONSERTO DO PROBLEMA: %'"), moves ? 1 : 0);
+    // The order is not touched by a reopen.
+    QCOMPARE(m_tdb->scalar("select status from pedido where numped=?", {kOrder}).toString(), QStringLiteral("R"));
+}
+
+void TestRepair::failureInTheMiddleLeavesNoTrace()
+{
+    // A database user that may do everything but add rows to the print
+    // queue: the start fails after its earlier writes, including the drop of
+    // the problem item's earlier group.
+    TestDatabase& t = *m_tdb;
+    t.exec("drop user if exists 'vt_noprint'@'%'");
+    t.exec("create user 'vt_noprint'@'%' identified by 'sem-impressao'");
+    const QList<QVariantList> tables = t.rows("select table_name from information_schema.tables where table_schema=?",
+                                              {t.name()});
+    for (const QVariantList& table : tables) {
+        const QString name = table.value(0).toString();
+        const QString privileges = name.compare(QLatin1String("imprimir"), Qt::CaseInsensitive) == 0
+            ? QStringLiteral("select, update, delete")
+            : QStringLiteral("select, insert, update, delete");
+        t.exec(QStringLiteral("grant %1 on `%2`.`%3` to 'vt_noprint'@'%'").arg(privileges, t.name(), name));
+    }
+    t.exec("insert into imprimir (numped, codprod, impressao, qtde, Box, CodProblema) values (?, 9, 'N', 1, 'X', ?)",
+           {kOrder, kProblem});
+
+    data::ConnectionSettings s = t.settings();
+    s.user = QStringLiteral("vt_noprint");
+    s.password = QStringLiteral("sem-impressao");
+    {
+        data::Database limited(QStringLiteral("tst_repair_limited"));
+        limited.setSettings(s);
+        const workshop::UserContext u = user();
+        bool failed = false;
+        try {
+            workshop::Repair(limited, target(), u).start();
+        } catch (const data::DbError& e) {
+            failed = true;
+            QVERIFY2(e.message().contains(QStringLiteral("imprimir"), Qt::CaseInsensitive), qPrintable(e.message()));
+        }
+        QVERIFY(failed);
+    }
+    t.exec("drop user if exists 'vt_noprint'@'%'");
+
+    QCOMPARE(problemStatus(), QStringLiteral("A"));
+    QVERIFY(t.scalar("select dtinicio from problemaitens where codproblema=?", {kProblem}).isNull());
+    QCOMPARE(t.count("log_sistema"), 0);
+    QCOMPARE(t.count("tecnicos"), 0);
+    QCOMPARE(t.scalar("select codfuncTecnico from pedido where numped=?", {kOrder}).toInt(), 5);
+    QCOMPARE(t.count("pedidoitens", "impresso='N' and codbox is null"), 2);
+    QCOMPARE(t.count("imprimir"), 1);
+    QCOMPARE(t.count("imprimir", "codprod=9 and impressao='N'"), 1);
+}
+
+void TestRepair::twoTerminalsStartAtOnce()
+{
+    const data::ConnectionSettings s = m_tdb->settings();
+    const workshop::UserContext u = user();
+    std::atomic<int> done{0};
+    std::atomic<int> already{0};
+    std::atomic<int> errors{0};
+    QSemaphore ready;
+    QSemaphore go;
+    auto terminal = [&](int n) {
+        return QThread::create([&, n] {
+            data::Database db(QStringLiteral("tst_repair_terminal_%1").arg(n));
+            db.setSettings(s);
+            try {
+                db.open();
+                ready.release();
+                go.acquire();
+                const Transition t = workshop::Repair(db, target(), u).start();
+                (t == Transition::Done ? done : already)++;
+            } catch (const data::DbError& e) {
+                qWarning("terminal %d: %s", n, qPrintable(e.message()));
+                errors++;
+                ready.release();
+            }
+        });
+    };
+    std::unique_ptr<QThread> a(terminal(1));
+    std::unique_ptr<QThread> b(terminal(2));
+    a->start();
+    b->start();
+    ready.acquire(2);
+    go.release(2);
+    QVERIFY(a->wait(30000));
+    QVERIFY(b->wait(30000));
+
+    QCOMPARE(errors.load(), 0);
+    QCOMPARE(done.load(), 1);
+    QCOMPARE(already.load(), 1);
+    QCOMPARE(m_tdb->count("log_sistema"), 1);
+    QCOMPARE(m_tdb->count("tecnicos"), 1);
+    // The group the first start built is still whole.
+    QCOMPARE(m_tdb->count("imprimir", "CodProblema=? and impressao='N'", {kProblem}), 2);
+    QCOMPARE(m_tdb->count("imprimir"), 2);
+}
+
+void TestRepair::observation_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("usurObsBefore"); // in the database
+    QTest::addColumn<bool>("heldEmpty");        // what the screen's row says
+    QTest::addColumn<QString>("usurObsAfter");
+    QTest::newRow("six characters") << "abcdef" << "" << true << "ANA";
+    QTest::newRow("five characters") << "abcde" << "" << true << "";
+    QTest::newRow("five after trimming blanks and line breaks") << " \t abcde\r\n\n" << "" << true << "";
+    QTest::newRow("six inside blanks") << "\n ab  ef \n" << "" << true << "ANA";
+    QTest::newRow("already stamped") << "abcdefgh" << "BETO" << false << "BETO";
+    QTest::newRow("stamped elsewhere meanwhile") << "abcdefgh" << "BETO" << true << "BETO";
+}
+
+void TestRepair::observation()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, usurObsBefore);
+    QFETCH(bool, heldEmpty);
+    QFETCH(QString, usurObsAfter);
+    if (!usurObsBefore.isEmpty())
+        m_tdb->exec("update problemaitens set UsurObs=?, CodUsurObs=4 where codproblema=?", {usurObsBefore, kProblem});
+    const workshop::UserContext u = user();
+    const bool stamped = workshop::Repair(*m_db, target(), u).postObservation(text, heldEmpty);
+    QCOMPARE(stamped, usurObsAfter == QLatin1String("ANA"));
+    const auto row = m_tdb->rows("select ObsMecanico, UsurObs, CodUsurObs from problemaitens where codproblema=?",
+                                 {kProblem}).value(0);
+    QCOMPARE(row.value(0).toString(), text);
+    QCOMPARE(row.value(1).toString(), usurObsAfter);
+    if (stamped)
+        QCOMPARE(row.value(2).toInt(), 7);
+}
+
+QTEST_MAIN(TestRepair)
+#include "tst_repair.moc"
