@@ -59,7 +59,7 @@ QRect BoardPanelLayout::actionRect(const QRect& panel, int which)
     const int size = 30;
     const int right = panel.right() - 8;
     const int x = right - (3 - which) * (size + 4) + 4;
-    return QRect(x, panel.top() + 74, size, size);
+    return QRect(x, panel.top() + 80, size, size);
 }
 
 void paintBoardPanel(QPainter& p, const QRect& panel, const data::Dataset& ds, int row, bool current,
