@@ -1,0 +1,466 @@
+// The work screen offscreen against the real server: opening, the buttons,
+// start, finish and reopen as the mechanic meets them, the observation and
+// its stamp, Esc, and the grid's colours.
+#include "ScriptedMessages.h"
+#include "TestDatabase.h"
+#include "screens/UMenu.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DataMemo.h"
+#include "widgets/GlowButton.h"
+#include "workshop/BoardQueries.h"
+#include "workshop/Problems.h"
+#include "workshop/UserContext.h"
+
+#if __has_include("screens/USolicitacao.h")
+#include "screens/USolicitacao.h"
+#define HAS_PARTS_SCREEN 1
+#endif
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+constexpr int kOrder = 300;
+constexpr int kProblem = 30;
+constexpr int kOther = 31;
+const QString kAtencao = QStringLiteral("Atenção");
+}
+
+class tst_WorkScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opening_data();
+    void opening();
+    void start_data();
+    void start();
+    void startFailureLeavesScreenAsItWas();
+    void finish_data();
+    void finish();
+    void partsButton_data();
+    void partsButton();
+    void observationOnLeavingTheMemo();
+    void escPostsAndStampsThenCloses();
+    void gridColours_data();
+    void gridColours();
+
+private:
+    std::unique_ptr<TfrmMenu> openScreen();
+    QString status(int codproblema = kProblem);
+
+    std::unique_ptr<TestDatabase> m_tdb;
+    std::unique_ptr<workshop::Session> m_session;
+    std::unique_ptr<data::Dataset> m_header;
+    std::unique_ptr<data::Dataset> m_problem;
+    std::unique_ptr<ScriptedMessages> m_messages;
+    int m_n = 0;
+};
+
+void tst_WorkScreen::init()
+{
+    m_tdb = std::make_unique<TestDatabase>(QStringLiteral("tst_workscreen"));
+    REQUIRE_DB(*m_tdb);
+    TestDatabase& t = *m_tdb;
+    t.exec("insert into cadfunc (codfunc, nome, CodBox) values (1, 'JOAO', 3)");
+    t.exec("insert into cadprod (codprod, descricao, referencia, revenda) values (1, 'FILTRO', 'F-1', 'S'), "
+           "(2, 'MAO DE OBRA', 'MO', 'N')");
+    t.exec("insert into pedido (numped, tipoos, status, placa, modelo, marca) values (?, 'S', 'A', 'ABC1D23', 'MODELO', 'MARCA')",
+           {kOrder});
+    t.exec("insert into problemaitens (codproblema, numped, descricao, status) values "
+           "(?, ?, 'RODA FAZ BARULHO', 'A'), (?, ?, 'FREIO', 'F')",
+           {kProblem, kOrder, kOther, kOrder});
+    t.exec("update problemaitens set dtinicio=current_date, dtfim=current_date where codproblema=?", {kOther});
+    // Two lines shown (an employee's, and one without employee) and one whose
+    // employee does not exist, which the list does not show.
+    t.exec("insert into pedidoitens (numped, codprod, codproblema, qt, codfunc, impresso) values "
+           "(?, 1, ?, 2, 1, 'N'), (?, 2, ?, 1, 0, 'N'), (?, 1, ?, 1, 99, 'N')",
+           {kOrder, kProblem, kOrder, kProblem, kOrder, kProblem});
+
+    m_session = std::make_unique<workshop::Session>(QStringLiteral("tst_workscreen_%1").arg(++m_n));
+    m_session->db().setSettings(t.settings());
+    m_header = std::make_unique<data::Dataset>(m_session->db());
+    m_header->setSql(workshop::orderHeaderSql());
+    m_header->setParam(QStringLiteral("numped"), kOrder);
+    m_problem = std::make_unique<data::Dataset>(m_session->db());
+    m_problem->setSql(workshop::problemItemsSql());
+    m_problem->setParam(QStringLiteral("numped"), kOrder);
+    m_problem->setKeyField(QStringLiteral("codproblema"));
+
+    workshop::UserContext& u = workshop::userContext();
+    u.USUARIO = QStringLiteral("ANA");
+    u.CODUSUARIO = QStringLiteral("7");
+    u.CODFUNC = QStringLiteral("1");
+    u.CODBOX = QStringLiteral("3");
+    u.NOME_BOX = QStringLiteral("BOX 3");
+    m_messages = std::make_unique<ScriptedMessages>();
+}
+
+void tst_WorkScreen::cleanup()
+{
+    if (m_messages)
+        QCOMPARE(m_messages->unansweredQuestions(), 0);
+    m_messages.reset();
+    m_problem.reset();
+    m_header.reset();
+    m_session.reset();
+    m_tdb.reset();
+    workshop::userContext() = workshop::UserContext();
+}
+
+std::unique_ptr<TfrmMenu> tst_WorkScreen::openScreen()
+{
+    m_header->open();
+    m_problem->open();
+    if (!m_problem->locate(QStringLiteral("codproblema"), kProblem))
+        return nullptr;
+    auto screen = std::make_unique<TfrmMenu>(*m_session, WorkContext{m_header.get(), m_problem.get()}, nullptr);
+    frmMenu = screen.get();
+    return screen;
+}
+
+QString tst_WorkScreen::status(int codproblema)
+{
+    return m_tdb->scalar("select status from problemaitens where codproblema=?", {codproblema}).toString();
+}
+
+void tst_WorkScreen::opening_data()
+{
+    QTest::addColumn<QString>("dates"); // which of dtinicio, dtfim are set
+    QTest::addColumn<bool>("iniciar");
+    QTest::addColumn<bool>("finalizar");
+    QTest::newRow("not started") << "" << true << true;
+    QTest::newRow("under repair") << "inicio" << false << true;
+    QTest::newRow("finished") << "inicio fim" << false << false;
+}
+
+void tst_WorkScreen::opening()
+{
+    QFETCH(QString, dates);
+    QFETCH(bool, iniciar);
+    QFETCH(bool, finalizar);
+    m_tdb->exec("update problemaitens set dtinicio=if(?, current_date, null), dtfim=if(?, current_date, null) "
+                "where codproblema=?",
+                {dates.contains(QLatin1String("inicio")), dates.contains(QLatin1String("fim")), kProblem});
+    auto screen = openScreen();
+    QVERIFY(screen);
+    QCOMPARE(screen->findChild<QPushButton*>("btnIniciar")->isEnabled(), iniciar);
+    QCOMPARE(screen->findChild<QPushButton*>("btnFinalizar")->isEnabled(), finalizar);
+    QVERIFY(screen->findChild<QPushButton*>("btnSolicitacao")->isEnabled());
+    QVERIFY(screen->windowTitle().endsWith(QStringLiteral(" - ANA")));
+    QCOMPARE(screen->findChild<QLabel*>("DBText4")->text(), QString::number(kOrder));
+    QCOMPARE(screen->findChild<QPlainTextEdit*>("RzDBMemo1")->toPlainText(), QStringLiteral("RODA FAZ BARULHO"));
+    // Looking is enough to give every line of the problem the user's box.
+    QCOMPARE(m_tdb->count("pedidoitens", "codproblema=? and codbox=3", {kProblem}), 3);
+    auto* grid = screen->findChild<ui::DataGrid*>("DBGrid1");
+    QVERIFY(grid);
+    QCOMPARE(grid->model()->rowCount(), 2);
+    QCOMPARE(m_messages->shown().size(), 0);
+}
+
+void tst_WorkScreen::start_data()
+{
+    QTest::addColumn<bool>("items");
+    QTest::addColumn<QString>("request");       // status of a parts request of the problem item, "" for none
+    QTest::addColumn<bool>("startedElsewhere"); // another terminal starts it while the screen is open
+    QTest::addColumn<int>("answer");            // -1: no question expected
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<bool>("started");          // by this screen
+    QTest::newRow("no item lines") << false << "" << false << -1 << QStringList{"Não tem itens lançados na OS"} << false;
+    QTest::newRow("answer No") << true << "" << false << 0 << QStringList{} << false;
+    QTest::newRow("pending parts request")
+        << true << "P" << false << 1 << QStringList{"Ainda existem solicitações de peças pendentes"} << false;
+    QTest::newRow("approved parts request") << true << "A" << false << 1 << QStringList{} << true;
+    QTest::newRow("started") << true << "" << false << 1 << QStringList{} << true;
+    QTest::newRow("started on another terminal meanwhile")
+        << true << "" << true << 1 << QStringList{"Este conserto já foi iniciado em outro terminal."} << false;
+}
+
+void tst_WorkScreen::start()
+{
+    QFETCH(bool, items);
+    QFETCH(QString, request);
+    QFETCH(bool, startedElsewhere);
+    QFETCH(int, answer);
+    QFETCH(QStringList, warnings);
+    QFETCH(bool, started);
+    if (!items)
+        m_tdb->exec("delete from pedidoitens");
+    if (!request.isEmpty())
+        m_tdb->exec("insert into solicitacaoitens (status, numped, codproblema, codprod, qt) values (?, ?, ?, 1, 1)",
+                    {request, kOrder, kProblem});
+    auto screen = openScreen();
+    QVERIFY(screen);
+    auto* btnIniciar = screen->findChild<QPushButton*>("btnIniciar");
+    QVERIFY(btnIniciar->isEnabled());
+    if (startedElsewhere)
+        m_tdb->exec("update problemaitens set status='M', dtinicio=current_date, usuario='BETO' where codproblema=?",
+                    {kProblem});
+    if (answer >= 0)
+        m_messages->answer(answer == 1);
+
+    btnIniciar->click();
+
+    QCOMPARE(m_messages->texts("ask"),
+             answer >= 0 ? QStringList{"Deseja INICIAR o serviço agora?"} : QStringList{});
+    QCOMPARE(m_messages->texts("warn"), warnings);
+    for (const auto& s : m_messages->shown())
+        QCOMPARE(s.caption, kAtencao);
+    QCOMPARE(m_tdb->count("log_sistema"), started ? 1 : 0);
+    QCOMPARE(m_tdb->count("imprimir"), started ? 2 : 0);
+    if (started || startedElsewhere)
+        QVERIFY(!btnIniciar->isEnabled());
+    else
+        QVERIFY(btnIniciar->isEnabled());
+    if (started) {
+        QCOMPARE(status(), QStringLiteral("M"));
+        QCOMPARE(m_tdb->scalar("select usuario from problemaitens where codproblema=?", {kProblem}).toString(),
+                 QStringLiteral("ANA"));
+    } else if (startedElsewhere) {
+        QCOMPARE(m_tdb->scalar("select usuario from problemaitens where codproblema=?", {kProblem}).toString(),
+                 QStringLiteral("BETO"));
+    } else {
+        QCOMPARE(status(), QStringLiteral("A"));
+    }
+    QVERIFY(screen->findChild<QPushButton*>("btnFinalizar")->isEnabled());
+}
+
+void tst_WorkScreen::startFailureLeavesScreenAsItWas()
+{
+    auto screen = openScreen();
+    QVERIFY(screen);
+    // The log row fails after the problem item's start.
+    m_tdb->exec("rename table log_sistema to log_sistema_fora");
+    m_messages->answer(true);
+    screen->findChild<QPushButton*>("btnIniciar")->click();
+    m_tdb->exec("rename table log_sistema_fora to log_sistema");
+
+    QCOMPARE(m_messages->texts("error").size(), 1);
+    QVERIFY2(m_messages->texts("error").value(0).contains(QStringLiteral("log_sistema")),
+             qPrintable(m_messages->texts("error").value(0)));
+    QCOMPARE(m_messages->texts("warn"), QStringList{});
+    QCOMPARE(status(), QStringLiteral("A"));
+    QVERIFY(m_tdb->scalar("select dtinicio from problemaitens where codproblema=?", {kProblem}).isNull());
+    QCOMPARE(m_tdb->count("imprimir"), 0);
+    QCOMPARE(m_tdb->count("tecnicos"), 0);
+    QVERIFY(screen->findChild<QPushButton*>("btnIniciar")->isEnabled());
+}
+
+void tst_WorkScreen::finish_data()
+{
+    QTest::addColumn<QString>("state"); // of the problem item when the screen opens
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("otherOpen"); // the order's other problem item still open
+    QTest::addColumn<bool>("finishedElsewhere");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<QStringList>("information");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("never started")
+        << "not started" << "" << false << false << QStringList{"O problema ainda não foi iniciado"} << QStringList{} << false;
+    QTest::newRow("pending parts request")
+        << "under repair" << "P" << false << false << QStringList{"Ainda existem solicitações de peças pendentes"}
+        << QStringList{} << false;
+    QTest::newRow("last problem of the order")
+        << "under repair" << "A" << false << false << QStringList{} << QStringList{"Veículo já pode ser entrege ao cliente"}
+        << true;
+    QTest::newRow("another problem still open")
+        << "under repair" << "" << true << false << QStringList{} << QStringList{} << true;
+    QTest::newRow("finished on another terminal meanwhile")
+        << "under repair" << "" << false << true << QStringList{"Este conserto já foi finalizado em outro terminal."}
+        << QStringList{} << false;
+}
+
+void tst_WorkScreen::finish()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, request);
+    QFETCH(bool, otherOpen);
+    QFETCH(bool, finishedElsewhere);
+    QFETCH(QStringList, warnings);
+    QFETCH(QStringList, information);
+    QFETCH(bool, closes);
+    if (state == QLatin1String("under repair"))
+        m_tdb->exec("update problemaitens set status='M', dtinicio=current_date where codproblema=?", {kProblem});
+    if (otherOpen)
+        m_tdb->exec("update problemaitens set status='M', dtfim=null where codproblema=?", {kOther});
+    if (!request.isEmpty())
+        m_tdb->exec("insert into solicitacaoitens (status, numped, codproblema, codprod, qt) values (?, ?, ?, 1, 1)",
+                    {request, kOrder, kProblem});
+    auto screen = openScreen();
+    QVERIFY(screen);
+    screen->show();
+    auto* memo = screen->findChild<ui::DataMemo*>("RzDBMemo2");
+    memo->setPlainText(QStringLiteral("trocado o rolamento"));
+    if (finishedElsewhere)
+        m_tdb->exec("update problemaitens set status='F', dtfim=current_date where codproblema=?", {kProblem});
+    m_messages->answer(true);
+
+    screen->findChild<QPushButton*>("btnFinalizar")->click();
+
+    QCOMPARE(m_messages->texts("ask"), QStringList{"Deseja FINALIZAR o serviço agora?"});
+    QCOMPARE(m_messages->texts("warn"), warnings);
+    QCOMPARE(m_messages->texts("inform"), information);
+    QCOMPARE(m_messages->texts("error"), QStringList{});
+    QCOMPARE(screen->isVisible(), !closes);
+    QCOMPARE(m_tdb->count("log_sistema", "log like 'FINALIZADO%'"), closes ? 1 : 0);
+    if (closes) {
+        QCOMPARE(status(), QStringLiteral("F"));
+        // Closing went through "Sair [ESC]": the observation is saved and stamped.
+        const auto row = m_tdb->rows("select ObsMecanico, UsurObs from problemaitens where codproblema=?", {kProblem}).value(0);
+        QCOMPARE(row.value(0).toString(), QStringLiteral("trocado o rolamento"));
+        QCOMPARE(row.value(1).toString(), QStringLiteral("ANA"));
+        QCOMPARE(m_tdb->scalar("select status from pedido where numped=?", {kOrder}).toString(),
+                 information.isEmpty() ? QStringLiteral("A") : QStringLiteral("R"));
+    } else {
+        QCOMPARE(m_tdb->scalar("select status from pedido where numped=?", {kOrder}).toString(), QStringLiteral("A"));
+    }
+    if (finishedElsewhere)
+        QVERIFY(!screen->findChild<QPushButton*>("btnFinalizar")->isEnabled());
+}
+
+void tst_WorkScreen::partsButton_data()
+{
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<int>("answer"); // -1: no question
+    QTest::addColumn<bool>("reopened");
+    QTest::addColumn<bool>("partsScreen");
+    QTest::newRow("not finished: straight to the requests") << false << -1 << false << true;
+    QTest::newRow("finished, reopen confirmed") << true << 1 << true << true;
+    QTest::newRow("finished, reopen refused") << true << 0 << false << false;
+}
+
+void tst_WorkScreen::partsButton()
+{
+    QFETCH(bool, finished);
+    QFETCH(int, answer);
+    QFETCH(bool, reopened);
+    QFETCH(bool, partsScreen);
+    m_tdb->exec("update problemaitens set status=?, dtinicio=current_date, dtfim=if(?, current_date, null), "
+                "usuarioFim='BETO' where codproblema=?",
+                {finished ? "F" : "M", finished, kProblem});
+    auto screen = openScreen();
+    QVERIFY(screen);
+    if (answer >= 0)
+        m_messages->answer(answer == 1);
+    bool opened = false;
+#ifdef HAS_PARTS_SCREEN
+    QTimer::singleShot(0, this, [&opened] {
+        if (frmSolicitacao) {
+            opened = true;
+            frmSolicitacao->reject();
+        }
+    });
+#endif
+    screen->findChild<QPushButton*>("btnSolicitacao")->click();
+    QTest::qWait(20);
+#ifdef HAS_PARTS_SCREEN
+    QCOMPARE(opened, partsScreen);
+    QVERIFY(!frmSolicitacao);
+#endif
+    QCOMPARE(m_messages->texts("ask"),
+             answer >= 0 ? QStringList{"Esse serviço já está finalizado. Deseja reabrir?"} : QStringList{});
+    QCOMPARE(m_tdb->count("log_sistema", "log like 'REABERTURA DO CONSERTO DO PROBLEMA: RODA FAZ BARULHO'"),
+             reopened ? 1 : 0);
+    const bool finishedNow = finished && !reopened;
+    QCOMPARE(status(), finishedNow ? QStringLiteral("F") : QStringLiteral("M"));
+    QVERIFY(!screen->findChild<QPushButton*>("btnIniciar")->isEnabled());
+    QCOMPARE(screen->findChild<QPushButton*>("btnFinalizar")->isEnabled(), !finishedNow);
+    // A reopen keeps who finished it.
+    QCOMPARE(m_tdb->scalar("select usuarioFim from problemaitens where codproblema=?", {kProblem}).toString(),
+             QStringLiteral("BETO"));
+}
+
+void tst_WorkScreen::observationOnLeavingTheMemo()
+{
+    auto screen = openScreen();
+    QVERIFY(screen);
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    auto* memo = screen->findChild<ui::DataMemo*>("RzDBMemo2");
+    auto* grid = screen->findChild<ui::DataGrid*>("DBGrid1");
+
+    // Short: saved, not stamped.
+    memo->setFocus(Qt::TabFocusReason);
+    memo->setPlainText(QStringLiteral(" ok \n"));
+    grid->setFocus(Qt::TabFocusReason);
+    QCOMPARE(m_tdb->scalar("select ObsMecanico from problemaitens where codproblema=?", {kProblem}).toString(),
+             QStringLiteral(" ok \n"));
+    QVERIFY(m_tdb->scalar("select UsurObs from problemaitens where codproblema=?", {kProblem}).isNull());
+    QCOMPARE(m_problem->asString(QStringLiteral("ObsMecanico")), QStringLiteral(" ok \n"));
+
+    // Long enough: stamped, in the database and in the problems screen's row.
+    memo->setFocus(Qt::TabFocusReason);
+    memo->setPlainText(QStringLiteral("folga na bucha"));
+    grid->setFocus(Qt::TabFocusReason);
+    QCOMPARE(m_tdb->scalar("select UsurObs from problemaitens where codproblema=?", {kProblem}).toString(),
+             QStringLiteral("ANA"));
+    QCOMPARE(m_problem->asString(QStringLiteral("UsurObs")), QStringLiteral("ANA"));
+
+    // A later user changes the text; the stamp stays the first one's.
+    workshop::userContext().USUARIO = QStringLiteral("BETO");
+    memo->setFocus(Qt::TabFocusReason);
+    memo->setPlainText(QStringLiteral("folga na bucha, trocada"));
+    grid->setFocus(Qt::TabFocusReason);
+    const auto row = m_tdb->rows("select ObsMecanico, UsurObs from problemaitens where codproblema=?", {kProblem}).value(0);
+    QCOMPARE(row.value(0).toString(), QStringLiteral("folga na bucha, trocada"));
+    QCOMPARE(row.value(1).toString(), QStringLiteral("ANA"));
+    QCOMPARE(m_messages->shown().size(), 0);
+}
+
+void tst_WorkScreen::escPostsAndStampsThenCloses()
+{
+    auto screen = openScreen();
+    QVERIFY(screen);
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    auto* memo = screen->findChild<ui::DataMemo*>("RzDBMemo2");
+    memo->setFocus(Qt::TabFocusReason);
+    memo->setPlainText(QStringLiteral("vazamento no carter"));
+    QTest::keyClick(memo, Qt::Key_Escape);
+    QTRY_VERIFY(!screen->isVisible());
+    const auto row = m_tdb->rows("select ObsMecanico, UsurObs, CodUsurObs from problemaitens where codproblema=?",
+                                 {kProblem}).value(0);
+    QCOMPARE(row.value(0).toString(), QStringLiteral("vazamento no carter"));
+    QCOMPARE(row.value(1).toString(), QStringLiteral("ANA"));
+    QCOMPARE(row.value(2).toInt(), 7);
+    // Leaving the memo while the screen closes reports nothing.
+    QCOMPARE(m_messages->shown().size(), 0);
+}
+
+void tst_WorkScreen::gridColours_data()
+{
+    QTest::addColumn<QString>("revenda");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("custom");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("service") << "N" << false << true << QColor(Qt::yellow) << false;
+    QTest::newRow("selected service") << "N" << true << true << QColor(Qt::yellow) << true;
+    QTest::newRow("selected product") << "S" << true << true << QColor(Qt::white) << true;
+    QTest::newRow("product") << "S" << false << false << QColor() << false;
+    QTest::newRow("lower-case n is a product") << "n" << false << false << QColor() << false;
+}
+
+void tst_WorkScreen::gridColours()
+{
+    QFETCH(QString, revenda);
+    QFETCH(bool, selected);
+    QFETCH(bool, custom);
+    QFETCH(QColor, background);
+    QFETCH(bool, bold);
+    const TfrmMenu::CellStyle s = TfrmMenu::DBGrid1CellStyle(revenda, selected);
+    QCOMPARE(s.custom, custom);
+    if (custom) {
+        QCOMPARE(s.background, background);
+        QCOMPARE(s.text, QColor(Qt::black));
+    }
+    QCOMPARE(s.bold, bold);
+}
+
+QTEST_MAIN(tst_WorkScreen)
+#include "tst_workscreen.moc"
