@@ -7,6 +7,7 @@
 #include "workshop/UserContext.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
