@@ -1,0 +1,345 @@
+// The parts request screen and the product search, offscreen against the
+// real server: the working cycle, the hand-back from the search, the
+// withdrawal and the row colours.
+#include "ScriptedMessages.h"
+#include "TestDatabase.h"
+#include "screens/UProcProd.h"
+#include "screens/USolicitacao.h"
+#include "widgets/DataGrid.h"
+#include "widgets/GlowButton.h"
+#include "workshop/ProductSearch.h"
+#include "workshop/UserContext.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+// Ends the modal search when a check inside it failed, so the test goes on.
+struct CloseSearchAtEnd
+{
+    ~CloseSearchAtEnd()
+    {
+        if (frmProcProd && frmProcProd->isVisible())
+            frmProcProd->reject();
+    }
+};
+} // namespace
+
+class tst_PartsScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void workingCycle_data();
+    void workingCycle();
+    void insertStaysDisabledUntilAProductIsFound();
+    void enterWithoutProductOpensSearchAndHandsBack();
+    void searchEscLeavesTheRequestScreenAlone();
+    void choosingWithoutRowsHandsBackNothing();
+    void withdrawal_data();
+    void withdrawal();
+    void withdrawalOfARowApprovedAfterLoading();
+    void rowColours_data();
+    void rowColours();
+
+private:
+    std::unique_ptr<TfrmSolicitacao> openScreen();
+
+    std::unique_ptr<TestDatabase> m_tdb;
+    std::unique_ptr<workshop::Session> m_session;
+    std::unique_ptr<data::Dataset> m_header;
+    std::unique_ptr<data::Dataset> m_problem;
+    std::unique_ptr<ScriptedMessages> m_messages;
+};
+
+void tst_PartsScreen::initTestCase()
+{
+    m_tdb = std::make_unique<TestDatabase>(QStringLiteral("tst_partsscreen"));
+    REQUIRE_DB(*m_tdb);
+    m_session = std::make_unique<workshop::Session>(QStringLiteral("tst_partsscreen_session"));
+    m_session->db().setSettings(m_tdb->settings());
+    m_tdb->exec(QStringLiteral("insert into pedido (numped, tipoos, status, placa, marca, modelo, dtpedido, HrPedido) "
+                               "values (500, 'S', 'I', 'ABC1D23', 'MARCA', 'MODELO', current_date, '08:00:00')"));
+    m_tdb->exec(QStringLiteral("insert into problemaitens (codproblema, numped, descricao) values (77, 500, 'FREIO'), "
+                               "(78, 500, 'SUSPENSAO')"));
+    m_tdb->exec(QStringLiteral(
+        "insert into cadprod (codprod, descricao, und, revenda, excluido, qtestoque, punit) values "
+        "(101, 'FILTRO DE OLEO', 'UN', 'S', 'N', 7, 35.5), (102, 'ARRUELA', 'PC', 'S', 'N', 0, NULL),"
+        "(104, 'ALINHAMENTO', 'SV', 'N', 'N', 0, 80)"));
+    m_header = std::make_unique<data::Dataset>(m_session->db());
+    m_header->setSql(QStringLiteral("select numped, placa, '' cliente, modelo, marca, dtpedido, HrPedido, dtprevisao, "
+                                    "HrPrevEntrega from pedido where numped=:numped"));
+    m_header->setParam(QStringLiteral("numped"), 500);
+    m_header->open();
+    m_problem = std::make_unique<data::Dataset>(m_session->db());
+    m_problem->setSql(QStringLiteral("select codproblema, numped from problemaitens where numped=:numped order by codproblema"));
+    m_problem->setParam(QStringLiteral("numped"), 500);
+    m_problem->open();
+
+    workshop::UserContext& u = workshop::userContext();
+    u.USUARIO = QStringLiteral("ANA");
+    u.CODUSUARIO = QStringLiteral("12");
+    u.CODFUNC = QStringLiteral("40");
+    u.CODBOX = QStringLiteral("3");
+}
+
+void tst_PartsScreen::init()
+{
+    m_tdb->exec(QStringLiteral("delete from solicitacaoitens"));
+    m_tdb->exec(QStringLiteral("delete from tecnicos"));
+    m_problem->setCurrentIndex(0);
+    m_messages = std::make_unique<ScriptedMessages>();
+}
+
+void tst_PartsScreen::cleanup()
+{
+    QCOMPARE(m_messages->unansweredQuestions(), 0);
+    m_messages.reset();
+}
+
+void tst_PartsScreen::cleanupTestCase()
+{
+    m_header.reset();
+    m_problem.reset();
+    m_session.reset();
+    m_tdb.reset();
+}
+
+std::unique_ptr<TfrmSolicitacao> tst_PartsScreen::openScreen()
+{
+    auto f = std::make_unique<TfrmSolicitacao>(*m_session, WorkContext{m_header.get(), m_problem.get()}, nullptr);
+    frmSolicitacao = f.get();
+    f->show();
+    f->activateWindow();
+    if (!QTest::qWaitForWindowActive(f.get()))
+        qWarning("parts screen did not become active");
+    f->edtCodProd->setFocus();
+    return f;
+}
+
+void tst_PartsScreen::workingCycle_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("quantity"); // typed
+    QTest::addColumn<double>("written");
+    QTest::addColumn<bool>("priced");
+
+    QTest::newRow("one") << "101" << "1" << 1.0 << true;
+    QTest::newRow("a thousand, shown grouped") << "101" << "1000" << 1000.0 << true;
+    QTest::newRow("product without price") << "102" << "3" << 3.0 << false;
+}
+
+void tst_PartsScreen::workingCycle()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, quantity);
+    QFETCH(double, written);
+    QFETCH(bool, priced);
+
+    auto f = openScreen();
+    QCOMPARE(f->edtCodProd->text(), QStringLiteral("0"));
+    QCOMPARE(f->edtQTDE->value(), 1);
+    f->edtCodProd->selectAll();
+    QTest::keyClicks(f->edtCodProd, code);
+    QVERIFY(f->btnInserir->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), f->edtQTDE);
+    QVERIFY(!frmProcProd);
+    f->edtQTDE->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), quantity);
+    QCOMPARE(f->edtQTDE->value(), int(written));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    const auto rows = m_tdb->rows(QStringLiteral("select codprod, qt, ptabela, status, codproblema, usuario from solicitacaoitens"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][0].toString(), code);
+    QCOMPARE(rows[0][1].toDouble(), written);
+    QCOMPARE(!rows[0][2].isNull(), priced);
+    QCOMPARE(rows[0][3].toString(), QStringLiteral("P"));
+    QCOMPARE(rows[0][4].toInt(), 77);
+    QCOMPARE(rows[0][5].toString(), QStringLiteral("ANA"));
+    QCOMPARE(m_tdb->count(QStringLiteral("tecnicos"), QStringLiteral("codfunc=40 and tipo='O' and numped=500")), 1);
+
+    // Fields reset, list reloaded with the new request first, focus back in the code.
+    QCOMPARE(f->edtCodProd->text(), QStringLiteral("0"));
+    QCOMPARE(f->edtQTDE->value(), 1);
+    QVERIFY(!f->btnInserir->isEnabled());
+    QCOMPARE(f->qryLista->recordCount(), 1);
+    QCOMPARE(f->qryLista->asString(0, QStringLiteral("status")), QStringLiteral("P"));
+    QTRY_COMPARE(QApplication::focusWidget(), f->edtCodProd);
+    QVERIFY(m_messages->shown().isEmpty());
+}
+
+void tst_PartsScreen::insertStaysDisabledUntilAProductIsFound()
+{
+    auto f = openScreen();
+    QVERIFY(!f->btnInserir->isEnabled());
+    f->edtCodProd->setText(QStringLiteral("104"));
+    QVERIFY(f->btnInserir->isEnabled());
+    f->edtCodProd->setText(QStringLiteral("999"));
+    QVERIFY(!f->btnInserir->isEnabled());
+    f->edtCodProd->setText(QString());
+    QVERIFY(!f->btnInserir->isEnabled());
+    // Enter in the quantity with nothing found writes nothing.
+    f->edtQTDE->setFocus();
+    QTest::keyClick(f->edtQTDE, Qt::Key_Return);
+    QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 0);
+}
+
+void tst_PartsScreen::enterWithoutProductOpensSearchAndHandsBack()
+{
+    auto f = openScreen();
+    bool sawSearch = false;
+    QTimer::singleShot(0, this, [&] {
+        const CloseSearchAtEnd guard;
+        QVERIFY(frmProcProd);
+        sawSearch = true;
+        TfrmProcProd* s = frmProcProd;
+        QCOMPARE(s->ComboBox1->currentText(), QStringLiteral("TODOS"));
+        QSignalSpy done(s, &TfrmProcProd::searchFinished);
+        QTest::keyClicks(s->edtProduto, QStringLiteral("alin"));
+        QCOMPARE(s->edtProduto->text(), QStringLiteral("ALIN"));
+        QTRY_VERIFY(!done.isEmpty() && !s->search()->isRunning());
+        QCOMPARE(s->DBGrid1->model()->rowCount(), 1);
+        QTest::keyClick(s->edtProduto, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), s->DBGrid1);
+        QTest::keyClick(s->DBGrid1, Qt::Key_Return);
+    });
+    QTest::keyClick(f->edtCodProd, Qt::Key_Return);
+    QVERIFY(sawSearch);
+    QVERIFY(!frmProcProd);
+    QCOMPARE(f->edtCodProd->text(), QStringLiteral("104"));
+    QVERIFY(f->btnInserir->isEnabled());
+    QCOMPARE(f->qryProcuraItens->asString(QStringLiteral("descricao")), QStringLiteral("ALINHAMENTO"));
+    QTRY_COMPARE(f->focusWidget(), f->edtQTDE);
+}
+
+void tst_PartsScreen::searchEscLeavesTheRequestScreenAlone()
+{
+    auto f = openScreen();
+    f->edtCodProd->setText(QStringLiteral("55"));
+    QTimer::singleShot(0, this, [&] {
+        const CloseSearchAtEnd guard;
+        QVERIFY(frmProcProd);
+        TfrmProcProd* s = frmProcProd;
+        QSignalSpy done(s, &TfrmProcProd::searchFinished);
+        QTest::keyClicks(s->edtProduto, QStringLiteral("FILTRO"));
+        QTRY_VERIFY(!done.isEmpty() && !s->search()->isRunning());
+        QTest::keyClick(s->DBGrid1, Qt::Key_Escape);
+    });
+    QTest::keyClick(f->edtCodProd, Qt::Key_Return);
+    QVERIFY(!frmProcProd);
+    QCOMPARE(f->edtCodProd->text(), QStringLiteral("55"));
+    QVERIFY(!f->btnInserir->isEnabled());
+}
+
+void tst_PartsScreen::choosingWithoutRowsHandsBackNothing()
+{
+    auto f = openScreen();
+    f->edtCodProd->setText(QStringLiteral("55"));
+    TfrmProcProd s(*m_session, f.get());
+    frmProcProd = &s;
+    s.show();
+    // Before any search ran.
+    s.DBGrid1DblClick();
+    QVERIFY(s.isVisible());
+    // After a search that found nothing.
+    QSignalSpy done(&s, &TfrmProcProd::searchFinished);
+    s.edtProduto->setText(QStringLiteral("NADA ASSIM"));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(s.DBGrid1->model()->rowCount(), 0);
+    s.DBGrid1DblClick();
+    QVERIFY(s.isVisible());
+    QCOMPARE(f->edtCodProd->text(), QStringLiteral("55"));
+    frmProcProd = nullptr;
+}
+
+void tst_PartsScreen::withdrawal_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("pending, deleted without a question") << "P" << true;
+    QTest::newRow("approved") << "A" << false;
+    QTest::newRow("refused") << "R" << false;
+}
+
+void tst_PartsScreen::withdrawal()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, deleted);
+    m_tdb->exec(QStringLiteral("insert into solicitacaoitens (codprod, qt, status, numped, codproblema, usuario) "
+                               "values (101, 1, ?, 500, 77, 'BIA'), (104, 1, 'P', 500, 78, 'ANA')"),
+                {status});
+    auto f = openScreen();
+    QCOMPARE(f->qryLista->recordCount(), 1); // the other problem item's request is not listed
+    f->DBGrid1->setFocus();
+    QTest::keyClick(f->DBGrid1, Qt::Key_Delete);
+    QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens"), QStringLiteral("codproblema=77")), deleted ? 0 : 1);
+    QCOMPARE(f->qryLista->recordCount(), deleted ? 0 : 1);
+    QCOMPARE(m_messages->texts(QStringLiteral("warn")),
+             deleted ? QStringList() : QStringList{QStringLiteral("Este item não está mais pendente de aprovação")});
+    QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens"), QStringLiteral("codproblema=78")), 1);
+}
+
+void tst_PartsScreen::withdrawalOfARowApprovedAfterLoading()
+{
+    m_tdb->exec(QStringLiteral("insert into solicitacaoitens (codprod, qt, status, numped, codproblema, usuario) "
+                               "values (101, 1, 'P', 500, 77, 'BIA')"));
+    auto f = openScreen();
+    QCOMPARE(f->qryLista->asString(QStringLiteral("status")), QStringLiteral("P"));
+    m_tdb->exec(QStringLiteral("update solicitacaoitens set status='A', usuarioApv='ESTOQUE'"));
+    f->EXCLUIR1->trigger();
+    QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 1);
+    QCOMPARE(m_messages->shown().size(), 1);
+    QCOMPARE(m_messages->shown().first().text, QStringLiteral("Este item não está mais pendente de aprovação"));
+    QCOMPARE(m_messages->shown().first().caption, QStringLiteral("Atenção"));
+    // The list was read again and shows the approval.
+    QCOMPARE(f->qryLista->asString(QStringLiteral("status")), QStringLiteral("A"));
+    QCOMPARE(f->qryLista->asString(QStringLiteral("usuarioApv")), QStringLiteral("ESTOQUE"));
+}
+
+void tst_PartsScreen::rowColours_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QColor>("background"); // invalid: the grid's own
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<bool>("bold");
+
+    QTest::newRow("pending") << "P" << false << QColor(255, 0, 0) << QColor(Qt::white) << false;
+    QTest::newRow("approved") << "A" << false << QColor(0, 128, 0) << QColor(Qt::white) << false;
+    QTest::newRow("refused") << "R" << false << QColor(Qt::black) << QColor(Qt::white) << false;
+    QTest::newRow("pending selected keeps its colours") << "P" << true << QColor(255, 0, 0) << QColor(Qt::white) << true;
+    QTest::newRow("other status") << "X" << false << QColor() << QColor() << false;
+    QTest::newRow("other status selected") << "" << true << QColor() << QColor(Qt::black) << true;
+}
+
+void tst_PartsScreen::rowColours()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, selected);
+    QFETCH(QColor, background);
+    QFETCH(QColor, text);
+    QFETCH(bool, bold);
+    const RequestRowColours c = requestRowColours(status, selected);
+    QCOMPARE(c.hasBackground, background.isValid());
+    if (background.isValid())
+        QCOMPARE(c.background, background);
+    QCOMPARE(c.text, text);
+    QCOMPARE(c.bold, bold);
+}
+
+QTEST_MAIN(tst_PartsScreen)
+#include "tst_partsscreen.moc"
