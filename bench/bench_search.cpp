@@ -128,6 +128,7 @@ struct ScreenRun
     double firstRowsMs = 0;
     double allRowsMs = 0;
     double longestStallMs = 0;
+    double longestModelUpdateMs = 0; // rows handed to the grid (insert or reset), included in the stall
     int rows = 0;
 };
 
@@ -167,6 +168,14 @@ ScreenRun screenRun(TfrmProcProd& screen, const QString& typed)
     auto c2 = QObject::connect(search, &workshop::ProductSearch::firstRowsShown, [&] {
         first = true;
     });
+    QElapsedTimer update;
+    double longestUpdate = 0;
+    auto model = search->model();
+    auto c3 = QObject::connect(model, &QAbstractItemModel::rowsAboutToBeInserted, [&] { update.start(); });
+    auto c4 = QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, [&] { update.start(); });
+    const auto stop = [&] { longestUpdate = std::max(longestUpdate, update.nsecsElapsed() / 1e6); };
+    auto c5 = QObject::connect(model, &QAbstractItemModel::rowsInserted, stop);
+    auto c6 = QObject::connect(model, &QAbstractItemModel::modelReset, stop);
     QElapsedTimer clock;
     clock.start();
     screen.edtProduto->setText(typed); // the keystroke
@@ -176,9 +185,10 @@ ScreenRun screenRun(TfrmProcProd& screen, const QString& typed)
     r.firstRowsMs = clock.nsecsElapsed() / 1e6;
     r.allRowsMs = spin([&] { return finished; }, clock, &stall);
     r.longestStallMs = stall;
+    r.longestModelUpdateMs = longestUpdate;
     r.rows = search->model()->rowCount();
-    QObject::disconnect(c1);
-    QObject::disconnect(c2);
+    for (const auto& c : {c1, c2, c3, c4, c5, c6})
+        QObject::disconnect(c);
     return r;
 }
 
@@ -207,8 +217,8 @@ int main(int argc, char** argv)
 
     const std::pair<const char*, QString> cases[] = {
         {"empty text", QString()}, {"8,000 matches", QStringLiteral("FILTRO")}, {"no match", QStringLiteral("XYZW")}};
-    std::printf("%-14s %7s %12s %12s %12s %12s %12s %7s\n", "case", "rows", "first rows", "all rows", "client run",
-                "client-start", "longest stall", "ratio");
+    std::printf("%-14s %7s %12s %12s %12s %12s %13s %13s %7s\n", "case", "rows", "first rows", "all rows", "client run",
+                "client-start", "longest stall", "grid update", "ratio");
     const double start = [&] {
         std::vector<double> t;
         for (int i = 0; i < kRuns; ++i)
@@ -218,7 +228,7 @@ int main(int argc, char** argv)
     bool ok = true;
     for (const auto& [name, typed] : cases) {
         std::vector<double> first, all, client;
-        double stall = 0;
+        double stall = 0, update = 0;
         int rows = 0;
         screenRun(screen, typed); // warm-up
         for (int i = 0; i < kRuns; ++i) {
@@ -226,13 +236,14 @@ int main(int argc, char** argv)
             first.push_back(r.firstRowsMs);
             all.push_back(r.allRowsMs);
             stall = std::max(stall, r.longestStallMs);
+            update = std::max(update, r.longestModelUpdateMs);
             rows = r.rows;
             client.push_back(clientRunMs(s, clientSql(typed)));
         }
         const double f = median(first), c = median(client);
         const double ratio = f / c;
-        std::printf("%-14s %7d %9.1f ms %9.1f ms %9.1f ms %9.1f ms %10.1f ms %7.2f\n", name, rows, f, median(all), c,
-                    c - start, stall, ratio);
+        std::printf("%-14s %7d %9.1f ms %9.1f ms %9.1f ms %9.1f ms %10.1f ms %10.1f ms %7.2f\n", name, rows, f,
+                    median(all), c, c - start, stall, update, ratio);
         ok = ok && ratio <= 1.3 && stall <= 50;
     }
     std::printf("client start-up (select 1): %.1f ms; goal: first rows within 1.3x of the client run, no stall over 50 ms: %s\n",
