@@ -119,12 +119,11 @@ TfrmMenu::TfrmMenu(workshop::Session& session, WorkContext ctx, QWidget* parent)
 
     // Creation: the user's box on the problem's lines, the item list, the
     // buttons. An error stops the remaining steps; the screen still opens.
+    const workshop::RepairTarget t = target();
+    m_qryItensPedido->setSql(workshop::itemListSql());
+    workshop::bindItemLines(*m_qryItensPedido, t.codproblema, t.problemNumped);
     try {
         repair().assignBox();
-        m_qryItensPedido->close();
-        m_qryItensPedido->setSql(workshop::itemListSql());
-        const workshop::RepairTarget t = target();
-        workshop::bindItemLines(*m_qryItensPedido, t.codproblema, t.problemNumped);
         m_qryItensPedido->open();
         LiberaBotoes();
     } catch (const data::DbError& e) {
@@ -294,9 +293,9 @@ workshop::RepairTarget TfrmMenu::target() const
     return t;
 }
 
-workshop::Repair TfrmMenu::repair() const
+workshop::Repair TfrmMenu::repair()
 {
-    return workshop::Repair(const_cast<TfrmMenu*>(this)->session().db(), target());
+    return workshop::Repair(session().db(), target());
 }
 
 void TfrmMenu::LiberaBotoes()

@@ -55,7 +55,7 @@ private:
     void buildLayout();
     // The problem item and order as they are now.
     workshop::RepairTarget target() const;
-    workshop::Repair repair() const;
+    workshop::Repair repair();
     // Observation post and stamp; false when it failed (reported).
     bool postObservation();
 
