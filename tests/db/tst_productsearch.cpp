@@ -18,10 +18,13 @@ private slots:
     void filters();
     void allRowsArriveInOrderAcrossChunks();
     void staleSearchIsDropped();
+    void staleSearchIsStoppedAtTheServer();
+    void interruptedNewestSearchIsRunAgain();
     void clauses_data();
     void clauses();
 
 private:
+    bool waitForBlockedSearch();
     QList<int> run(workshop::ProductSearch& s, const QString& typed, int type, bool stock);
 
     std::unique_ptr<TestDatabase> m_tdb;
@@ -143,6 +146,65 @@ void tst_ProductSearch::staleSearchIsDropped()
     QCOMPARE(first.size(), 1);
     QCOMPARE(s.model()->rowCount(), 1);
     QCOMPARE(s.model()->hit(0).codprod.toInt(), 3);
+}
+
+// True once a search of cadprod waits at the server for the table lock the
+// test holds.
+bool tst_ProductSearch::waitForBlockedSearch()
+{
+    for (int i = 0; i < 500; ++i) {
+        if (m_tdb->scalar(QStringLiteral("select count(*) from information_schema.processlist "
+                                         "where info like 'select * from cadprod%' and state like 'Waiting%'"))
+                .toInt() > 0)
+            return true;
+        QTest::qWait(10);
+    }
+    return false;
+}
+
+void tst_ProductSearch::staleSearchIsStoppedAtTheServer()
+{
+    workshop::ProductSearch s(m_tdb->settings());
+    QSignalSpy finished(&s, &workshop::ProductSearch::searchFinished);
+    // The first search is held at the server by a table lock; the next
+    // keystroke must not wait for it.
+    m_tdb->exec(QStringLiteral("lock tables cadprod write"));
+    s.start(QStringLiteral("FILTRO"), workshop::TypeTodos, false);
+    const bool blocked = waitForBlockedSearch();
+    const int killsBefore = m_tdb->rows(QStringLiteral("show global status like 'Com_kill'")).value(0).value(1).toInt();
+    s.start(QStringLiteral("TROCA"), workshop::TypeTodos, false);
+    // The stale one is gone from the server; the new one waits in its place.
+    QTRY_VERIFY(m_tdb->rows(QStringLiteral("show global status like 'Com_kill'")).value(0).value(1).toInt() > killsBefore);
+    m_tdb->exec(QStringLiteral("unlock tables"));
+    QVERIFY(blocked);
+    QVERIFY(finished.wait(10000));
+    QTest::qWait(100);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(s.model()->rowCount(), 1);
+    QCOMPARE(s.model()->hit(0).codprod.toInt(), 3);
+}
+
+void tst_ProductSearch::interruptedNewestSearchIsRunAgain()
+{
+    // A stop meant for a stale search can land on the newest one; it is then
+    // run again, not reported.
+    workshop::ProductSearch s(m_tdb->settings());
+    QSignalSpy finished(&s, &workshop::ProductSearch::searchFinished);
+    QSignalSpy failed(&s, &workshop::ProductSearch::searchFailed);
+    m_tdb->exec(QStringLiteral("lock tables cadprod write"));
+    s.start(QStringLiteral("FILTRO"), workshop::TypeTodos, false);
+    const bool blocked = waitForBlockedSearch();
+    const QVariant id = m_tdb->scalar(QStringLiteral("select id from information_schema.processlist "
+                                                     "where info like 'select * from cadprod%'"));
+    m_tdb->exec(QStringLiteral("kill query ?"), {id});
+    QTest::qWait(100); // the interrupted statement leaves the list
+    const bool blockedAgain = waitForBlockedSearch();
+    m_tdb->exec(QStringLiteral("unlock tables"));
+    QVERIFY(blocked);
+    QVERIFY(blockedAgain);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(s.model()->rowCount(), 2);
 }
 
 void tst_ProductSearch::clauses_data()
