@@ -130,15 +130,18 @@ void TfrmModelo::FechaQuery()
 
 bool TfrmModelo::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyRelease)
+        m_keySeen = nullptr;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this || QApplication::activeModalWidget() != this)
         return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn && textControls().contains(w)) {
         Pinta(w);
-    } else if (event->type() == QEvent::KeyPress
-               && w == (QApplication::focusWidget() ? QApplication::focusWidget() : this)) {
-        // Only where the key was typed: a key the control ignores (Enter in a
-        // line edit) travels on to its parents and would pass here again.
+    } else if (event->type() == QEvent::KeyPress) {
+        // A key the control ignores (Enter in a line edit) travels on to its
+        // parents and passes here again: act only where it was typed.
+        if (event == m_keySeen && m_keySeenAt && w->isAncestorOf(m_keySeenAt))
+            return QDialog::eventFilter(watched, event);
         auto* ke = static_cast<QKeyEvent*>(event);
         if (FormKeyDown(ke))
             return true;
@@ -147,6 +150,8 @@ bool TfrmModelo::eventFilter(QObject* watched, QEvent* event)
             // which it was typed still receives the key.
             focusNextChild();
         }
+        m_keySeen = event;
+        m_keySeenAt = w;
     }
     return QDialog::eventFilter(watched, event);
 }

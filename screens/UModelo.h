@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPointer>
 #include <QVector>
 
 class QFrame;
@@ -82,4 +83,8 @@ private:
     QVector<QIcon> m_imagensHot;
     ui::GlowButton* m_btnSair = nullptr;
     bool m_closed = false;
+    // The key press last acted on and where, to pass over its trip up the
+    // parents.
+    const QEvent* m_keySeen = nullptr;
+    QPointer<QWidget> m_keySeenAt;
 };
