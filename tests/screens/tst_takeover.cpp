@@ -1,0 +1,252 @@
+// The take-over screen and the waiting list's action against a real server:
+// the number chosen when the screen opens is the one taken over, whatever
+// happens to the waiting list meanwhile; logins cancelled, without employee,
+// failing; the refresh timer around the screens.
+#include "ScriptedMessages.h"
+#include "TestDatabase.h"
+#include "app/uControl.h"
+#include "screens/uAssumir.h"
+#include "screens/uProblemas.h"
+#include "widgets/DataGrid.h"
+#include "widgets/GlowButton.h"
+#include "workshop/Login.h"
+#include "workshop/UserContext.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+void whenShown(const char* className, std::function<void(QWidget*)> act, int tries = 300)
+{
+    QTimer::singleShot(10, qApp, [=] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->inherits(className))
+            act(w);
+        else if (tries > 0)
+            whenShown(className, act, tries - 1);
+    });
+}
+
+} // namespace
+
+class TestTakeOver : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<workshop::Session> m_session;
+    int m_serial = 0;
+
+    // A login as the dialog does it: "cancel" leaves the context as the
+    // opener set it; otherwise the real credential check for that user.
+    std::function<void(QWidget*)> loginAs(const QString& who)
+    {
+        return [this, who](QWidget*) {
+            if (who == QLatin1String("cancel"))
+                return;
+            QCOMPARE(workshop::checkLogin(*m_session, who, QStringLiteral("senha")), workshop::LoginOutcome::Ok);
+        };
+    }
+
+    void connectSession(const data::ConnectionSettings& s)
+    {
+        m_session.reset();
+        m_session = std::make_unique<workshop::Session>(QStringLiteral("takeover_%1").arg(++m_serial));
+        m_session->db().setSettings(s);
+    }
+
+    int technicianOf(int numped)
+    {
+        return m_db->scalar(QStringLiteral("select codfuncTecnico from pedido where numped=?"), {numped}).toInt();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<TestDatabase>(QStringLiteral("vt_takeover"));
+        REQUIRE_DB(*m_db);
+        TestDatabase::writeSysTxtBesideExecutable();
+        m_db->exec(QStringLiteral("insert into cadcliente (codcli, cliente) values (1, 'Cliente Um')"));
+        m_db->exec(QStringLiteral("insert into cadfunc values (7, 'Joao', NULL)"));
+        m_db->exec(QStringLiteral("insert into cadperfil (codperfil, nomeperfil) values (1, 'OFICINA')"));
+        m_db->exec(QStringLiteral("insert into cadusuario (codusur, login, senha, perfil, codfunc, status) values "
+                                  "(1, 'JOAO', 'senha', 1, 7, 'S'), (3, 'SEMFUNC', 'senha', 1, NULL, 'S')"));
+    }
+
+    void init()
+    {
+        m_db->exec(QStringLiteral("delete from pedido"));
+        m_db->exec(QStringLiteral("delete from tecnicos"));
+        const QString ins = QStringLiteral(
+            "insert into pedido (numped, codcli, tipoos, tipopedido, status, osgarantia, dtpedido, placa, marca, modelo, "
+            "ano, cor, codfuncTecnico) values (?,1,'S','I','I','N',?,?,'Fiat','Uno',2020,'Prata',?)");
+        // Waiting list order: 102, 101, 100 (newest first); 90 is on the board.
+        m_db->exec(ins, {100, "2026-12-01", "PLA0100", 0});
+        m_db->exec(ins, {101, "2026-12-02", "PLA0101", 0});
+        m_db->exec(ins, {102, "2026-12-03", "PLA0102", 0});
+        m_db->exec(ins, {90, "2026-12-04", "PLA0090", 5});
+        connectSession(m_db->settings());
+    }
+
+    void cleanup() { m_session.reset(); }
+
+    // "ASSUMIR" with each kind of login, on service order 100 chosen in the
+    // list; the login's own rebuild of the list makes another row current.
+    void assumir_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<int>("technician");
+        QTest::newRow("mechanic") << "JOAO" << 7;
+        QTest::newRow("login cancelled") << "cancel" << 0;
+        QTest::newRow("user without employee") << "SEMFUNC" << 0;
+    }
+
+    void assumir()
+    {
+        QFETCH(QString, login);
+        QFETCH(int, technician);
+        m_session->db().open();
+        m_session->afterConnect();
+        ScriptedMessages msgs;
+        QVERIFY(m_session->qryPendentes().locate(QStringLiteral("numped"), 100));
+
+        TfrmAssumir screen(*m_session);
+        screen.loginStep = [&, inner = loginAs(login)](QWidget* parent) {
+            // The list is rebuilt while the login is open (its first row,
+            // 102, becomes current).
+            m_session->rebuildWaitingList(QString());
+            inner(parent);
+        };
+        screen.show();
+        QCOMPARE(workshop::openTakeOverOrder(), QStringLiteral("100"));
+        QCOMPARE(screen.DBText2()->text(), QStringLiteral("100"));
+        screen.AdvGlowButton1()->click();
+
+        QCOMPARE(technicianOf(100), technician);
+        QCOMPARE(technicianOf(101), 0);
+        QCOMPARE(technicianOf(102), 0);
+        QCOMPARE(m_db->count(QStringLiteral("tecnicos")), qint64(0)); // this path writes no record
+        QCOMPARE(screen.numeroOS(), QStringLiteral("100"));
+        QCOMPARE(screen.DBText2()->text(), QStringLiteral("100"));
+        QVERIFY(!screen.isVisible());
+        QVERIFY(workshop::openTakeOverOrder().isEmpty());
+        QVERIFY(msgs.shown().isEmpty());
+        if (technician)
+            QVERIFY(!m_session->qryPendentes().locate(QStringLiteral("numped"), 100));
+    }
+
+    // The assignment refused by the server: the error is reported and the
+    // screen stays open.
+    void assignmentFails()
+    {
+        const QString user = QStringLiteral("vt_readonly");
+        m_db->exec(QStringLiteral("drop user if exists '%1'@'%'").arg(user));
+        m_db->exec(QStringLiteral("create user '%1'@'%' identified by 'senha'").arg(user));
+        m_db->exec(QStringLiteral("grant select on `%1`.* to '%2'@'%'").arg(m_db->name(), user));
+        data::ConnectionSettings s = m_db->settings();
+        s.user = user;
+        s.password = QStringLiteral("senha");
+        connectSession(s);
+        m_session->db().open();
+        m_session->afterConnect();
+        ScriptedMessages msgs;
+        QVERIFY(m_session->qryPendentes().locate(QStringLiteral("numped"), 100));
+        TfrmAssumir screen(*m_session);
+        // A login that stores the user without writing anything itself.
+        screen.loginStep = [](QWidget*) {
+            workshop::userContext().CODUSUARIO = QStringLiteral("1");
+            workshop::userContext().CODFUNC = QStringLiteral("7");
+        };
+        screen.show();
+        screen.AdvGlowButton1()->click();
+        m_db->exec(QStringLiteral("drop user '%1'@'%'").arg(user));
+
+        QCOMPARE(msgs.texts(QStringLiteral("error")).size(), 1);
+        QVERIFY(screen.isVisible());
+        QCOMPARE(technicianOf(100), 0);
+        screen.close();
+        QVERIFY(workshop::openTakeOverOrder().isEmpty());
+    }
+
+    // The waiting list's action: the take-over screen, then the problems
+    // screen of the chosen service order, with the minute refresh stopped
+    // until a successful login's rebuild starts it again.
+    void waitingListAction_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("enterKey");
+        QTest::addColumn<int>("technician");
+        QTest::addColumn<bool>("timerInProblems");
+        QTest::newRow("take over") << "JOAO" << false << 7 << true;
+        QTest::newRow("login cancelled") << "cancel" << false << 0 << false;
+        QTest::newRow("left without taking over, opened with Enter") << "sair" << true << 0 << false;
+    }
+
+    void waitingListAction()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, enterKey);
+        QFETCH(int, technician);
+        QFETCH(bool, timerInProblems);
+
+        ScriptedMessages msgs;
+        TfrmVantorel frm(*m_session);
+        frm.connectDatabase();
+        frm.loginStep = loginAs(how);
+        QVERIFY(m_session->qryPendentes().locate(QStringLiteral("numped"), 100));
+        QCOMPARE(m_session->qryOS().asString(QStringLiteral("numped")), QStringLiteral("90"));
+
+        bool assumirShown = false, timerInAssumir = true, problemsShown = false, timerProblems = !timerInProblems;
+        QString assumirNumber, headerNumber, problemsParam, boardCurrent;
+        whenShown("TfrmAssumir", [&](QWidget* w) {
+            assumirShown = true;
+            timerInAssumir = frm.Timer1().isActive();
+            auto* a = static_cast<TfrmAssumir*>(w);
+            assumirNumber = frmAssumir == a ? a->numeroOS() : QString();
+            whenShown("TfrmProblemas", [&](QWidget* p) {
+                problemsShown = true;
+                timerProblems = frm.Timer1().isActive();
+                headerNumber = frmProblemas->header().asString(QStringLiteral("numped"));
+                problemsParam = frmProblemas->qryDefeito().param(QStringLiteral("numped")).toString();
+                boardCurrent = m_session->qryOS().asString(QStringLiteral("numped"));
+                static_cast<QDialog*>(p)->close();
+            });
+            if (how == QLatin1String("sair"))
+                a->btnSair()->click();
+            else
+                a->AdvGlowButton1()->click();
+        });
+        if (enterKey) {
+            QApplication::setActiveWindow(&frm);
+            frm.DBGrid1()->setFocus();
+            QTest::keyClick(frm.DBGrid1(), Qt::Key_Return);
+        } else {
+            frm.DBGrid1DblClick();
+        }
+
+        QVERIFY(assumirShown);
+        QCOMPARE(assumirNumber, QStringLiteral("100"));
+        QVERIFY(!timerInAssumir);
+        QVERIFY(problemsShown);
+        QCOMPARE(timerProblems, timerInProblems);
+        QCOMPARE(headerNumber, QStringLiteral("100"));
+        QCOMPARE(problemsParam, QStringLiteral("100"));
+        // After a take-over the service order is on the board and current.
+        QCOMPARE(boardCurrent, technician ? QStringLiteral("100") : QStringLiteral("90"));
+        QCOMPARE(technicianOf(100), technician);
+        QVERIFY(!frmAssumir);
+        QVERIFY(!frmProblemas);
+        QVERIFY(workshop::openTakeOverOrder().isEmpty());
+        QVERIFY(frm.Timer1().isActive());
+        QVERIFY(msgs.shown().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestTakeOver)
+#include "tst_takeover.moc"
