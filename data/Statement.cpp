@@ -1,6 +1,12 @@
 #include "data/Statement.h"
 
+#include <QDateTime>
+#include <QLocale>
+#include <QSqlDriver>
+
+#include <cmath>
 #include <QSqlError>
+#include <QSqlField>
 
 namespace data {
 
@@ -16,22 +22,96 @@ Statement& Statement::bind(const QString& name, const QVariant& value)
     return *this;
 }
 
+namespace {
+
+// A bound value counts as NULL as the driver's own binding would count it: an
+// empty variant, or a null text, date or time.
+bool isNullBinding(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: return v.toString().isNull();
+    case QMetaType::QByteArray: return v.toByteArray().isNull();
+    case QMetaType::QDate: return !v.toDate().isValid();
+    case QMetaType::QTime: return !v.toTime().isValid();
+    case QMetaType::QDateTime: return !v.toDateTime().isValid();
+    default: return false;
+    }
+}
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+} // namespace
+
+QString Statement::withValues() const
+{
+    // The values travel as literals escaped by the client library for the
+    // connection's character set (what the MySQL connectors do by default):
+    // one round trip per statement instead of prepare, reset and execute.
+    // Placeholders inside quoted text are left alone.
+    QSqlDriver* driver = m_db.handle().driver();
+    QString out;
+    out.reserve(m_sql.size() + 64);
+    QChar quote;
+    const qsizetype n = m_sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = m_sql.at(i);
+        if (!quote.isNull()) {
+            out += c;
+            if (c == u'\\' && quote != u'`' && i + 1 < n) {
+                out += m_sql.at(++i);
+            } else if (c == quote) {
+                quote = QChar();
+            }
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+            out += c;
+            continue;
+        }
+        if (c == u':' && i + 1 < n && isNameChar(m_sql.at(i + 1)) && (i == 0 || m_sql.at(i - 1) != u':')) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(m_sql.at(j)))
+                ++j;
+            const QString name = m_sql.mid(i, j - i);
+            const QVariant* value = nullptr;
+            for (const auto& [bound, v] : m_binds)
+                if (bound.compare(name, Qt::CaseInsensitive) == 0)
+                    value = &v;
+            if (!value)
+                throw DbError(QStringLiteral("Parâmetro %1 sem valor").arg(name));
+            if (isNullBinding(*value)) {
+                out += QStringLiteral("NULL");
+            } else if (value->typeId() == QMetaType::Double || value->typeId() == QMetaType::Float) {
+                const double d = value->toDouble();
+                if (!std::isfinite(d))
+                    throw DbError(QStringLiteral("Valor numérico inválido para %1").arg(name));
+                out += QString::number(d, 'g', QLocale::FloatingPointShortest);
+            } else {
+                QSqlField field(QString(), value->metaType());
+                field.setValue(*value);
+                out += driver->formatValue(field);
+            }
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
 Statement& Statement::exec()
 {
     m_db.ensureOpen();
     m_query = QSqlQuery(m_db.handle());
     m_query.setForwardOnly(true);
-    bool ok = false;
-    if (m_binds.empty()) {
-        ok = m_query.exec(m_sql);
-    } else {
-        if (!m_query.prepare(m_sql))
-            m_db.fail(m_query.lastError());
-        for (const auto& [name, value] : m_binds)
-            m_query.bindValue(name, value);
-        ok = m_query.exec();
-    }
-    if (!ok)
+    const QString sql = m_binds.empty() ? m_sql : withValues();
+    if (!m_query.exec(sql))
         m_db.fail(m_query.lastError());
     return *this;
 }

@@ -32,6 +32,9 @@ public:
     // Convenience: runs it and tells whether it returned at least one row.
     bool exists();
 
+    // The statement with its values in, as sent to the server.
+    QString withValues() const;
+
 private:
     Database& m_db;
     QString m_sql;

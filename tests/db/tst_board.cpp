@@ -152,12 +152,28 @@ private slots:
 
     void boardSameRowsAsOriginalJoinOrder()
     {
+        // Service orders of the same date and client may come in either
+        // order (the server's); everything else must match exactly.
         data::Statement st(m_session->db(), QString::fromUtf8(kOriginalBoardJoin));
         st.exec();
         QStringList original;
         while (st.next())
             original << st.value(0).toString();
-        QCOMPARE(numpeds(m_session->qryOS()), original);
+        data::Dataset& os = m_session->qryOS();
+        QStringList mine = numpeds(os);
+        QStringList sortKeysMine, sortKeysOriginal;
+        for (int r = 0; r < os.recordCount(); ++r)
+            sortKeysMine << os.asString(r, QStringLiteral("dtpedido")) + u'|' + os.asString(r, QStringLiteral("cliente"));
+        for (const QString& n : original) {
+            const QList<QVariantList> row = m_db->rows(QStringLiteral("select p.dtpedido, c.cliente from pedido p "
+                                                                      "join cadcliente c on c.codcli=p.codcli where p.numped=?"),
+                                                       {n});
+            sortKeysOriginal << row.value(0).value(0).toDate().toString(Qt::ISODate) + u'|' + row.value(0).value(1).toString();
+        }
+        QCOMPARE(sortKeysMine, sortKeysOriginal);
+        mine.sort();
+        original.sort();
+        QCOMPARE(mine, original);
     }
 
     void boardFields()

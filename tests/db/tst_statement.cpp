@@ -1,0 +1,161 @@
+// Values bound to statements reach the server exactly as given, whatever
+// they hold; and an action's writes are all or nothing.
+#include "TestDatabase.h"
+#include "data/Statement.h"
+
+#include <QTest>
+
+class TestStatement : public QObject
+{
+    Q_OBJECT
+
+    TestDatabase* m_db = nullptr;
+    data::Database* m_conn = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        m_db = new TestDatabase(QStringLiteral("vt_statement"));
+        REQUIRE_DB(*m_db);
+        m_conn = new data::Database(QStringLiteral("tst_statement"));
+        m_conn->setSettings(m_db->settings());
+        m_conn->setBeforeConnect([](data::ConnectionSettings& s) {
+            s.host = TestDatabase::serverSettings().host;
+            return true;
+        });
+        QVERIFY(m_conn->open());
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_conn;
+        delete m_db;
+    }
+
+    void textRoundTrip_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("quote") << "O'Brien";
+        QTest::newRow("two quotes") << "''";
+        QTest::newRow("backslash") << "C:\\bkp\\sys.txt";
+        QTest::newRow("backslash before quote") << "\\'";
+        QTest::newRow("statement text") << "x'; delete from tecnicos; select '";
+        QTest::newRow("double quotes") << "\"aspas\"";
+        QTest::newRow("placeholder look-alike") << ":numped";
+        QTest::newRow("line breaks") << "linha 1\r\nlinha 2\ttab";
+        QTest::newRow("accents and emoji") << QStringLiteral("São João D'Ávila 🚗");
+        QTest::newRow("percent and underscore") << "50%_off";
+        QTest::newRow("empty") << "";
+    }
+
+    void textRoundTrip()
+    {
+        QFETCH(QString, value);
+        data::Statement st(*m_conn, QStringLiteral("select :v, char_length(:v)"));
+        st.bind(QStringLiteral("v"), value).exec();
+        QVERIFY(st.next());
+        QCOMPARE(st.value(0).toString(), value);
+        QCOMPARE(st.value(1).toInt(), static_cast<int>(value.toUcs4().size()));
+        // Stored and read back through a table as well.
+        data::Statement ins(*m_conn, QStringLiteral("insert into log_sistema set log=:log, usuario='x'"));
+        ins.bind(QStringLiteral("log"), value).exec();
+        QCOMPARE(m_db->scalar(QStringLiteral("select log from log_sistema order by codlog desc limit 1")).toString(),
+                 value);
+    }
+
+    void otherTypes()
+    {
+        data::Statement st(*m_conn, QStringLiteral("select :i, :big, :d, :tiny, :date, :time, :nul, :nulltext, :b"));
+        st.bind(QStringLiteral("i"), 42)
+            .bind(QStringLiteral("big"), std::numeric_limits<qint64>::max())
+            .bind(QStringLiteral("d"), 1.5)
+            .bind(QStringLiteral("tiny"), 1e-7)
+            .bind(QStringLiteral("date"), QDate(2026, 12, 12))
+            .bind(QStringLiteral("time"), QTime(17, 0, 1))
+            .bind(QStringLiteral("nul"), QVariant())
+            .bind(QStringLiteral("nulltext"), QString())
+            .bind(QStringLiteral("b"), true)
+            .exec();
+        QVERIFY(st.next());
+        QCOMPARE(st.value(0).toInt(), 42);
+        QCOMPARE(st.value(1).toLongLong(), std::numeric_limits<qint64>::max());
+        QCOMPARE(st.value(2).toDouble(), 1.5);
+        QCOMPARE(st.value(3).toDouble(), 1e-7);
+        QCOMPARE(st.value(4).toString(), QStringLiteral("2026-12-12"));
+        QCOMPARE(st.value(5).toString(), QStringLiteral("17:00:01"));
+        QVERIFY(st.value(6).isNull());
+        QVERIFY(st.value(7).isNull());
+        QCOMPARE(st.value(8).toInt(), 1);
+    }
+
+    void placeholdersInsideQuotesAreText()
+    {
+        data::Statement st(*m_conn, QStringLiteral("select ':v', \":v\", :v, '12:30:00'"));
+        st.bind(QStringLiteral("v"), QStringLiteral("x")).exec();
+        QVERIFY(st.next());
+        QCOMPARE(st.value(0).toString(), QStringLiteral(":v"));
+        QCOMPARE(st.value(1).toString(), QStringLiteral(":v"));
+        QCOMPARE(st.value(2).toString(), QStringLiteral("x"));
+        QCOMPARE(st.value(3).toString(), QStringLiteral("12:30:00"));
+    }
+
+    void unboundPlaceholderIsAnError()
+    {
+        data::Statement st(*m_conn, QStringLiteral("select :a, :b"));
+        st.bind(QStringLiteral("a"), 1);
+        QVERIFY_THROWS_EXCEPTION(data::DbError, st.exec());
+    }
+
+    void serverErrorCarriesItsMessage()
+    {
+        data::Statement st(*m_conn, QStringLiteral("select nao_existe from pedido"));
+        try {
+            st.exec();
+            QFAIL("no error");
+        } catch (const data::DbError& e) {
+            QVERIFY(e.message().contains(QStringLiteral("nao_existe")));
+            QVERIFY(!e.connectionLost());
+        }
+        QVERIFY(m_conn->isOpen());
+    }
+
+    void transactionAllOrNothing()
+    {
+        const qint64 before = m_db->count(QStringLiteral("tecnicos"));
+        try {
+            data::Transaction tx(*m_conn);
+            data::Statement(*m_conn, QStringLiteral("insert into tecnicos set codfunc=1, tipo='T', numped=1")).exec();
+            data::Statement(*m_conn, QStringLiteral("insert into tecnicos set nao_existe=1")).exec();
+            tx.commit();
+            QFAIL("no error");
+        } catch (const data::DbError&) {
+        }
+        QCOMPARE(m_db->count(QStringLiteral("tecnicos")), before);
+        {
+            data::Transaction tx(*m_conn);
+            data::Statement(*m_conn, QStringLiteral("insert into tecnicos set codfunc=1, tipo='T', numped=1")).exec();
+            tx.commit();
+        }
+        QCOMPARE(m_db->count(QStringLiteral("tecnicos")), before + 1);
+    }
+
+    void sessionRunsTheGroupByStatements()
+    {
+        // Grouping over columns that are not aggregated must run whatever
+        // the server's default sql_mode is.
+        data::Statement(*m_conn, QStringLiteral("insert into pedido (numped, placa, modelo, marca) values "
+                                                "(1,'AAA1111','Uno','Fiat'),(2,'AAA1111','Uno','Fiat')"))
+            .exec();
+        data::Statement set(*m_conn, QStringLiteral("select @@session.sql_mode"));
+        set.exec();
+        QVERIFY(set.next());
+        QVERIFY(!set.value(0).toString().contains(QStringLiteral("ONLY_FULL_GROUP_BY")));
+        data::Statement st(*m_conn, QStringLiteral("select numped, placa, count(*) from pedido group by placa"));
+        st.exec();
+        QVERIFY(st.next());
+        QCOMPARE(st.value(2).toInt(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatement)
+#include "tst_statement.moc"
