@@ -168,10 +168,12 @@ NamedLock::~NamedLock()
 {
     if (!m_held || !m_db.isOpen())
         return;
-    QSqlQuery q(m_db.handle());
-    q.prepare(QStringLiteral("select release_lock(?)"));
-    q.addBindValue(m_name);
-    q.exec();
+    try {
+        Statement s(m_db, QStringLiteral("select release_lock(:name)"));
+        s.bind(QStringLiteral("name"), m_name).exec();
+    } catch (const DbError&) {
+        // A lost connection has released the lock with it.
+    }
 }
 
 } // namespace data
