@@ -218,7 +218,7 @@ private slots:
                 static_cast<QDialog*>(p)->close();
             });
             if (how == QLatin1String("sair"))
-                a->btnSair()->click();
+                QTest::keyClick(a, Qt::Key_Escape);
             else
                 a->AdvGlowButton1()->click();
         });
