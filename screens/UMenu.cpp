@@ -9,10 +9,7 @@
 #include "widgets/Pictures.h"
 #include "workshop/UserContext.h"
 
-#if __has_include("screens/USolicitacao.h")
 #include "screens/USolicitacao.h"
-#define VANTOREL_HAS_SOLICITACAO 1
-#endif
 
 #include <QFocusEvent>
 #include <QFrame>
@@ -402,7 +399,6 @@ void TfrmMenu::btnSolicitacaoClick()
         ui::reportError(e.message());
         return;
     }
-#ifdef VANTOREL_HAS_SOLICITACAO
     frmSolicitacao = new TfrmSolicitacao(session(), m_ctx, this);
     struct Release
     {
@@ -413,7 +409,6 @@ void TfrmMenu::btnSolicitacaoClick()
         }
     } release;
     frmSolicitacao->exec();
-#endif
 }
 
 bool TfrmMenu::postObservation()

@@ -15,21 +15,13 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#if __has_include("screens/frmLogin.h")
 #include "screens/frmLogin.h"
-#define VANTOREL_HAS_LOGIN 1
-#endif
 
 TfrmAssumir* frmAssumir = nullptr;
 
 LoginStep defaultLoginStep(workshop::Session& session)
 {
-#ifdef VANTOREL_HAS_LOGIN
     return [&session](QWidget* parent) { showLogin(session, parent); };
-#else
-    Q_UNUSED(session);
-    return [](QWidget*) {};
-#endif
 }
 
 namespace {

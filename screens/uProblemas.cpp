@@ -22,10 +22,7 @@
 
 #include <memory>
 
-#if __has_include("screens/UMenu.h")
 #include "screens/UMenu.h"
-#define VANTOREL_HAS_WORK_SCREEN 1
-#endif
 
 TfrmProblemas* frmProblemas = nullptr;
 
@@ -408,7 +405,6 @@ void TfrmProblemas::RzDBMemo1DblClick()
 
 void TfrmProblemas::openWorkScreen()
 {
-#ifdef VANTOREL_HAS_WORK_SCREEN
     struct Clear
     {
         ~Clear() { frmMenu = nullptr; }
@@ -420,7 +416,6 @@ void TfrmProblemas::openWorkScreen()
     } catch (const data::DbError& e) {
         ui::reportError(e.message());
     }
-#endif
 }
 
 bool TfrmProblemas::FormKeyDown(QKeyEvent* e)
