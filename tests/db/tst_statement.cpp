@@ -146,11 +146,15 @@ private slots:
         data::Statement(*m_conn, QStringLiteral("insert into pedido (numped, placa, modelo, marca) values "
                                                 "(1,'AAA1111','Uno','Fiat'),(2,'AAA1111','Uno','Fiat')"))
             .exec();
-        data::Statement set(*m_conn, QStringLiteral("select @@session.sql_mode"));
-        set.exec();
-        QVERIFY(set.next());
-        QVERIFY(!set.value(0).toString().contains(QStringLiteral("ONLY_FULL_GROUP_BY")));
-        data::Statement st(*m_conn, QStringLiteral("select numped, placa, count(*) from pedido group by placa"));
+        const QString grouped = QStringLiteral("select numped, placa, count(*) from pedido group by placa");
+        // Under a server default as MySQL 8's, the statement is refused...
+        data::Statement(*m_conn, QStringLiteral("SET SESSION sql_mode = 'ONLY_FULL_GROUP_BY,STRICT_TRANS_TABLES'")).exec();
+        QVERIFY_THROWS_EXCEPTION(data::DbError, data::Statement(*m_conn, grouped).exec());
+        // ...and every open of the terminal's connection sets the session up
+        // so that it runs.
+        m_conn->close();
+        QVERIFY(m_conn->open());
+        data::Statement st(*m_conn, grouped);
         st.exec();
         QVERIFY(st.next());
         QCOMPARE(st.value(2).toInt(), 2);
