@@ -3,6 +3,7 @@
 #include "data/DbError.h"
 #include "screens/uAssumir.h"
 #include "screens/uProblemas.h"
+#include "widgets/UpperCaseValidator.h"
 #include "widgets/AnalogClock.h"
 #include "widgets/BoardGrid.h"
 #include "widgets/DataGrid.h"
@@ -30,17 +31,6 @@ TfrmVantorel* frmVantorel = nullptr;
 
 namespace {
 
-// Letters typed in the plate filter become upper case as they are typed.
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 } // namespace
 
@@ -89,7 +79,7 @@ TfrmVantorel::TfrmVantorel(workshop::Session& session, QWidget* parent)
     courier.setPixelSize(17);
     courier.setBold(true);
     m_plate->setFont(courier);
-    m_plate->setValidator(new UpperCaseValidator(m_plate));
+    m_plate->setValidator(new ui::UpperCaseValidator(m_plate));
     topLayout->addWidget(m_plate, 0, Qt::AlignHCenter);
     rightLayout->addWidget(top);
 

@@ -1,6 +1,7 @@
 #include "screens/UProcProd.h"
 
 #include "screens/USolicitacao.h"
+#include "widgets/UpperCaseValidator.h"
 #include "widgets/Messages.h"
 #include "workshop/ProductSearch.h"
 
@@ -22,17 +23,6 @@ TfrmProcProd* frmProcProd = nullptr;
 
 namespace {
 
-// Turns what is typed into upper case as it is typed.
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 // The selected row in bold; all else as the grid draws it.
 class BoldSelectionDelegate : public QStyledItemDelegate
@@ -66,7 +56,7 @@ TfrmProcProd::TfrmProcProd(workshop::Session& session, QWidget* parent)
     hl->addWidget(new QLabel(QStringLiteral("DIGITE A DESCRIÇÃO DO PRODUTO"), header), 0, 0);
     edtProduto = new QLineEdit(header);
     edtProduto->setObjectName(QStringLiteral("edtProduto"));
-    edtProduto->setValidator(new UpperCaseValidator(edtProduto));
+    edtProduto->setValidator(new ui::UpperCaseValidator(edtProduto));
     hl->addWidget(edtProduto, 1, 0);
     CheckBox1 = new QCheckBox(QStringLiteral("SOMENTE COM ESTOQUE"), header);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));

@@ -1,6 +1,7 @@
 // The board's actions against a real server: on hold, taking over from the
 // board and opening the problems of a service order, with scripted answers
 // and logins; the technician record under failures and two terminals racing.
+#include "ModalHelpers.h"
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
 #include "app/uControl.h"
@@ -22,18 +23,6 @@
 #include <thread>
 
 namespace {
-
-// Runs act on the next modal window of the given class once it is shown.
-void whenShown(const char* className, std::function<void(QWidget*)> act, int tries = 300)
-{
-    QTimer::singleShot(10, qApp, [=] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->inherits(className))
-            act(w);
-        else if (tries > 0)
-            whenShown(className, act, tries - 1);
-    });
-}
 
 // The board's order: 101 first (newest), 102 second.
 constexpr int kFirst = 101;

@@ -2,6 +2,7 @@
 // the problems picture with a login, the problems screen, the work screen, a
 // start with its print queue, a parts request, the finish of the last
 // problem and the service order leaving the board.
+#include "ModalHelpers.h"
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
 #include "app/uControl.h"
@@ -21,18 +22,6 @@
 #include <QTimer>
 
 namespace {
-
-// Runs `act` on the modal screen of the given class once it is shown.
-void whenShown(const char* className, std::function<void(QWidget*)> act, int tries = 400)
-{
-    QTimer::singleShot(10, qApp, [=] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->inherits(className))
-            act(w);
-        else if (tries > 0)
-            whenShown(className, act, tries - 1);
-    });
-}
 
 QPushButton* button(QWidget* screen, const char* name)
 {

@@ -2,6 +2,7 @@
 // the number chosen when the screen opens is the one taken over, whatever
 // happens to the waiting list meanwhile; logins cancelled, without employee,
 // failing; the refresh timer around the screens.
+#include "ModalHelpers.h"
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
 #include "app/uControl.h"
@@ -19,21 +20,6 @@
 
 #include <functional>
 #include <memory>
-
-namespace {
-
-void whenShown(const char* className, std::function<void(QWidget*)> act, int tries = 300)
-{
-    QTimer::singleShot(10, qApp, [=] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->inherits(className))
-            act(w);
-        else if (tries > 0)
-            whenShown(className, act, tries - 1);
-    });
-}
-
-} // namespace
 
 class TestTakeOver : public QObject
 {
