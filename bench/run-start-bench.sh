@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Runs the start-of-a-repair benchmark on a private MariaDB server.
 #   bench/run-start-bench.sh [BUILD_DIR] [-- bench options]
-# BUILD_DIR defaults to build; the bench_start target must be built there.
+# BUILD_DIR defaults to build/bench; the bench_start target is built there.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${1:-$ROOT/build}
+BUILD=${1:-$ROOT/build/bench}
 shift || true
 [ "${1:-}" = "--" ] && shift
 BIN="$BUILD/bench/bench_start"
 if [ ! -x "$BIN" ]; then
-  echo "build the bench_start target first ($BIN not found)" >&2
-  exit 2
+  bash "$ROOT/scripts/setup-packages.sh"
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TESTS=OFF >/dev/null
 fi
+cmake --build "$BUILD" --target bench_start
 
 DBDIR="$BUILD/bench-start-db"
 bash "$ROOT/scripts/db-start.sh" "$DBDIR" >/dev/null
