@@ -14,6 +14,7 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -223,8 +224,16 @@ void TfrmMenu::buildLayout()
     m_btnSolicitacao->setObjectName(QStringLiteral("btnSolicitacao"));
     m_btnFinalizar = makeButton(QStringLiteral("FINALIZAR O CONSERTO"), PicSair, upper);
     m_btnFinalizar->setObjectName(QStringLiteral("btnFinalizar"));
-    for (ui::GlowButton* b : {m_btnIniciar, m_btnSolicitacao, m_btnFinalizar})
+    for (ui::GlowButton* b : {m_btnIniciar, m_btnSolicitacao, m_btnFinalizar}) {
         b->setFixedSize(177, 41);
+        // The long caption keeps the button's size: its font gives way.
+        QFont f = b->font();
+        int px = f.pixelSize() > 0 ? f.pixelSize() : 11;
+        while (px > 7 && QFontMetrics(f).horizontalAdvance(b->text()) + b->iconSize().width() + 16 > b->width()) {
+            f.setPixelSize(--px);
+        }
+        b->setFont(f);
+    }
     buttons->addWidget(m_btnIniciar);
     buttons->addStretch(1);
     buttons->addWidget(m_btnSolicitacao);
