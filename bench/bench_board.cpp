@@ -56,7 +56,7 @@ template <typename F> double timeMs(int runs, F&& f)
 }
 
 // One client process runs the statement `runs` times; the per-run time is
-// the total minus the time of the same process running "select 1".
+// the total minus the time of the same process running "select 1" as often.
 double clientMs(const data::ConnectionSettings& s, const QString& sql, int runs)
 {
     auto run = [&](const QString& statement) {
@@ -79,9 +79,14 @@ double clientMs(const data::ConnectionSettings& s, const QString& sql, int runs)
         p.waitForFinished(-1);
         return e.nsecsElapsed() / 1e6;
     };
-    const double base = run(QStringLiteral("select 1"));
-    const double total = run(sql);
-    return std::max(0.0, total - base) / runs;
+    // The median of several client runs, each against its own start-up.
+    std::vector<double> per;
+    for (int i = 0; i < 5; ++i) {
+        const double base = run(QStringLiteral("select 1"));
+        const double total = run(sql);
+        per.push_back(std::max(0.0, total - base) / runs);
+    }
+    return median(per);
 }
 
 } // namespace
