@@ -334,11 +334,6 @@ void TfrmVantorel::DBGrid1DblClick()
     m_timer1.start();
 }
 
-void TfrmVantorel::keyPressEvent(QKeyEvent* e)
-{
-    QMainWindow::keyPressEvent(e);
-}
-
 bool TfrmVantorel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {

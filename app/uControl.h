@@ -64,7 +64,6 @@ public:
     static QString titleFor(const QString& executablePath);
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

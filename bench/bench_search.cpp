@@ -5,6 +5,7 @@
 //
 // Needs VANTOREL_DB_HOST/PORT/USER/PASSWORD of a server it may create the
 // database bench_search on; see bench/run-search-bench.sh.
+#include "db/SchemaLoader.h"
 #include "screens/UProcProd.h"
 #include "workshop/ProductSearch.h"
 #include "workshop/Session.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -58,25 +58,11 @@ bool load(const data::ConnectionSettings& s)
         if (!db.open()) {
             std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
         } else {
+            QString error;
+            ok = createWorkshopDatabase(db, kDbName, &error);
+            if (!ok)
+                std::fprintf(stderr, "%s\n", qPrintable(error));
             QSqlQuery q(db);
-            ok = exec(q, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(kDbName))
-                && exec(q, QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(kDbName))
-                && exec(q, QStringLiteral("USE %1").arg(kDbName));
-            QFile f(QStringLiteral(VANTOREL_SCHEMA_FILE));
-            ok = ok && f.open(QIODevice::ReadOnly);
-            QString statement;
-            const QStringList lines = ok ? QString::fromUtf8(f.readAll()).split(u'\n') : QStringList();
-            for (const QString& line : lines) {
-                if (!ok)
-                    break;
-                if (line.trimmed().startsWith(QStringLiteral("--")))
-                    continue;
-                statement += line + u'\n';
-                if (line.trimmed().endsWith(u';')) {
-                    ok = exec(q, statement);
-                    statement.clear();
-                }
-            }
             ok = ok && exec(q, QStringLiteral(
                 "insert into cadprod (codprod, descricao, referencia, codfabricante, ean13, und, revenda, excluido, "
                 "qtestoque, punit) "

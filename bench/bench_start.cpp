@@ -11,6 +11,7 @@
 // Server: VANTOREL_DB_HOST/PORT/USER/PASSWORD (bench/run-start-bench.sh
 // starts a private one). Options: --lines N (50), --runs N (20).
 #include "data/Database.h"
+#include "db/SchemaLoader.h"
 #include "data/Dataset.h"
 #include "data/Statement.h"
 #include "workshop/Repair.h"
@@ -18,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPointer>
 #include <QSemaphore>
 #include <QSqlDatabase>
@@ -130,27 +130,12 @@ bool run(QSqlQuery& q, const QString& sql, const QVariantList& values = {})
 
 bool createDatabase(QSqlDatabase& admin, int lines)
 {
+    QString error;
+    if (!createWorkshopDatabase(admin, QLatin1String(kDatabase), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
     QSqlQuery q(admin);
-    if (!run(q, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(QLatin1String(kDatabase)))
-        || !run(q, QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(QLatin1String(kDatabase)))
-        || !run(q, QStringLiteral("USE %1").arg(QLatin1String(kDatabase))))
-        return false;
-    QFile f(QStringLiteral(VANTOREL_SCHEMA_FILE));
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read the schema\n");
-        return false;
-    }
-    QString statement;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-        if (line.trimmed().startsWith(QStringLiteral("--")))
-            continue;
-        statement += line + QLatin1Char('\n');
-        if (line.trimmed().endsWith(QLatin1Char(';'))) {
-            if (!run(q, statement))
-                return false;
-            statement.clear();
-        }
-    }
     run(q, QStringLiteral("insert into cadfunc (codfunc, nome, CodBox) values (1, 'JOAO', 3), (2, 'MARIA', 3)"));
     run(q, QStringLiteral("insert into cadprod (codprod, descricao, referencia, revenda) values "
                           "(1, 'FILTRO', 'F-1', 'S'), (2, 'MAO DE OBRA', 'MO', 'N'), (3, 'OLEO', 'O-1', 'S')"));

@@ -85,7 +85,6 @@ void Dataset::open()
     m_eof = false;
     m_current = m_rows.empty() ? -1 : 0;
     emit rowsReset();
-    emit opened();
     emit currentChanged(m_current);
     emit dataChanged();
 }
@@ -99,7 +98,6 @@ void Dataset::close()
     m_eof = false;
     if (was) {
         emit rowsReset();
-        emit closed();
         emit currentChanged(-1);
         emit dataChanged();
     }
@@ -121,13 +119,7 @@ void Dataset::refresh()
         load();
     } catch (...) {
         // The old rows are gone with the failed statement, as a closed dataset.
-        m_active = false;
-        m_rows.clear();
-        m_current = -1;
-        emit rowsReset();
-        emit closed();
-        emit currentChanged(-1);
-        emit dataChanged();
+        close();
         throw;
     }
 

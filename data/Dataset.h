@@ -61,8 +61,6 @@ public:
     void setValue(const QString& field, const QVariant& value);
 
 signals:
-    void opened();
-    void closed();
     void rowsReset();            // the rows were replaced (open, refresh, close)
     void currentChanged(int row);
     void rowValuesChanged(int row);

@@ -103,8 +103,7 @@ QList<QWidget*> TfrmModelo::textControls() const
 
 void TfrmModelo::FormCreate()
 {
-    for (QWidget* w : findChildren<QPushButton*>()) {
-        auto* b = static_cast<QPushButton*>(w);
+    for (QPushButton* b : findChildren<QPushButton*>()) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }

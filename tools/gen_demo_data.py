@@ -597,8 +597,8 @@ class Generator:
             r['cadmoeda'].append((n(code), q(name)))
         for code, name in SPECIALITIES:
             r['cadespecialidade'].append((n(code), q(name)))
-        for code, name, spec in BOXES:
-            r['cadbox'].append((n(code), q(name), n(spec)))
+        for code, name, speciality in BOXES:
+            r['cadbox'].append((n(code), q(name), n(speciality)))
         for code, name, box in EMPLOYEES:
             r['cadfunc'].append((n(code), q(name), n(box)))
         for code, name, flags in PROFILES:
@@ -814,7 +814,7 @@ class Generator:
         for idx, c in enumerate(cats):
             by_cat.setdefault(c, []).append(idx)
 
-        specs = [dict(cat=c) for c in cats]
+        drafts = [dict(cat=c) for c in cats]
 
         # Board and waiting list: every variant present, in the planned shares.
         for cat in ('board', 'waiting'):
@@ -829,7 +829,7 @@ class Generator:
             hours = spread(rng, k, [(h, 1) for h in PROMISE_TIMES])
             no_hour = spread(rng, k, [(False, 88), (True, 12)])
             for j, idx in enumerate(idxs):
-                s = specs[idx]
+                s = drafts[idx]
                 s.update(status=statuses[j], kind=kinds[j], warranty=warranty[j])
                 prev, entered = self.promised(promise[j], self.open_entry())
                 s.update(entered=entered, promised=prev,
@@ -841,46 +841,46 @@ class Generator:
                     s['tech'] = 0
 
         kinds_co = ['C', 'O']
-        for idx, spec in enumerate(specs):
-            if 'status' in spec:
+        for idx, draft in enumerate(drafts):
+            if 'status' in draft:
                 continue
-            self.plan(spec, kinds_co)
+            self.plan(draft, kinds_co)
 
         # Vehicles: an open order has a vehicle of its own; closed orders
         # reuse vehicles, which gives the open ones a history.
         pool = list(range(len(self.veh)))
         rng.shuffle(pool)
-        open_idx = [i for i, s in enumerate(specs) if s['cat'] in OPEN_CATEGORIES]
-        closed_idx = [i for i, s in enumerate(specs) if s['cat'] not in OPEN_CATEGORIES]
+        open_idx = [i for i, s in enumerate(drafts) if s['cat'] in OPEN_CATEGORIES]
+        closed_idx = [i for i, s in enumerate(drafts) if s['cat'] not in OPEN_CATEGORIES]
         pos = 0
         for i in open_idx:
             if pos < len(pool):
-                specs[i]['veh'] = pool[pos]
+                drafts[i]['veh'] = pool[pos]
                 pos += 1
             else:
-                specs[i]['veh'] = rng.randrange(len(self.veh))
+                drafts[i]['veh'] = rng.randrange(len(self.veh))
         # A plate of three characters or less in the waiting list too.
         waiting = by_cat.get('waiting', [])
         shorts = [v for v in range(len(self.veh)) if len(self.veh[v][0]) <= 3]
-        if waiting and shorts and all(len(self.veh[specs[i]['veh']][0]) > 3 for i in waiting):
-            specs[waiting[0]]['veh'] = shorts[0]
+        if waiting and shorts and all(len(self.veh[drafts[i]['veh']][0]) > 3 for i in waiting):
+            drafts[waiting[0]]['veh'] = shorts[0]
         for i in closed_idx:
-            if specs[i]['cat'] == 'sale' and rng.random() < 0.7:
-                specs[i]['veh'] = None
+            if drafts[i]['cat'] == 'sale' and rng.random() < 0.7:
+                drafts[i]['veh'] = None
             elif pos < len(pool):
-                specs[i]['veh'] = pool[pos]
+                drafts[i]['veh'] = pool[pos]
                 pos += 1
             else:
-                specs[i]['veh'] = rng.randrange(len(self.veh))
-            if specs[i]['veh'] is not None and rng.random() < 0.004:
-                specs[i]['no_plate'] = True
+                drafts[i]['veh'] = rng.randrange(len(self.veh))
+            if drafts[i]['veh'] is not None and rng.random() < 0.004:
+                drafts[i]['no_plate'] = True
 
-        for s in specs:
+        for s in drafts:
             s['at'] = self.work_time(7 * 3600, 18 * 3600 + 30 * 60, day=s['entered'])
 
         # Order numbers follow the entry date and time, as the office hands them out.
-        order = sorted(range(len(specs)), key=lambda i: (specs[i]['entered'], specs[i]['at'], i))
-        self.specs = [specs[i] for i in order]
+        order = sorted(range(len(drafts)), key=lambda i: (drafts[i]['entered'], drafts[i]['at'], i))
+        self.drafts = [drafts[i] for i in order]
 
     def plan(self, s, kinds_co):
         """States and dates of an order outside the board and the waiting list."""
@@ -944,7 +944,7 @@ class Generator:
         forced_null_status = False
         request_states = set()
         request_rows = []
-        for numped, s in enumerate(self.specs, start=1):
+        for numped, s in enumerate(self.drafts, start=1):
             cat = s['cat']
             tech = s['tech']
             if s.get('veh') is not None:

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -52,9 +53,26 @@ void badge(QPainter& p, const QRectF& r, const QColor& c, const QString& text)
     p.drawText(b, Qt::AlignCenter, text);
 }
 
+QPixmap renderPicture(Picture which, int size);
+
 } // namespace
 
 QPixmap drawPicture(Picture which, int size)
+{
+    // Drawn once per picture and size: the board paints its panels every
+    // second.
+    static QHash<QPair<int, int>, QPixmap> cache;
+    const QPair<int, int> key(static_cast<int>(which), size);
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    const QPixmap drawn = renderPicture(which, size);
+    cache.insert(key, drawn);
+    return drawn;
+}
+
+namespace {
+
+QPixmap renderPicture(Picture which, int size)
 {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
@@ -154,6 +172,8 @@ QPixmap drawPicture(Picture which, int size)
     }
     return pm;
 }
+
+} // namespace
 
 bool writeStatusPictures(const QString& dir, int size)
 {

@@ -252,13 +252,12 @@ FinishResult Repair::finish()
                                                   ",dtconclusaoos=:hoje\n"
                                                   ",usuarioaguardaretirada=:stamp\n"
                                                   ",codusuarioaguadaretirarada=:codusur\n"
-                                                  ",codfuncfechaos=:codusur2\n"
+                                                  ",codfuncfechaos=:codusur\n"
                                                   "  where numped=:numped\n"
                                                   "  and status<>'R'"));
         done.bind(QStringLiteral("hoje"), now.date())
             .bind(QStringLiteral("stamp"), stamp)
             .bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
-            .bind(QStringLiteral("codusur2"), m_user.CODUSUARIO)
             .bind(QStringLiteral("numped"), numped)
             .exec();
         data::Statement call(m_db, QStringLiteral("update pedido set chamarcliente=true where numped=:numped"));

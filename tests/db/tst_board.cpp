@@ -92,10 +92,6 @@ private slots:
 
         m_session = new workshop::Session(QStringLiteral("tst_board"));
         m_session->db().setSettings(m_db->settings());
-        m_session->db().setBeforeConnect([](data::ConnectionSettings& s) {
-            s.host = TestDatabase::serverSettings().host;
-            return true;
-        });
         connect(&m_session->db(), &data::Database::connected, m_session, &workshop::Session::afterConnect);
         QVERIFY(m_session->db().open());
         QVERIFY(m_session->qryOS().isActive());

@@ -81,10 +81,6 @@ private slots:
 
         m_session = new workshop::Session(QStringLiteral("tst_login"));
         m_session->db().setSettings(m_db->settings());
-        m_session->db().setBeforeConnect([](data::ConnectionSettings& s) {
-            s.host = TestDatabase::serverSettings().host;
-            return true;
-        });
         QVERIFY(m_session->db().open());
     }
 

@@ -19,10 +19,6 @@ private slots:
         REQUIRE_DB(*m_db);
         m_conn = new data::Database(QStringLiteral("tst_statement"));
         m_conn->setSettings(m_db->settings());
-        m_conn->setBeforeConnect([](data::ConnectionSettings& s) {
-            s.host = TestDatabase::serverSettings().host;
-            return true;
-        });
         QVERIFY(m_conn->open());
     }
 

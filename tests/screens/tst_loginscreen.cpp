@@ -61,10 +61,6 @@ private slots:
         m_db->exec(QStringLiteral("insert into cadempresa (codempresa, Apelido, fantasia) values (5, 'Matriz', '')"));
         m_session = new workshop::Session(QStringLiteral("tst_loginscreen"));
         m_session->db().setSettings(m_db->settings());
-        m_session->db().setBeforeConnect([](data::ConnectionSettings& s) {
-            s.host = TestDatabase::serverSettings().host;
-            return true;
-        });
         QVERIFY(m_session->db().open());
     }
 

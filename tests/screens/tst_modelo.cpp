@@ -207,10 +207,6 @@ private slots:
         REQUIRE_DB(tdb);
         workshop::Session s(QStringLiteral("tst_modelo_db"));
         s.db().setSettings(tdb.settings());
-        s.db().setBeforeConnect([](data::ConnectionSettings& cs) {
-            cs.host = TestDatabase::serverSettings().host;
-            return true;
-        });
         data::Dataset foreign(s.db());
         foreign.setSql(QStringLiteral("select 1 as um"));
         foreign.open();

@@ -1,5 +1,7 @@
 #include "TestDatabase.h"
 
+#include "db/SchemaLoader.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -39,32 +41,8 @@ TestDatabase::TestDatabase(const QString& name)
         m_error = QStringLiteral("cannot reach the test server: ") + m_db.lastError().text();
         return;
     }
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(name))
-        || !q.exec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(name))
-        || !q.exec(QStringLiteral("USE `%1`").arg(name))) {
-        m_error = q.lastError().text();
+    if (!createWorkshopDatabase(m_db, name, &m_error))
         return;
-    }
-    QFile f(QStringLiteral(VANTOREL_SCHEMA_FILE));
-    if (!f.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("cannot read the schema file");
-        return;
-    }
-    QString statement;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        if (line.trimmed().startsWith(QStringLiteral("--")))
-            continue;
-        statement += line + QLatin1Char('\n');
-        if (line.trimmed().endsWith(QLatin1Char(';'))) {
-            if (!q.exec(statement)) {
-                m_error = QStringLiteral("schema: ") + q.lastError().text();
-                return;
-            }
-            statement.clear();
-        }
-    }
     m_ok = true;
 }
 
