@@ -1,6 +1,6 @@
 // Vantorel: the workshop-floor terminal of the garage's management system.
 
-#include "app/uControl.h"
+#include "app/MainWindow.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/Values.h"
@@ -177,7 +177,7 @@ int main(int argc, char* argv[])
     parser.process(app);
 
     workshop::Session session;
-    TfrmVantorel window(session);
+    MainWindow window(session);
     if (parser.isSet(screenshot)) {
         window.resize(1366, 768);
         window.show();

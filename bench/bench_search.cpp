@@ -6,7 +6,7 @@
 // Needs VANTOREL_DB_HOST/PORT/USER/PASSWORD of a server it may create the
 // database bench_search on; see bench/run-search-bench.sh.
 #include "db/SchemaLoader.h"
-#include "screens/UProcProd.h"
+#include "screens/ProductSearchScreen.h"
 #include "workshop/ProductSearch.h"
 #include "workshop/Session.h"
 #include "workshop/TextHelpers.h"
@@ -138,7 +138,7 @@ template <typename Done> double spin(Done done, QElapsedTimer& clock, double* st
     return now;
 }
 
-ScreenRun screenRun(TfrmProcProd& screen, const QString& typed)
+ScreenRun screenRun(ProductSearchScreen& screen, const QString& typed)
 {
     workshop::ProductSearch* search = screen.search();
     // Start from another result, as after earlier typing.
@@ -198,7 +198,7 @@ int main(int argc, char** argv)
 
     workshop::Session session(QStringLiteral("bench_search_session"));
     session.db().setSettings(s);
-    TfrmProcProd screen(session);
+    ProductSearchScreen screen(session);
     screen.show();
 
     const std::pair<const char*, QString> cases[] = {

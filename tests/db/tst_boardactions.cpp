@@ -4,9 +4,9 @@
 #include "ModalHelpers.h"
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
-#include "app/uControl.h"
+#include "app/MainWindow.h"
 #include "data/Statement.h"
-#include "screens/uProblemas.h"
+#include "screens/ProblemsScreen.h"
 #include "workshop/BoardActions.h"
 #include "workshop/Login.h"
 #include "workshop/Technicians.h"
@@ -44,7 +44,7 @@ class TestBoardActions : public QObject
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<workshop::Session> m_session;
-    std::unique_ptr<TfrmVantorel> m_frm;
+    std::unique_ptr<MainWindow> m_frm;
     int m_logins = 0;
 
     // A login as the dialog does it: "cancel" leaves the context as the
@@ -78,7 +78,7 @@ class TestBoardActions : public QObject
         m_session.reset();
         m_session = std::make_unique<workshop::Session>(QStringLiteral("boardactions_%1").arg(++serial));
         m_session->db().setSettings(settings);
-        m_frm = std::make_unique<TfrmVantorel>(*m_session);
+        m_frm = std::make_unique<MainWindow>(*m_session);
         m_frm->connectDatabase();
         QVERIFY(m_session->qryOS().isActive());
         QCOMPARE(m_session->qryOS().asString(QStringLiteral("numped")), QString::number(kFirst));
@@ -248,7 +248,7 @@ private slots:
         bool shown = false;
         bool timerWhileOpen = true;
         QString numped;
-        whenShown("TfrmProblemas", [&](QWidget* w) {
+        whenShown("ProblemsScreen", [&](QWidget* w) {
             shown = true;
             timerWhileOpen = m_frm->Timer1().isActive();
             QCOMPARE(frmProblemas, w);

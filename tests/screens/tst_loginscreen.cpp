@@ -3,7 +3,7 @@
 // the check runs, wrong credentials, refusal, cancel and errors.
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
-#include "screens/frmLogin.h"
+#include "screens/LoginDialog.h"
 #include "workshop/UserContext.h"
 
 #include <QLineEdit>
@@ -29,7 +29,7 @@ class TestLoginScreen : public QObject
 
     // Shows the dialog (without a nested loop) and waits until it has the
     // keyboard, with the focus in the name box.
-    static bool showActive(TLogin& dlg)
+    static bool showActive(LoginDialog& dlg)
     {
         dlg.show();
         dlg.activateWindow();
@@ -74,7 +74,7 @@ private slots:
 
     void layout()
     {
-        TLogin dlg(*m_session);
+        LoginDialog dlg(*m_session);
         QCOMPARE(dlg.size(), QSize(385, 171));
         QVERIFY(dlg.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Quorvane - Sistema de Gerenciamento de Autorizada"));
@@ -90,7 +90,7 @@ private slots:
     void enterInNameMovesToPassword()
     {
         ScriptedMessages msgs;
-        TLogin dlg(*m_session);
+        LoginDialog dlg(*m_session);
         QVERIFY(showActive(dlg));
         type(dlg.ValorNome(), QStringLiteral("maria"));
         QTest::keyClick(dlg.ValorNome(), Qt::Key_Return);
@@ -118,7 +118,7 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QString, typed);
         QFETCH(QString, expected);
-        TLogin dlg(*m_session);
+        LoginDialog dlg(*m_session);
         auto* edit = dlg.findChild<QLineEdit*>(box);
         QVERIFY(edit);
         type(edit, typed);
@@ -138,7 +138,7 @@ private slots:
     {
         QFETCH(int, way);
         ScriptedMessages msgs;
-        TLogin dlg(*m_session);
+        LoginDialog dlg(*m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
         QVERIFY(showActive(dlg));
         type(dlg.ValorNome(), QStringLiteral("maria"));
@@ -185,7 +185,7 @@ private slots:
     {
         QFETCH(bool, inPassword);
         ScriptedMessages msgs;
-        TLogin dlg(*m_session);
+        LoginDialog dlg(*m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
         QVERIFY(showActive(dlg));
         type(dlg.ValorNome(), QStringLiteral("maria"));
@@ -208,7 +208,7 @@ private slots:
     void refusedUserEndsTheProgram()
     {
         ScriptedMessages msgs;
-        TLogin dlg(*m_session);
+        LoginDialog dlg(*m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
         QSignalSpy terminate(m_session, &workshop::Session::terminateRequested);
         QVERIFY(showActive(dlg));
@@ -232,7 +232,7 @@ private slots:
     void databaseErrorIsReportedAndTheDialogEnds()
     {
         ScriptedMessages msgs;
-        TLogin dlg(*m_session);
+        LoginDialog dlg(*m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
         QVERIFY(showActive(dlg));
         m_db->exec(QStringLiteral("rename table cadempresa to cadempresa_fora"));
@@ -253,7 +253,7 @@ private slots:
     void showLoginHoldsTheGlobalWhileOpen()
     {
         ScriptedMessages msgs;
-        QPointer<TLogin> seen;
+        QPointer<LoginDialog> seen;
         bool visible = false;
         QTimer::singleShot(0, [&seen, &visible] {
             seen = Login;

@@ -3,7 +3,7 @@
 #include "ScriptedMessages.h"
 #include "TcpProxy.h"
 #include "TestDatabase.h"
-#include "app/uControl.h"
+#include "app/MainWindow.h"
 #include "widgets/BoardGrid.h"
 #include "widgets/DataGrid.h"
 
@@ -62,7 +62,7 @@ private slots:
         ScriptedMessages msgs;
         m_proxy->setDown(true);
         auto session = makeSession(QStringLiteral("mw_down"));
-        TfrmVantorel w(*session);
+        MainWindow w(*session);
         w.connectDatabase();
         QVERIFY(!w.terminated());
         QCOMPARE(msgs.texts(QStringLiteral("error")).size(), 1);
@@ -86,7 +86,7 @@ private slots:
         ScriptedMessages msgs;
         m_proxy->setDown(false);
         auto session = makeSession(QStringLiteral("mw_lost"));
-        TfrmVantorel w(*session);
+        MainWindow w(*session);
         w.connectDatabase();
         QCOMPARE(session->qryOS().recordCount(), 2);
 
@@ -123,7 +123,7 @@ private slots:
         ScriptedMessages msgs;
         m_proxy->setDown(false);
         auto session = makeSession(QStringLiteral("mw_plate"));
-        TfrmVantorel w(*session);
+        MainWindow w(*session);
         w.show();
         w.connectDatabase();
         QLineEdit* edit = w.LabeledEdit1();
@@ -143,7 +143,7 @@ private slots:
     {
         ScriptedMessages msgs;
         auto session = makeSession(QStringLiteral("mw_f5"));
-        TfrmVantorel w(*session);
+        MainWindow w(*session);
         w.show();
         w.connectDatabase();
         w.Timer1().start(60000);

@@ -3,8 +3,8 @@
 // withdrawal and the row colours.
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
-#include "screens/UProcProd.h"
-#include "screens/USolicitacao.h"
+#include "screens/ProductSearchScreen.h"
+#include "screens/PartsRequestScreen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GlowButton.h"
 #include "workshop/ProductSearch.h"
@@ -55,7 +55,7 @@ private slots:
     void rowColours();
 
 private:
-    std::unique_ptr<TfrmSolicitacao> openScreen();
+    std::unique_ptr<PartsRequestScreen> openScreen();
 
     std::unique_ptr<TestDatabase> m_tdb;
     std::unique_ptr<workshop::Session> m_session;
@@ -117,9 +117,9 @@ void tst_PartsScreen::cleanupTestCase()
     m_tdb.reset();
 }
 
-std::unique_ptr<TfrmSolicitacao> tst_PartsScreen::openScreen()
+std::unique_ptr<PartsRequestScreen> tst_PartsScreen::openScreen()
 {
-    auto f = std::make_unique<TfrmSolicitacao>(*m_session, WorkContext{m_header.get(), m_problem.get()}, nullptr);
+    auto f = std::make_unique<PartsRequestScreen>(*m_session, WorkContext{m_header.get(), m_problem.get()}, nullptr);
     frmSolicitacao = f.get();
     f->show();
     f->activateWindow();
@@ -206,9 +206,9 @@ void tst_PartsScreen::enterWithoutProductOpensSearchAndHandsBack()
         const CloseSearchAtEnd guard;
         QVERIFY(frmProcProd);
         sawSearch = true;
-        TfrmProcProd* s = frmProcProd;
+        ProductSearchScreen* s = frmProcProd;
         QCOMPARE(s->ComboBox1->currentText(), QStringLiteral("TODOS"));
-        QSignalSpy done(s, &TfrmProcProd::searchFinished);
+        QSignalSpy done(s, &ProductSearchScreen::searchFinished);
         QTest::keyClicks(s->edtProduto, QStringLiteral("alin"));
         QCOMPARE(s->edtProduto->text(), QStringLiteral("ALIN"));
         QTRY_VERIFY(!done.isEmpty() && !s->search()->isRunning());
@@ -233,8 +233,8 @@ void tst_PartsScreen::searchEscLeavesTheRequestScreenAlone()
     QTimer::singleShot(0, this, [&] {
         const CloseSearchAtEnd guard;
         QVERIFY(frmProcProd);
-        TfrmProcProd* s = frmProcProd;
-        QSignalSpy done(s, &TfrmProcProd::searchFinished);
+        ProductSearchScreen* s = frmProcProd;
+        QSignalSpy done(s, &ProductSearchScreen::searchFinished);
         QTest::keyClicks(s->edtProduto, QStringLiteral("FILTRO"));
         QTRY_VERIFY(!done.isEmpty() && !s->search()->isRunning());
         QTest::keyClick(s->DBGrid1, Qt::Key_Escape);
@@ -249,14 +249,14 @@ void tst_PartsScreen::choosingWithoutRowsHandsBackNothing()
 {
     auto f = openScreen();
     f->edtCodProd->setText(QStringLiteral("55"));
-    TfrmProcProd s(*m_session, f.get());
+    ProductSearchScreen s(*m_session, f.get());
     frmProcProd = &s;
     s.show();
     // Before any search ran.
     s.DBGrid1DblClick();
     QVERIFY(s.isVisible());
     // After a search that found nothing.
-    QSignalSpy done(&s, &TfrmProcProd::searchFinished);
+    QSignalSpy done(&s, &ProductSearchScreen::searchFinished);
     s.edtProduto->setText(QStringLiteral("NADA ASSIM"));
     QVERIFY(done.wait(10000));
     QCOMPARE(s.DBGrid1->model()->rowCount(), 0);

@@ -3,7 +3,7 @@
 // reported problem, the re-read before a problem is opened, and the keys.
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
-#include "screens/uProblemas.h"
+#include "screens/ProblemsScreen.h"
 #include "widgets/DataLabel.h"
 #include "workshop/Session.h"
 
@@ -21,10 +21,10 @@
 namespace {
 
 // The screen with the work screen replaced by a note of the problem asked for.
-class ProblemsUnderTest : public TfrmProblemas
+class ProblemsUnderTest : public ProblemsScreen
 {
 public:
-    using TfrmProblemas::TfrmProblemas;
+    using ProblemsScreen::ProblemsScreen;
     QStringList opened;
     void openWorkScreen() override { opened << workContext().problem->asString(QStringLiteral("codproblema")); }
 };

@@ -5,10 +5,10 @@
 #include "ModalHelpers.h"
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
-#include "app/uControl.h"
-#include "screens/UMenu.h"
-#include "screens/USolicitacao.h"
-#include "screens/uProblemas.h"
+#include "app/MainWindow.h"
+#include "screens/WorkScreen.h"
+#include "screens/PartsRequestScreen.h"
+#include "screens/ProblemsScreen.h"
 #include "widgets/BoardGrid.h"
 #include "widgets/GlowButton.h"
 #include "workshop/Login.h"
@@ -67,7 +67,7 @@ private slots:
         ScriptedMessages msgs;
         workshop::Session session(QStringLiteral("road"));
         session.db().setSettings(m_db->settings());
-        TfrmVantorel frm(session);
+        MainWindow frm(session);
         frm.show();
         frm.connectDatabase();
         QCOMPARE(session.qryOS().recordCount(), 1);
@@ -82,23 +82,23 @@ private slots:
         msgs.answer(true); // "Deseja INICIAR o serviço agora?"
         msgs.answer(true); // "Deseja FINALIZAR o serviço agora?"
         bool sawProblems = false, sawMenu = false, sawRequests = false, timerStopped = false;
-        whenShown("TfrmProblemas", [&](QWidget* w) {
+        whenShown("ProblemsScreen", [&](QWidget* w) {
             sawProblems = true;
             timerStopped = !frm.Timer1().isActive();
-            auto* p = static_cast<TfrmProblemas*>(w);
+            auto* p = static_cast<ProblemsScreen*>(w);
             QCOMPARE(p->header().asString(QStringLiteral("numped")), QStringLiteral("500"));
-            whenShown("TfrmMenu", [&, p](QWidget* m) {
+            whenShown("WorkScreen", [&, p](QWidget* m) {
                 sawMenu = true;
-                auto* menu = static_cast<TfrmMenu*>(m);
+                auto* menu = static_cast<WorkScreen*>(m);
                 QVERIFY(menu->windowTitle().endsWith(QStringLiteral(" - CARLOS")));
                 QCOMPARE(menu->qryItensPedido().recordCount(), 2);
                 button(menu, "btnIniciar")->click();
                 QVERIFY(!button(menu, "btnIniciar")->isEnabled());
                 QVERIFY(button(menu, "btnFinalizar")->isEnabled());
 
-                whenShown("TfrmSolicitacao", [&](QWidget* s) {
+                whenShown("PartsRequestScreen", [&](QWidget* s) {
                     sawRequests = true;
-                    auto* req = static_cast<TfrmSolicitacao*>(s);
+                    auto* req = static_cast<PartsRequestScreen*>(s);
                     req->edtCodProd->setText(QStringLiteral("1000"));
                     QVERIFY(req->btnInserir->isEnabled());
                     req->edtQTDE->setValue(2);

@@ -5,9 +5,9 @@
 #include "ModalHelpers.h"
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
-#include "app/uControl.h"
-#include "screens/uAssumir.h"
-#include "screens/uProblemas.h"
+#include "app/MainWindow.h"
+#include "screens/TakeOverScreen.h"
+#include "screens/ProblemsScreen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GlowButton.h"
 #include "workshop/Login.h"
@@ -102,7 +102,7 @@ private slots:
         ScriptedMessages msgs;
         QVERIFY(m_session->qryPendentes().locate(QStringLiteral("numped"), 100));
 
-        TfrmAssumir screen(*m_session);
+        TakeOverScreen screen(*m_session);
         screen.loginStep = [&, inner = loginAs(login)](QWidget* parent) {
             // The list is rebuilt while the login is open (its first row,
             // 102, becomes current).
@@ -143,7 +143,7 @@ private slots:
         m_session->afterConnect();
         ScriptedMessages msgs;
         QVERIFY(m_session->qryPendentes().locate(QStringLiteral("numped"), 100));
-        TfrmAssumir screen(*m_session);
+        TakeOverScreen screen(*m_session);
         // A login that stores the user without writing anything itself.
         screen.loginStep = [](QWidget*) {
             workshop::userContext().CODUSUARIO = QStringLiteral("1");
@@ -182,7 +182,7 @@ private slots:
         QFETCH(bool, timerInProblems);
 
         ScriptedMessages msgs;
-        TfrmVantorel frm(*m_session);
+        MainWindow frm(*m_session);
         frm.connectDatabase();
         frm.loginStep = loginAs(how);
         QVERIFY(m_session->qryPendentes().locate(QStringLiteral("numped"), 100));
@@ -190,12 +190,12 @@ private slots:
 
         bool assumirShown = false, timerInAssumir = true, problemsShown = false, timerProblems = !timerInProblems;
         QString assumirNumber, headerNumber, problemsParam, boardCurrent;
-        whenShown("TfrmAssumir", [&](QWidget* w) {
+        whenShown("TakeOverScreen", [&](QWidget* w) {
             assumirShown = true;
             timerInAssumir = frm.Timer1().isActive();
-            auto* a = static_cast<TfrmAssumir*>(w);
+            auto* a = static_cast<TakeOverScreen*>(w);
             assumirNumber = frmAssumir == a ? a->numeroOS() : QString();
-            whenShown("TfrmProblemas", [&](QWidget* p) {
+            whenShown("ProblemsScreen", [&](QWidget* p) {
                 problemsShown = true;
                 timerProblems = frm.Timer1().isActive();
                 headerNumber = frmProblemas->header().asString(QStringLiteral("numped"));

@@ -3,7 +3,7 @@
 // its stamp, Esc, and the grid's colours.
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
-#include "screens/UMenu.h"
+#include "screens/WorkScreen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataMemo.h"
 #include "widgets/GlowButton.h"
@@ -11,8 +11,8 @@
 #include "workshop/Problems.h"
 #include "workshop/UserContext.h"
 
-#if __has_include("screens/USolicitacao.h")
-#include "screens/USolicitacao.h"
+#if __has_include("screens/PartsRequestScreen.h")
+#include "screens/PartsRequestScreen.h"
 #define HAS_PARTS_SCREEN 1
 #endif
 
@@ -51,7 +51,7 @@ private slots:
     void gridColours();
 
 private:
-    std::unique_ptr<TfrmMenu> openScreen();
+    std::unique_ptr<WorkScreen> openScreen();
     QString status(int codproblema = kProblem);
 
     std::unique_ptr<TestDatabase> m_tdb;
@@ -113,13 +113,13 @@ void tst_WorkScreen::cleanup()
     workshop::userContext() = workshop::UserContext();
 }
 
-std::unique_ptr<TfrmMenu> tst_WorkScreen::openScreen()
+std::unique_ptr<WorkScreen> tst_WorkScreen::openScreen()
 {
     m_header->open();
     m_problem->open();
     if (!m_problem->locate(QStringLiteral("codproblema"), kProblem))
         return nullptr;
-    auto screen = std::make_unique<TfrmMenu>(*m_session, WorkContext{m_header.get(), m_problem.get()}, nullptr);
+    auto screen = std::make_unique<WorkScreen>(*m_session, WorkContext{m_header.get(), m_problem.get()}, nullptr);
     frmMenu = screen.get();
     return screen;
 }
@@ -453,7 +453,7 @@ void tst_WorkScreen::gridColours()
     QFETCH(bool, custom);
     QFETCH(QColor, background);
     QFETCH(bool, bold);
-    const TfrmMenu::CellStyle s = TfrmMenu::DBGrid1CellStyle(revenda, selected);
+    const WorkScreen::CellStyle s = WorkScreen::DBGrid1CellStyle(revenda, selected);
     QCOMPARE(s.custom, custom);
     if (custom) {
         QCOMPARE(s.background, background);

@@ -1,4 +1,4 @@
-#include "screens/uProblemas.h"
+#include "screens/ProblemsScreen.h"
 
 #include "data/DbError.h"
 #include "widgets/DataGrid.h"
@@ -22,9 +22,9 @@
 
 #include <memory>
 
-#include "screens/UMenu.h"
+#include "screens/WorkScreen.h"
 
-TfrmProblemas* frmProblemas = nullptr;
+ProblemsScreen* frmProblemas = nullptr;
 
 // ---------------------------------------------------------------------------
 // ProblemPanels
@@ -123,7 +123,7 @@ bool ProblemPanels::eventFilter(QObject* watched, QEvent* event)
 }
 
 // ---------------------------------------------------------------------------
-// TfrmProblemas
+// ProblemsScreen
 
 namespace {
 
@@ -165,8 +165,8 @@ QLabel* titleBar(const QString& text, QWidget* parent)
 
 } // namespace
 
-TfrmProblemas::TfrmProblemas(workshop::Session& session, const QString& numped, QWidget* parent)
-    : TfrmModelo(session, parent)
+ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped, QWidget* parent)
+    : ScreenBase(session, parent)
     , m_numped(numped)
     , m_header(new data::Dataset(session.db(), this))
     , m_qryDefeito(new data::Dataset(session.db(), this))
@@ -250,7 +250,7 @@ TfrmProblemas::TfrmProblemas(workshop::Session& session, const QString& numped, 
     m_btnAtualizar->setFixedSize(109, 35);
     buttons->addWidget(m_btnAtualizar);
     top->addLayout(buttons);
-    connect(m_btnAtualizar, &QPushButton::clicked, this, &TfrmProblemas::btnAtualizarClick);
+    connect(m_btnAtualizar, &QPushButton::clicked, this, &ProblemsScreen::btnAtualizarClick);
 
     // Body: the two tabs.
     auto* body = new QVBoxLayout(Panel2());
@@ -268,7 +268,7 @@ TfrmProblemas::TfrmProblemas(workshop::Session& session, const QString& numped, 
     m_panels = new ProblemPanels(m_qryDefeito, tab1);
     t1->addWidget(m_panels, 1);
     m_pages->addTab(tab1, QStringLiteral("PROBLEMAS RELATADOS"));
-    connect(m_panels, &ProblemPanels::openRequested, this, &TfrmProblemas::RzDBMemo1DblClick);
+    connect(m_panels, &ProblemPanels::openRequested, this, &ProblemsScreen::RzDBMemo1DblClick);
 
     auto* tab2 = new QWidget;
     tab2->setObjectName(QStringLiteral("TabSheet2"));
@@ -309,15 +309,15 @@ TfrmProblemas::TfrmProblemas(workshop::Session& session, const QString& numped, 
     t2->addWidget(m_memo2);
     m_pages->addTab(tab2, QStringLiteral("ÚLTIMOS SERVIÇOS"));
 
-    connect(m_qryLista, &data::Dataset::currentChanged, this, &TfrmProblemas::dasListaDataChange);
+    connect(m_qryLista, &data::Dataset::currentChanged, this, &ProblemsScreen::dasListaDataChange);
 
     m_pages->setCurrentIndex(0);
     FormCreate();
 }
 
-TfrmProblemas::~TfrmProblemas() = default;
+ProblemsScreen::~ProblemsScreen() = default;
 
-bool TfrmProblemas::load()
+bool ProblemsScreen::load()
 {
     try {
         m_header->open();
@@ -338,7 +338,7 @@ bool TfrmProblemas::load()
     return true;
 }
 
-void TfrmProblemas::dasListaDataChange()
+void ProblemsScreen::dasListaDataChange()
 {
     try {
         historyStep();
@@ -347,7 +347,7 @@ void TfrmProblemas::dasListaDataChange()
     }
 }
 
-void TfrmProblemas::historyStep()
+void ProblemsScreen::historyStep()
 {
     // The problem list of the first tab is left as it is.
     m_qryPedido->close();
@@ -366,7 +366,7 @@ void TfrmProblemas::historyStep()
     m_qryProblemas->open();
 }
 
-void TfrmProblemas::btnAtualizarClick()
+void ProblemsScreen::btnAtualizarClick()
 {
     try {
         if (m_qryDefeito->isActive())
@@ -378,7 +378,7 @@ void TfrmProblemas::btnAtualizarClick()
     }
 }
 
-void TfrmProblemas::RzDBMemo1DblClick()
+void ProblemsScreen::RzDBMemo1DblClick()
 {
     if (!m_qryDefeito->isActive() || m_qryDefeito->isEmpty() || m_qryDefeito->currentIndex() < 0) {
         ui::messages().warn(QStringLiteral("Não registros de defeitos"), QStringLiteral("Atenção"));
@@ -403,14 +403,14 @@ void TfrmProblemas::RzDBMemo1DblClick()
         ui::messages().warn(QStringLiteral("Este serviço já está sendo executado"), QStringLiteral("Atenção"));
 }
 
-void TfrmProblemas::openWorkScreen()
+void ProblemsScreen::openWorkScreen()
 {
     struct Clear
     {
         ~Clear() { frmMenu = nullptr; }
     } clear;
     try {
-        std::unique_ptr<TfrmMenu> screen(new TfrmMenu(session(), workContext(), this));
+        std::unique_ptr<WorkScreen> screen(new WorkScreen(session(), workContext(), this));
         frmMenu = screen.get();
         screen->exec();
     } catch (const data::DbError& e) {
@@ -418,7 +418,7 @@ void TfrmProblemas::openWorkScreen()
     }
 }
 
-bool TfrmProblemas::FormKeyDown(QKeyEvent* e)
+bool ProblemsScreen::FormKeyDown(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         const int row = m_panels->rowOf(QApplication::focusWidget());
@@ -428,5 +428,5 @@ bool TfrmProblemas::FormKeyDown(QKeyEvent* e)
             return true;
         }
     }
-    return TfrmModelo::FormKeyDown(e);
+    return ScreenBase::FormKeyDown(e);
 }

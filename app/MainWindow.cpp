@@ -1,8 +1,8 @@
-#include "app/uControl.h"
+#include "app/MainWindow.h"
 
 #include "data/DbError.h"
-#include "screens/uAssumir.h"
-#include "screens/uProblemas.h"
+#include "screens/TakeOverScreen.h"
+#include "screens/ProblemsScreen.h"
 #include "widgets/UpperCaseValidator.h"
 #include "widgets/AnalogClock.h"
 #include "widgets/BoardGrid.h"
@@ -27,14 +27,14 @@
 
 #include <memory>
 
-TfrmVantorel* frmVantorel = nullptr;
+MainWindow* frmVantorel = nullptr;
 
 namespace {
 
 
 } // namespace
 
-TfrmVantorel::TfrmVantorel(workshop::Session& session, QWidget* parent)
+MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     : QMainWindow(parent)
     , m_session(session)
 {
@@ -105,12 +105,12 @@ TfrmVantorel::TfrmVantorel(workshop::Session& session, QWidget* parent)
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     m_timer1.setInterval(60000);
     m_timer1.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer1, &QTimer::timeout, this, &TfrmVantorel::Timer1Timer);
+    connect(&m_timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
     m_timerClock.setObjectName(QStringLiteral("TimerClock"));
     m_timerClock.setInterval(1000);
-    connect(&m_timerClock, &QTimer::timeout, this, &TfrmVantorel::TimerClockTimer);
+    connect(&m_timerClock, &QTimer::timeout, this, &MainWindow::TimerClockTimer);
 
-    connect(m_plate, &QLineEdit::textChanged, this, &TfrmVantorel::LabeledEdit1Change);
+    connect(m_plate, &QLineEdit::textChanged, this, &MainWindow::LabeledEdit1Change);
     connect(m_board, &ui::BoardGrid::actionClicked, this, [this](int row, ui::BoardGrid::Action a) {
         switch (a) {
         case ui::BoardGrid::Action::Problems: Image2Click(row); break;
@@ -121,10 +121,10 @@ TfrmVantorel::TfrmVantorel(workshop::Session& session, QWidget* parent)
     connect(m_waitingList, &ui::DataGrid::activatedRow, this, [this](int) { DBGrid1DblClick(); });
 
     m_session.db().setBeforeConnect([this](data::ConnectionSettings& s) { return UniConnection1BeforeConnect(s); });
-    connect(&m_session.db(), &data::Database::connected, this, &TfrmVantorel::UniConnection1AfterConnect);
+    connect(&m_session.db(), &data::Database::connected, this, &MainWindow::UniConnection1AfterConnect);
 
-    connect(&m_session, &workshop::Session::terminateRequested, this, &TfrmVantorel::terminate);
-    connect(&m_session, &workshop::Session::waitingListRebuildRequested, this, &TfrmVantorel::LabeledEdit1Change);
+    connect(&m_session, &workshop::Session::terminateRequested, this, &MainWindow::terminate);
+    connect(&m_session, &workshop::Session::waitingListRebuildRequested, this, &MainWindow::LabeledEdit1Change);
 
     // The window sees F5 whichever control has the focus.
     qApp->installEventFilter(this);
@@ -135,14 +135,14 @@ TfrmVantorel::TfrmVantorel(workshop::Session& session, QWidget* parent)
     TimerClockTimer();
 }
 
-TfrmVantorel::~TfrmVantorel()
+MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
     if (frmVantorel == this)
         frmVantorel = nullptr;
 }
 
-QString TfrmVantorel::titleFor(const QString& executablePath)
+QString MainWindow::titleFor(const QString& executablePath)
 {
     const QDateTime modified = QFileInfo(executablePath).lastModified();
     const QLocale loc;
@@ -151,7 +151,7 @@ QString TfrmVantorel::titleFor(const QString& executablePath)
         + loc.toString(modified.time(), workshop::regionalLongTimeFormat(loc));
 }
 
-template <typename F> bool TfrmVantorel::guarded(F&& step)
+template <typename F> bool MainWindow::guarded(F&& step)
 {
     try {
         step();
@@ -168,12 +168,12 @@ template <typename F> bool TfrmVantorel::guarded(F&& step)
     }
 }
 
-void TfrmVantorel::connectDatabase()
+void MainWindow::connectDatabase()
 {
     guarded([this] { m_session.db().open(); });
 }
 
-void TfrmVantorel::terminate()
+void MainWindow::terminate()
 {
     m_terminated = true;
     m_timer1.stop();
@@ -181,7 +181,7 @@ void TfrmVantorel::terminate()
     QCoreApplication::exit(0);
 }
 
-bool TfrmVantorel::UniConnection1BeforeConnect(data::ConnectionSettings& s)
+bool MainWindow::UniConnection1BeforeConnect(data::ConnectionSettings& s)
 {
     if (m_terminated)
         return false;
@@ -198,26 +198,26 @@ bool TfrmVantorel::UniConnection1BeforeConnect(data::ConnectionSettings& s)
     return true;
 }
 
-void TfrmVantorel::UniConnection1AfterConnect()
+void MainWindow::UniConnection1AfterConnect()
 {
     guarded([this] { m_session.afterConnect(); });
 }
 
-void TfrmVantorel::Timer1Timer()
+void MainWindow::Timer1Timer()
 {
     if (m_reporting)
         return;
     guarded([this] { m_session.minuteRefresh(); });
 }
 
-void TfrmVantorel::TimerClockTimer()
+void MainWindow::TimerClockTimer()
 {
     m_clock->setTime(workshop::now());
     // The countdown of the visible panels ticks with the clock.
     m_board->update();
 }
 
-void TfrmVantorel::LabeledEdit1Change()
+void MainWindow::LabeledEdit1Change()
 {
     m_timer1.stop();
     // A failed rebuild leaves the list closed and the minute refresh paused
@@ -226,7 +226,7 @@ void TfrmVantorel::LabeledEdit1Change()
         m_timer1.start();
 }
 
-void TfrmVantorel::refreshBoth()
+void MainWindow::refreshBoth()
 {
     guarded([this] { m_session.refreshBoth(); });
 }
@@ -247,19 +247,19 @@ QString clickedOrder(data::Dataset& board, int row)
 
 } // namespace
 
-void TfrmVantorel::openProblems(const QString& numped)
+void MainWindow::openProblems(const QString& numped)
 {
     struct Clear
     {
         ~Clear() { frmProblemas = nullptr; }
     } clear;
-    std::unique_ptr<TfrmProblemas> screen(new TfrmProblemas(m_session, numped, this));
+    std::unique_ptr<ProblemsScreen> screen(new ProblemsScreen(m_session, numped, this));
     frmProblemas = screen.get();
     if (screen->load())
         screen->exec();
 }
 
-void TfrmVantorel::Image2Click(int row)
+void MainWindow::Image2Click(int row)
 {
     const QString numped = clickedOrder(qryOS(), row);
     if (numped.isEmpty())
@@ -273,7 +273,7 @@ void TfrmVantorel::Image2Click(int row)
     m_timer1.start();
 }
 
-void TfrmVantorel::Image5Click(int row)
+void MainWindow::Image5Click(int row)
 {
     const QString numped = clickedOrder(qryOS(), row);
     if (numped.isEmpty())
@@ -291,7 +291,7 @@ void TfrmVantorel::Image5Click(int row)
                               QStringLiteral("Atenção"));
 }
 
-void TfrmVantorel::Image6Click(int row)
+void MainWindow::Image6Click(int row)
 {
     const QString pedido = clickedOrder(qryOS(), row);
     if (pedido.isEmpty())
@@ -311,7 +311,7 @@ void TfrmVantorel::Image6Click(int row)
         qryOS().locate(QStringLiteral("numped"), pedido);
 }
 
-void TfrmVantorel::DBGrid1DblClick()
+void MainWindow::DBGrid1DblClick()
 {
     data::Dataset& pend = qryPendentes();
     if (!pend.isActive() || pend.isEmpty() || pend.currentIndex() < 0)
@@ -323,7 +323,7 @@ void TfrmVantorel::DBGrid1DblClick()
         {
             ~Clear() { frmAssumir = nullptr; }
         } clear;
-        std::unique_ptr<TfrmAssumir> screen(new TfrmAssumir(m_session, this));
+        std::unique_ptr<TakeOverScreen> screen(new TakeOverScreen(m_session, this));
         screen->loginStep = loginStep ? loginStep : defaultLoginStep(m_session);
         frmAssumir = screen.get();
         screen->exec();
@@ -334,7 +334,7 @@ void TfrmVantorel::DBGrid1DblClick()
     m_timer1.start();
 }
 
-bool TfrmVantorel::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);

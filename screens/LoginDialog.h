@@ -13,11 +13,11 @@ class QPushButton;
 // keyboard only: Enter in the name moves to the password, leaving the
 // password runs the check, Esc cancels. Its buttons lie below the visible
 // area on purpose.
-class TLogin : public QDialog
+class LoginDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TLogin(workshop::Session& session, QWidget* parent = nullptr);
+    explicit LoginDialog(workshop::Session& session, QWidget* parent = nullptr);
 
     QLineEdit* ValorNome() const { return m_nome; }
     QLineEdit* ValorSenha() const { return m_senha; }
@@ -51,7 +51,7 @@ private:
 };
 
 // The login dialog while it is shown.
-extern TLogin* Login;
+extern LoginDialog* Login;
 
 // Opens the login dialog modally over parent and destroys it when it closes.
 // Openers judge the outcome by the user context, not by a result.

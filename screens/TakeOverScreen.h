@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/UModelo.h"
+#include "screens/ScreenBase.h"
 
 #include <functional>
 
@@ -22,12 +22,12 @@ LoginStep defaultLoginStep(workshop::Session& session);
 // The service order is the waiting list's current row when the screen
 // opens; the screen keeps that number (and what it shows) even when the
 // waiting list is rebuilt while it is open.
-class TfrmAssumir : public TfrmModelo
+class TakeOverScreen : public ScreenBase
 {
     Q_OBJECT
 public:
-    explicit TfrmAssumir(workshop::Session& session, QWidget* parent = nullptr);
-    ~TfrmAssumir() override;
+    explicit TakeOverScreen(workshop::Session& session, QWidget* parent = nullptr);
+    ~TakeOverScreen() override;
 
     // The service order the screen was opened for.
     const QString& numeroOS() const { return m_numped; }
@@ -50,4 +50,4 @@ private:
 };
 
 // The take-over screen while it is open.
-extern TfrmAssumir* frmAssumir;
+extern TakeOverScreen* frmAssumir;

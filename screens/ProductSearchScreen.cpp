@@ -1,6 +1,6 @@
-#include "screens/UProcProd.h"
+#include "screens/ProductSearchScreen.h"
 
-#include "screens/USolicitacao.h"
+#include "screens/PartsRequestScreen.h"
 #include "widgets/UpperCaseValidator.h"
 #include "widgets/Messages.h"
 #include "workshop/ProductSearch.h"
@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
-TfrmProcProd* frmProcProd = nullptr;
+ProductSearchScreen* frmProcProd = nullptr;
 
 namespace {
 
@@ -41,8 +41,8 @@ protected:
 
 } // namespace
 
-TfrmProcProd::TfrmProcProd(workshop::Session& session, QWidget* parent)
-    : TfrmModelo(session, parent)
+ProductSearchScreen::ProductSearchScreen(workshop::Session& session, QWidget* parent)
+    : ScreenBase(session, parent)
     , m_search(new workshop::ProductSearch(session.db().settings(), this))
 {
     setObjectName(QStringLiteral("frmProcProd"));
@@ -92,34 +92,34 @@ TfrmProcProd::TfrmProcProd(workshop::Session& session, QWidget* parent)
     setTabOrder(CheckBox1, ComboBox1);
     setTabOrder(ComboBox1, DBGrid1);
 
-    connect(edtProduto, &QLineEdit::textChanged, this, &TfrmProcProd::edtProdutoChange);
-    connect(CheckBox1, &QCheckBox::clicked, this, &TfrmProcProd::CheckBox1Click);
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TfrmProcProd::ComboBox1Change);
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TfrmProcProd::DBGrid1DblClick);
+    connect(edtProduto, &QLineEdit::textChanged, this, &ProductSearchScreen::edtProdutoChange);
+    connect(CheckBox1, &QCheckBox::clicked, this, &ProductSearchScreen::CheckBox1Click);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &ProductSearchScreen::ComboBox1Change);
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &ProductSearchScreen::DBGrid1DblClick);
     // A new result starts on its first row, as an opened query does.
     connect(m_search, &workshop::ProductSearch::firstRowsShown, this, [this] {
         if (m_search->model()->rowCount() > 0)
             DBGrid1->setCurrentIndex(m_search->model()->index(0, 0));
     });
     connect(m_search, &workshop::ProductSearch::searchFailed, this, [](const QString& message) { ui::reportError(message); });
-    connect(m_search, &workshop::ProductSearch::searchFinished, this, &TfrmProcProd::searchFinished);
+    connect(m_search, &workshop::ProductSearch::searchFinished, this, &ProductSearchScreen::searchFinished);
 
     FormCreate();
     edtProduto->setFocus();
 }
 
-TfrmProcProd::~TfrmProcProd()
+ProductSearchScreen::~ProductSearchScreen()
 {
     if (frmProcProd == this)
         frmProcProd = nullptr;
 }
 
-void TfrmProcProd::edtProdutoChange()
+void ProductSearchScreen::edtProdutoChange()
 {
     m_search->start(edtProduto->text(), ComboBox1->currentIndex(), CheckBox1->isChecked());
 }
 
-void TfrmProcProd::DBGrid1DblClick()
+void ProductSearchScreen::DBGrid1DblClick()
 {
     // Nothing to hand back before a search has shown rows, or from an empty
     // result: the request screen stays as it was.
@@ -132,7 +132,7 @@ void TfrmProcProd::DBGrid1DblClick()
     close();
 }
 
-bool TfrmProcProd::eventFilter(QObject* watched, QEvent* event)
+bool ProductSearchScreen::eventFilter(QObject* watched, QEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && event->type() == QEvent::KeyPress && w->window() == this && QApplication::activeModalWidget() == this
@@ -147,5 +147,5 @@ bool TfrmProcProd::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return TfrmModelo::eventFilter(watched, event);
+    return ScreenBase::eventFilter(watched, event);
 }

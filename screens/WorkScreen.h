@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/UModelo.h"
+#include "screens/ScreenBase.h"
 #include "screens/WorkContext.h"
 #include "workshop/Repair.h"
 
@@ -18,12 +18,12 @@ class GlowButton;
 // the item lines informed for the problem, and the buttons that start,
 // finish and reopen its repair. The statements live in workshop::Repair and
 // workshop::GerarImpressaoOS; this class asks, shows and refreshes.
-class TfrmMenu : public TfrmModelo
+class WorkScreen : public ScreenBase
 {
     Q_OBJECT
 public:
-    TfrmMenu(workshop::Session& session, WorkContext ctx, QWidget* parent = nullptr);
-    ~TfrmMenu() override;
+    WorkScreen(workshop::Session& session, WorkContext ctx, QWidget* parent = nullptr);
+    ~WorkScreen() override;
 
     data::Dataset& qryItensPedido() { return *m_qryItensPedido; }
 
@@ -72,4 +72,4 @@ private:
 };
 
 // The work screen while it is shown.
-extern TfrmMenu* frmMenu;
+extern WorkScreen* frmMenu;

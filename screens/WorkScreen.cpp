@@ -1,4 +1,4 @@
-#include "screens/UMenu.h"
+#include "screens/WorkScreen.h"
 
 #include "data/DbError.h"
 #include "widgets/DataGrid.h"
@@ -9,7 +9,7 @@
 #include "widgets/Pictures.h"
 #include "workshop/UserContext.h"
 
-#include "screens/USolicitacao.h"
+#include "screens/PartsRequestScreen.h"
 
 #include <QFocusEvent>
 #include <QFrame>
@@ -24,7 +24,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-TfrmMenu* frmMenu = nullptr;
+WorkScreen* frmMenu = nullptr;
 
 namespace {
 
@@ -51,7 +51,7 @@ public:
         const QString revenda = m_dataset && index.row() < m_dataset->recordCount()
             ? m_dataset->asString(index.row(), QStringLiteral("revenda"))
             : QString();
-        const TfrmMenu::CellStyle style = TfrmMenu::DBGrid1CellStyle(revenda, selected);
+        const WorkScreen::CellStyle style = WorkScreen::DBGrid1CellStyle(revenda, selected);
         if (style.custom) {
             opt.state &= ~QStyle::State_Selected; // never the system's selection colour
             opt.backgroundBrush = style.background;
@@ -102,8 +102,8 @@ QLabel* picture(ui::Picture which, QWidget* parent)
 
 } // namespace
 
-TfrmMenu::TfrmMenu(workshop::Session& session, WorkContext ctx, QWidget* parent)
-    : TfrmModelo(session, parent)
+WorkScreen::WorkScreen(workshop::Session& session, WorkContext ctx, QWidget* parent)
+    : ScreenBase(session, parent)
     , m_ctx(ctx)
     , m_qryItensPedido(new data::Dataset(session.db(), this))
 {
@@ -129,13 +129,13 @@ TfrmMenu::TfrmMenu(workshop::Session& session, WorkContext ctx, QWidget* parent)
     }
 }
 
-TfrmMenu::~TfrmMenu()
+WorkScreen::~WorkScreen()
 {
     if (frmMenu == this)
         frmMenu = nullptr;
 }
 
-void TfrmMenu::buildLayout()
+void WorkScreen::buildLayout()
 {
     addExitButton();
     QWidget* body = Panel2();
@@ -261,12 +261,12 @@ void TfrmMenu::buildLayout()
     setTabOrder(m_btnFinalizar, m_memo2);
     setTabOrder(m_memo2, m_grid);
 
-    connect(m_btnIniciar, &QPushButton::clicked, this, &TfrmMenu::btnIniciarClick);
-    connect(m_btnFinalizar, &QPushButton::clicked, this, &TfrmMenu::btnFinalizarClick);
-    connect(m_btnSolicitacao, &QPushButton::clicked, this, &TfrmMenu::btnSolicitacaoClick);
+    connect(m_btnIniciar, &QPushButton::clicked, this, &WorkScreen::btnIniciarClick);
+    connect(m_btnFinalizar, &QPushButton::clicked, this, &WorkScreen::btnFinalizarClick);
+    connect(m_btnSolicitacao, &QPushButton::clicked, this, &WorkScreen::btnSolicitacaoClick);
 }
 
-TfrmMenu::CellStyle TfrmMenu::DBGrid1CellStyle(const QString& revenda, bool selected)
+WorkScreen::CellStyle WorkScreen::DBGrid1CellStyle(const QString& revenda, bool selected)
 {
     CellStyle s;
     const bool service = revenda == QLatin1String("N");
@@ -284,7 +284,7 @@ TfrmMenu::CellStyle TfrmMenu::DBGrid1CellStyle(const QString& revenda, bool sele
     return s;
 }
 
-workshop::RepairTarget TfrmMenu::target() const
+workshop::RepairTarget WorkScreen::target() const
 {
     workshop::RepairTarget t;
     data::Dataset* p = m_ctx.problem;
@@ -299,19 +299,19 @@ workshop::RepairTarget TfrmMenu::target() const
     return t;
 }
 
-workshop::Repair TfrmMenu::repair()
+workshop::Repair WorkScreen::repair()
 {
     return workshop::Repair(session().db(), target());
 }
 
-void TfrmMenu::LiberaBotoes()
+void WorkScreen::LiberaBotoes()
 {
     const workshop::RepairButtons b = repair().buttons();
     m_btnIniciar->setEnabled(b.iniciar);
     m_btnFinalizar->setEnabled(b.finalizar);
 }
 
-void TfrmMenu::btnIniciarClick()
+void WorkScreen::btnIniciarClick()
 {
     workshop::Repair r = repair();
     try {
@@ -349,7 +349,7 @@ void TfrmMenu::btnIniciarClick()
         ui::messages().warn(QStringLiteral("Este conserto já foi iniciado em outro terminal."), kAtencao);
 }
 
-void TfrmMenu::btnFinalizarClick()
+void WorkScreen::btnFinalizarClick()
 {
     if (!ui::messages().ask(QStringLiteral("Deseja FINALIZAR o serviço agora?"), kAtencao))
         return;
@@ -390,7 +390,7 @@ void TfrmMenu::btnFinalizarClick()
         btnSair()->click();
 }
 
-void TfrmMenu::btnSolicitacaoClick()
+void WorkScreen::btnSolicitacaoClick()
 {
     workshop::Repair r = repair();
     try {
@@ -408,7 +408,7 @@ void TfrmMenu::btnSolicitacaoClick()
         ui::reportError(e.message());
         return;
     }
-    frmSolicitacao = new TfrmSolicitacao(session(), m_ctx, this);
+    frmSolicitacao = new PartsRequestScreen(session(), m_ctx, this);
     struct Release
     {
         ~Release()
@@ -420,7 +420,7 @@ void TfrmMenu::btnSolicitacaoClick()
     frmSolicitacao->exec();
 }
 
-bool TfrmMenu::postObservation()
+bool WorkScreen::postObservation()
 {
     data::Dataset* p = m_ctx.problem;
     if (!p || !p->isActive() || p->currentIndex() < 0)
@@ -442,26 +442,26 @@ bool TfrmMenu::postObservation()
     return true;
 }
 
-void TfrmMenu::RzDBMemo2Exit()
+void WorkScreen::RzDBMemo2Exit()
 {
     postObservation();
 }
 
-bool TfrmMenu::FormKeyDown(QKeyEvent* e)
+bool WorkScreen::FormKeyDown(QKeyEvent* e)
 {
     // Esc clicks "Sair [ESC]" when it is enabled, as the base does.
-    return TfrmModelo::FormKeyDown(e);
+    return ScreenBase::FormKeyDown(e);
 }
 
-void TfrmMenu::btnSairClick()
+void WorkScreen::btnSairClick()
 {
     if (!postObservation())
         return;
     m_leaving = true;
-    TfrmModelo::btnSairClick();
+    ScreenBase::btnSairClick();
 }
 
-bool TfrmMenu::eventFilter(QObject* watched, QEvent* event)
+bool WorkScreen::eventFilter(QObject* watched, QEvent* event)
 {
     // Leaving the observation posts it; losing the focus to another window
     // (a message box, another program) is not leaving it.
@@ -470,5 +470,5 @@ bool TfrmMenu::eventFilter(QObject* watched, QEvent* event)
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             RzDBMemo2Exit();
     }
-    return TfrmModelo::eventFilter(watched, event);
+    return ScreenBase::eventFilter(watched, event);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/UModelo.h"
+#include "screens/ScreenBase.h"
 #include "screens/WorkContext.h"
 
 #include <QScrollArea>
@@ -49,12 +49,12 @@ private:
 // The problems of one service order and the vehicle's history. The screen
 // owns the system's current service order (its own header row) and current
 // problem item (qryDefeito) for the screens opened above it.
-class TfrmProblemas : public TfrmModelo
+class ProblemsScreen : public ScreenBase
 {
     Q_OBJECT
 public:
-    TfrmProblemas(workshop::Session& session, const QString& numped, QWidget* parent = nullptr);
-    ~TfrmProblemas() override;
+    ProblemsScreen(workshop::Session& session, const QString& numped, QWidget* parent = nullptr);
+    ~ProblemsScreen() override;
 
     // Loads the header, the other service orders of the plate (and with them
     // the history) and the problem items. A database error goes to the
@@ -101,4 +101,4 @@ private:
 };
 
 // The problems screen while it is open.
-extern TfrmProblemas* frmProblemas;
+extern ProblemsScreen* frmProblemas;

@@ -21,7 +21,7 @@ class GlowButton;
 // the user's name in the caption, Enter as a move to the next control, the
 // yellow highlight of the focused text control, and the closing of the
 // screen's queries when it closes.
-class TfrmModelo : public QDialog
+class ScreenBase : public QDialog
 {
     Q_OBJECT
 public:
@@ -31,8 +31,8 @@ public:
     static constexpr int PicInserir = 34;
     static constexpr int ImageCount = 35;
 
-    TfrmModelo(workshop::Session& session, QWidget* parent = nullptr);
-    ~TfrmModelo() override;
+    ScreenBase(workshop::Session& session, QWidget* parent = nullptr);
+    ~ScreenBase() override;
 
     workshop::Session& session() { return m_session; }
     data::Dataset& qryEu() { return *m_qryEu; }

@@ -1,4 +1,4 @@
-#include "screens/uAssumir.h"
+#include "screens/TakeOverScreen.h"
 
 #include "data/DbError.h"
 #include "widgets/DataLabel.h"
@@ -15,9 +15,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "screens/frmLogin.h"
+#include "screens/LoginDialog.h"
 
-TfrmAssumir* frmAssumir = nullptr;
+TakeOverScreen* frmAssumir = nullptr;
 
 LoginStep defaultLoginStep(workshop::Session& session)
 {
@@ -56,8 +56,8 @@ QLabel* icon(const QPixmap& pm, QWidget* parent)
 
 } // namespace
 
-TfrmAssumir::TfrmAssumir(workshop::Session& session, QWidget* parent)
-    : TfrmModelo(session, parent)
+TakeOverScreen::TakeOverScreen(workshop::Session& session, QWidget* parent)
+    : ScreenBase(session, parent)
     , loginStep(defaultLoginStep(session))
 {
     setObjectName(QStringLiteral("frmAssumir"));
@@ -121,24 +121,24 @@ TfrmAssumir::TfrmAssumir(workshop::Session& session, QWidget* parent)
     bottom->addWidget(m_btnAssumir);
     body->addLayout(bottom);
 
-    connect(m_btnAssumir, &QPushButton::clicked, this, &TfrmAssumir::AdvGlowButton1Click);
+    connect(m_btnAssumir, &QPushButton::clicked, this, &TakeOverScreen::AdvGlowButton1Click);
 
     FormCreate();
 }
 
-TfrmAssumir::~TfrmAssumir()
+TakeOverScreen::~TakeOverScreen()
 {
     if (workshop::openTakeOverOrder() == m_numped)
         workshop::openTakeOverOrder().clear();
 }
 
-void TfrmAssumir::done(int r)
+void TakeOverScreen::done(int r)
 {
     workshop::openTakeOverOrder().clear();
-    TfrmModelo::done(r);
+    ScreenBase::done(r);
 }
 
-void TfrmAssumir::AdvGlowButton1Click()
+void TakeOverScreen::AdvGlowButton1Click()
 {
     workshop::UserContext& ctx = workshop::userContext();
     ctx.CODUSUARIO = QStringLiteral("0");

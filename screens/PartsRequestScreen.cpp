@@ -1,6 +1,6 @@
-#include "screens/USolicitacao.h"
+#include "screens/PartsRequestScreen.h"
 
-#include "screens/UProcProd.h"
+#include "screens/ProductSearchScreen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataLabel.h"
 #include "widgets/GlowButton.h"
@@ -24,7 +24,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-TfrmSolicitacao* frmSolicitacao = nullptr;
+PartsRequestScreen* frmSolicitacao = nullptr;
 
 RequestRowColours requestRowColours(const QString& status, bool selected)
 {
@@ -117,8 +117,8 @@ ui::DataLabel* navyValue(data::Dataset* ds, const QString& field, QWidget* paren
 
 } // namespace
 
-TfrmSolicitacao::TfrmSolicitacao(workshop::Session& session, WorkContext ctx, QWidget* parent)
-    : TfrmModelo(session, parent)
+PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext ctx, QWidget* parent)
+    : ScreenBase(session, parent)
     , m_ctx(ctx)
 {
     setObjectName(QStringLiteral("frmSolicitacao"));
@@ -233,7 +233,7 @@ TfrmSolicitacao::TfrmSolicitacao(workshop::Session& session, WorkContext ctx, QW
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
-    connect(EXCLUIR1, &QAction::triggered, this, &TfrmSolicitacao::EXCLUIR1Click);
+    connect(EXCLUIR1, &QAction::triggered, this, &PartsRequestScreen::EXCLUIR1Click);
     connect(DBGrid1, &ui::DataGrid::keyPressed, this, [this](QKeyEvent* e) {
         if (e->key() == Qt::Key_Delete) {
             e->accept();
@@ -245,22 +245,22 @@ TfrmSolicitacao::TfrmSolicitacao(workshop::Session& session, WorkContext ctx, QW
     setTabOrder(edtQTDE, btnInserir);
     setTabOrder(btnInserir, DBGrid1);
 
-    connect(edtCodProd, &QLineEdit::textChanged, this, &TfrmSolicitacao::edtCodProdChange);
-    connect(qryProcuraItens, &data::Dataset::dataChanged, this, &TfrmSolicitacao::dscProcuraItensDataChange);
-    connect(btnInserir, &QPushButton::clicked, this, &TfrmSolicitacao::btnInserirClick);
+    connect(edtCodProd, &QLineEdit::textChanged, this, &PartsRequestScreen::edtCodProdChange);
+    connect(qryProcuraItens, &data::Dataset::dataChanged, this, &PartsRequestScreen::dscProcuraItensDataChange);
+    connect(btnInserir, &QPushButton::clicked, this, &PartsRequestScreen::btnInserirClick);
 
     FormCreate();
     ListaProdutos();
     edtCodProd->setFocus();
 }
 
-TfrmSolicitacao::~TfrmSolicitacao()
+PartsRequestScreen::~PartsRequestScreen()
 {
     if (frmSolicitacao == this)
         frmSolicitacao = nullptr;
 }
 
-void TfrmSolicitacao::ListaProdutos()
+void PartsRequestScreen::ListaProdutos()
 {
     try {
         workshop::prepareRequestList(*qryLista, m_ctx.problem->asString(QStringLiteral("codproblema")));
@@ -270,7 +270,7 @@ void TfrmSolicitacao::ListaProdutos()
     }
 }
 
-void TfrmSolicitacao::edtCodProdChange()
+void PartsRequestScreen::edtCodProdChange()
 {
     try {
         workshop::prepareProductLookup(*qryProcuraItens, edtCodProd->text());
@@ -281,12 +281,12 @@ void TfrmSolicitacao::edtCodProdChange()
     dscProcuraItensDataChange();
 }
 
-void TfrmSolicitacao::dscProcuraItensDataChange()
+void PartsRequestScreen::dscProcuraItensDataChange()
 {
     btnInserir->setEnabled(qryProcuraItens->isActive() && qryProcuraItens->recordCount() > 0);
 }
 
-void TfrmSolicitacao::receiveProductCode(const QString& code)
+void PartsRequestScreen::receiveProductCode(const QString& code)
 {
     if (edtCodProd->text() == code)
         edtCodProdChange(); // no change signal for the same text
@@ -294,7 +294,7 @@ void TfrmSolicitacao::receiveProductCode(const QString& code)
         edtCodProd->setText(code);
 }
 
-void TfrmSolicitacao::btnInserirClick()
+void PartsRequestScreen::btnInserirClick()
 {
     if (!qryProcuraItens->isActive() || qryProcuraItens->isEmpty())
         return;
@@ -320,7 +320,7 @@ void TfrmSolicitacao::btnInserirClick()
     ListaProdutos();
 }
 
-void TfrmSolicitacao::EXCLUIR1Click()
+void PartsRequestScreen::EXCLUIR1Click()
 {
     if (!qryLista->isActive() || qryLista->currentIndex() < 0)
         return;
@@ -339,10 +339,10 @@ void TfrmSolicitacao::EXCLUIR1Click()
     }
 }
 
-void TfrmSolicitacao::openProductSearch()
+void PartsRequestScreen::openProductSearch()
 {
     try {
-        frmProcProd = new TfrmProcProd(session(), this);
+        frmProcProd = new ProductSearchScreen(session(), this);
         frmProcProd->exec();
     } catch (...) {
         // Whatever goes wrong in the search leaves this screen as it was.
@@ -351,26 +351,26 @@ void TfrmSolicitacao::openProductSearch()
     frmProcProd = nullptr;
 }
 
-void TfrmSolicitacao::edtCodProdKeyDown()
+void PartsRequestScreen::edtCodProdKeyDown()
 {
     if (qryProcuraItens->isActive() && qryProcuraItens->recordCount() > 0)
         return;
     openProductSearch();
 }
 
-void TfrmSolicitacao::edtQTDEKeyDown()
+void PartsRequestScreen::edtQTDEKeyDown()
 {
     if (btnInserir->isEnabled())
         btnInserir->click();
 }
 
-void TfrmSolicitacao::edtQTDEExit()
+void PartsRequestScreen::edtQTDEExit()
 {
     // After the focus change in progress has finished.
     QMetaObject::invokeMethod(edtCodProd, [e = edtCodProd] { e->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
-bool TfrmSolicitacao::eventFilter(QObject* watched, QEvent* event)
+bool PartsRequestScreen::eventFilter(QObject* watched, QEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->window() == this && QApplication::activeModalWidget() == this) {
@@ -391,5 +391,5 @@ bool TfrmSolicitacao::eventFilter(QObject* watched, QEvent* event)
                 edtQTDEExit();
         }
     }
-    return TfrmModelo::eventFilter(watched, event);
+    return ScreenBase::eventFilter(watched, event);
 }

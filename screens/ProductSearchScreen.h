@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/UModelo.h"
+#include "screens/ScreenBase.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,12 +15,12 @@ class ProductSearch;
 // code, narrowed by type and stock; the chosen code goes back into the parts
 // request screen. The search runs at every change, away from the screen's
 // thread, and its rows appear as they arrive.
-class TfrmProcProd : public TfrmModelo
+class ProductSearchScreen : public ScreenBase
 {
     Q_OBJECT
 public:
-    explicit TfrmProcProd(workshop::Session& session, QWidget* parent = nullptr);
-    ~TfrmProcProd() override;
+    explicit ProductSearchScreen(workshop::Session& session, QWidget* parent = nullptr);
+    ~ProductSearchScreen() override;
 
     QLineEdit* edtProduto = nullptr;
     QCheckBox* CheckBox1 = nullptr;
@@ -45,4 +45,4 @@ private:
 };
 
 // The product search screen while it is open.
-extern TfrmProcProd* frmProcProd;
+extern ProductSearchScreen* frmProcProd;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/UModelo.h"
+#include "screens/ScreenBase.h"
 #include "screens/WorkContext.h"
 
 #include <QColor>
@@ -31,12 +31,12 @@ RequestRowColours requestRowColours(const QString& status, bool selected);
 // The parts request screen: the requests of the current problem item and the
 // entry of a new one (code, quantity, "INSERIR"); a pending request can be
 // withdrawn by the pop-up menu or Delete.
-class TfrmSolicitacao : public TfrmModelo
+class PartsRequestScreen : public ScreenBase
 {
     Q_OBJECT
 public:
-    TfrmSolicitacao(workshop::Session& session, WorkContext ctx, QWidget* parent = nullptr);
-    ~TfrmSolicitacao() override;
+    PartsRequestScreen(workshop::Session& session, WorkContext ctx, QWidget* parent = nullptr);
+    ~PartsRequestScreen() override;
 
     QLineEdit* edtCodProd = nullptr;
     QSpinBox* edtQTDE = nullptr;
@@ -70,4 +70,4 @@ private:
 };
 
 // The parts request screen while it is open.
-extern TfrmSolicitacao* frmSolicitacao;
+extern PartsRequestScreen* frmSolicitacao;

@@ -19,12 +19,12 @@ class DataGrid;
 // The main window: the board of service orders with a technician, the
 // waiting list of those without one, the plate filter, the clock and the
 // minute refresh. Owns the one connection and the shared datasets.
-class TfrmVantorel : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TfrmVantorel(workshop::Session& session, QWidget* parent = nullptr);
-    ~TfrmVantorel() override;
+    explicit MainWindow(workshop::Session& session, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     workshop::Session& session() { return m_session; }
     data::Dataset& qryOS() { return m_session.qryOS(); }
@@ -86,4 +86,4 @@ private:
 };
 
 // The program's main window while it exists.
-extern TfrmVantorel* frmVantorel;
+extern MainWindow* frmVantorel;

@@ -1,4 +1,4 @@
-#include "screens/frmLogin.h"
+#include "screens/LoginDialog.h"
 
 #include "data/DbError.h"
 #include "widgets/Messages.h"
@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-TLogin* Login = nullptr;
+LoginDialog* Login = nullptr;
 
 namespace {
 
@@ -54,7 +54,7 @@ void forceCase(QLineEdit* edit, bool upper)
 
 } // namespace
 
-TLogin::TLogin(workshop::Session& session, QWidget* parent)
+LoginDialog::LoginDialog(workshop::Session& session, QWidget* parent)
     : QDialog(parent)
     , m_session(session)
 {
@@ -124,8 +124,8 @@ TLogin::TLogin(workshop::Session& session, QWidget* parent)
     setTabOrder(m_senha, m_ok);
     setTabOrder(m_ok, m_cancel);
 
-    connect(m_ok, &QPushButton::clicked, this, &TLogin::okClicked);
-    connect(m_cancel, &QPushButton::clicked, this, &TLogin::BitBtn2Click);
+    connect(m_ok, &QPushButton::clicked, this, &LoginDialog::okClicked);
+    connect(m_cancel, &QPushButton::clicked, this, &LoginDialog::BitBtn2Click);
 
     // The dialog sees the keys of its controls first, and notices when the
     // password box is left.
@@ -134,12 +134,12 @@ TLogin::TLogin(workshop::Session& session, QWidget* parent)
         w->installEventFilter(this);
 }
 
-void TLogin::FormActivate()
+void LoginDialog::FormActivate()
 {
     m_nome->setFocus(Qt::OtherFocusReason);
 }
 
-void TLogin::showEvent(QShowEvent* e)
+void LoginDialog::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (QScreen* screen = (parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen()))
@@ -147,7 +147,7 @@ void TLogin::showEvent(QShowEvent* e)
     FormActivate();
 }
 
-void TLogin::paintEvent(QPaintEvent*)
+void LoginDialog::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     QLinearGradient g(0, 0, 0, height());
@@ -159,7 +159,7 @@ void TLogin::paintEvent(QPaintEvent*)
     p.drawLine(12, 46, width() - 12, 46);
 }
 
-bool TLogin::eventFilter(QObject* watched, QEvent* event)
+bool LoginDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
@@ -181,13 +181,13 @@ bool TLogin::eventFilter(QObject* watched, QEvent* event)
             && !m_exitQueued && isVisible()) {
             // Run after the focus change has finished, not inside it.
             m_exitQueued = true;
-            QMetaObject::invokeMethod(this, &TLogin::ValorSenhaExit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &LoginDialog::ValorSenhaExit, Qt::QueuedConnection);
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TLogin::keyPressEvent(QKeyEvent* e)
+void LoginDialog::keyPressEvent(QKeyEvent* e)
 {
     // Esc is the cancel button's (see eventFilter); keep QDialog's own
     // reject() out of the way for keys that reach the dialog itself.
@@ -198,7 +198,7 @@ void TLogin::keyPressEvent(QKeyEvent* e)
     QDialog::keyPressEvent(e);
 }
 
-void TLogin::ValorSenhaExit()
+void LoginDialog::ValorSenhaExit()
 {
     m_exitQueued = false;
     if (m_checking || !isVisible())
@@ -207,7 +207,7 @@ void TLogin::ValorSenhaExit()
     m_nome->setFocus(Qt::OtherFocusReason);
 }
 
-void TLogin::okClicked()
+void LoginDialog::okClicked()
 {
     if (m_checking)
         return;
@@ -217,7 +217,7 @@ void TLogin::okClicked()
         done(QDialog::Accepted);
 }
 
-void TLogin::BitBtn1Click()
+void LoginDialog::BitBtn1Click()
 {
     m_checking = true;
     try {
@@ -251,7 +251,7 @@ void TLogin::BitBtn1Click()
     m_checking = false;
 }
 
-void TLogin::BitBtn2Click()
+void LoginDialog::BitBtn2Click()
 {
     setResult(0);
     done(QDialog::Rejected);
@@ -259,7 +259,7 @@ void TLogin::BitBtn2Click()
 
 void showLogin(workshop::Session& session, QWidget* parent)
 {
-    Login = new TLogin(session, parent);
+    Login = new LoginDialog(session, parent);
     Login->exec();
     delete Login;
     Login = nullptr;

@@ -4,7 +4,7 @@
 // the screen's own datasets.
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
-#include "screens/UModelo.h"
+#include "screens/ScreenBase.h"
 #include "widgets/DataMemo.h"
 #include "widgets/GlowButton.h"
 #include "workshop/UserContext.h"
@@ -21,11 +21,11 @@ namespace {
 // A small screen built the way the real ones are: its controls in the body,
 // the exit button in the top bar, the creation step last. Tab order:
 // edt1, memo1, memo2, btnOk, btnSair, edt2.
-class TfrmTeste : public TfrmModelo
+class TestScreen : public ScreenBase
 {
 public:
-    explicit TfrmTeste(workshop::Session& s)
-        : TfrmModelo(s)
+    explicit TestScreen(workshop::Session& s)
+        : ScreenBase(s)
         , m_vazio(new data::Dataset(s.db(), this))
     {
         setWindowTitle(QStringLiteral("Assumir Serviço"));
@@ -97,7 +97,7 @@ private slots:
     void initTestCase()
     {
         // Never connected: these screens run nothing on the database.
-        m_session = new workshop::Session(QStringLiteral("tst_modelo"));
+        m_session = new workshop::Session(QStringLiteral("tst_screenbase"));
         workshop::userContext().USUARIO = QStringLiteral("MARIA");
     }
 
@@ -105,7 +105,7 @@ private slots:
 
     void captionGetsTheUser()
     {
-        TfrmTeste f(*m_session);
+        TestScreen f(*m_session);
         QCOMPARE(f.windowTitle(), QStringLiteral("Assumir Serviço - MARIA"));
         // Computed at creation: a later login does not change an open screen.
         workshop::userContext().USUARIO = QStringLiteral("JOSE");
@@ -124,7 +124,7 @@ private slots:
     void focusHighlight()
     {
         QFETCH(QString, focused);
-        TfrmTeste f(*m_session);
+        TestScreen f(*m_session);
         QVERIFY(showActive(f));
         auto* target = f.findChild<QWidget*>(focused);
         QVERIFY(target);
@@ -142,7 +142,7 @@ private slots:
 
     void highlightMovesBetweenMemos()
     {
-        TfrmTeste f(*m_session);
+        TestScreen f(*m_session);
         QVERIFY(showActive(f));
         f.memo1->setFocus(Qt::MouseFocusReason);
         QCOMPARE(base(f.memo1), kYellow);
@@ -166,7 +166,7 @@ private slots:
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
-        TfrmTeste f(*m_session);
+        TestScreen f(*m_session);
         QVERIFY(showActive(f));
         auto* start = f.findChild<QWidget*>(from);
         auto* next = f.findChild<QWidget*>(to);
@@ -191,7 +191,7 @@ private slots:
 
     void escClicksExit()
     {
-        TfrmTeste f(*m_session);
+        TestScreen f(*m_session);
         QVERIFY(showActive(f));
         QSignalSpy clicked(f.btnSair(), &QPushButton::clicked);
         QSignalSpy finished(&f, &QDialog::finished);
@@ -205,13 +205,13 @@ private slots:
     {
         TestDatabase tdb(QStringLiteral("vt_modelo"));
         REQUIRE_DB(tdb);
-        workshop::Session s(QStringLiteral("tst_modelo_db"));
+        workshop::Session s(QStringLiteral("tst_screenbase_db"));
         s.db().setSettings(tdb.settings());
         data::Dataset foreign(s.db());
         foreign.setSql(QStringLiteral("select 1 as um"));
         foreign.open();
         {
-            TfrmTeste f(s);
+            TestScreen f(s);
             auto* own = new data::Dataset(s.db(), &f);
             for (data::Dataset* d : {&f.qryEu(), &f.qryRotina(), own}) {
                 d->setSql(QStringLiteral("select 1 as um"));
@@ -232,4 +232,4 @@ private slots:
 };
 
 QTEST_MAIN(TestModelo)
-#include "tst_modelo.moc"
+#include "tst_screenbase.moc"

@@ -1,4 +1,4 @@
-#include "screens/UModelo.h"
+#include "screens/ScreenBase.h"
 
 #include "widgets/GlowButton.h"
 #include "widgets/Pictures.h"
@@ -16,7 +16,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-TfrmModelo::TfrmModelo(workshop::Session& session, QWidget* parent)
+ScreenBase::ScreenBase(workshop::Session& session, QWidget* parent)
     : QDialog(parent)
     , m_session(session)
     , m_qryEu(new data::Dataset(session.db(), this))
@@ -61,30 +61,30 @@ TfrmModelo::TfrmModelo(workshop::Session& session, QWidget* parent)
     qApp->installEventFilter(this);
 }
 
-TfrmModelo::~TfrmModelo()
+ScreenBase::~ScreenBase()
 {
     qApp->removeEventFilter(this);
 }
 
-ui::GlowButton* TfrmModelo::makeButton(const QString& text, int picture, QWidget* parent)
+ui::GlowButton* ScreenBase::makeButton(const QString& text, int picture, QWidget* parent)
 {
     const QIcon normal = picture >= 0 && picture < ImageCount ? m_imagens[picture] : QIcon();
     const QIcon hot = picture >= 0 && picture < ImageCount ? m_imagensHot[picture] : QIcon();
     return new ui::GlowButton(text, normal, hot, parent);
 }
 
-ui::GlowButton* TfrmModelo::addExitButton()
+ui::GlowButton* ScreenBase::addExitButton()
 {
     m_btnSair = makeButton(QStringLiteral("Sair [ESC]"), PicSair, m_panel1);
     m_btnSair->setObjectName(QStringLiteral("btnSair"));
     m_btnSair->setToolTip(QStringLiteral("SAIR [ESC]"));
     m_btnSair->setFixedSize(109, 35);
     static_cast<QHBoxLayout*>(m_panel1->layout())->addWidget(m_btnSair);
-    connect(m_btnSair, &QPushButton::clicked, this, &TfrmModelo::btnSairClick);
+    connect(m_btnSair, &QPushButton::clicked, this, &ScreenBase::btnSairClick);
     return m_btnSair;
 }
 
-QList<QWidget*> TfrmModelo::textControls() const
+QList<QWidget*> ScreenBase::textControls() const
 {
     QList<QWidget*> out;
     // Plain one-line text boxes (numeric and masked edits excluded), then the
@@ -101,7 +101,7 @@ QList<QWidget*> TfrmModelo::textControls() const
     return out;
 }
 
-void TfrmModelo::FormCreate()
+void ScreenBase::FormCreate()
 {
     for (QPushButton* b : findChildren<QPushButton*>()) {
         b->setAutoDefault(false);
@@ -110,7 +110,7 @@ void TfrmModelo::FormCreate()
     setWindowTitle(windowTitle() + QStringLiteral(" - ") + workshop::userContext().USUARIO);
 }
 
-void TfrmModelo::Pinta(QWidget* focused)
+void ScreenBase::Pinta(QWidget* focused)
 {
     for (QWidget* w : textControls()) {
         QPalette pal = w->palette();
@@ -120,14 +120,14 @@ void TfrmModelo::Pinta(QWidget* focused)
     }
 }
 
-void TfrmModelo::FechaQuery()
+void ScreenBase::FechaQuery()
 {
     for (data::Dataset* d : findChildren<data::Dataset*>())
         if (d->isActive())
             d->close();
 }
 
-bool TfrmModelo::eventFilter(QObject* watched, QEvent* event)
+bool ScreenBase::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyRelease)
         m_keySeen = nullptr;
@@ -155,7 +155,7 @@ bool TfrmModelo::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool TfrmModelo::FormKeyDown(QKeyEvent* e)
+bool ScreenBase::FormKeyDown(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape) {
         if (m_btnSair && m_btnSair->isEnabled())
@@ -165,7 +165,7 @@ bool TfrmModelo::FormKeyDown(QKeyEvent* e)
     return false;
 }
 
-void TfrmModelo::keyPressEvent(QKeyEvent* e)
+void ScreenBase::keyPressEvent(QKeyEvent* e)
 {
     // Esc is handled by FormKeyDown; QDialog would reject() on it.
     if (e->key() == Qt::Key_Escape)
@@ -173,12 +173,12 @@ void TfrmModelo::keyPressEvent(QKeyEvent* e)
     QDialog::keyPressEvent(e);
 }
 
-void TfrmModelo::btnSairClick()
+void ScreenBase::btnSairClick()
 {
     close();
 }
 
-void TfrmModelo::done(int r)
+void ScreenBase::done(int r)
 {
     if (!m_closed) {
         m_closed = true;
@@ -187,7 +187,7 @@ void TfrmModelo::done(int r)
     QDialog::done(r);
 }
 
-void TfrmModelo::closeEvent(QCloseEvent* e)
+void ScreenBase::closeEvent(QCloseEvent* e)
 {
     if (!m_closed) {
         m_closed = true;
