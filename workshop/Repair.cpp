@@ -1,5 +1,6 @@
 #include "workshop/Repair.h"
 
+#include "data/AppLog.h"
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/Clock.h"
@@ -213,6 +214,7 @@ Transition Repair::start()
     GerarImpressaoOS(m_db, job);
 
     tx.commit();
+    applog::action(whoForLog(m_user), numped, data::valueText(m_target.codproblema), QStringLiteral("início do conserto"));
     return Transition::Done;
 }
 
@@ -265,6 +267,8 @@ FinishResult Repair::finish()
         r.orderComplete = true;
     }
     tx.commit();
+    applog::action(whoForLog(m_user), digits(m_target.problemNumped), data::valueText(m_target.codproblema),
+                   r.orderComplete ? QStringLiteral("fim do conserto; O.S. concluída") : QStringLiteral("fim do conserto"));
     return r;
 }
 
@@ -281,6 +285,8 @@ Transition Repair::reopen()
         return Transition::AlreadyDone;
     writeLog(LogReabertura);
     tx.commit();
+    applog::action(whoForLog(m_user), digits(m_target.headerNumped), data::valueText(m_target.codproblema),
+                   QStringLiteral("reabertura do conserto"));
     return Transition::Done;
 }
 
@@ -303,6 +309,8 @@ bool Repair::postObservation(const QString& text, bool usurObsEmpty)
         stamped = stamp.numRowsAffected() > 0;
     }
     tx.commit();
+    applog::action(whoForLog(m_user), digits(m_target.headerNumped), data::valueText(m_target.codproblema),
+                   QStringLiteral("observação gravada"));
     return stamped;
 }
 
