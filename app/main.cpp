@@ -8,12 +8,14 @@
 #include "data/Values.h"
 #include "workshop/BoardRules.h"
 #include "workshop/Clock.h"
+#include "workshop/DayReport.h"
 #include "workshop/SchemaCheck.h"
 #include "workshop/Session.h"
 #include "workshop/TextHelpers.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSaveFile>
 #include <QLocale>
 #include <QTextStream>
 #include <QTimer>
@@ -100,6 +102,63 @@ int printBoard()
     return 0;
 }
 
+// --report FROM [TO] [--report-html FILE]: the day in numbers, read only.
+int report(const QStringList& args)
+{
+    QStringList dates;
+    QString htmlFile;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--report"))
+            continue;
+        if (a == QLatin1String("--report-html")) {
+            if (i + 1 >= args.size()) {
+                err() << "--report-html: falta o nome do arquivo\n";
+                return 2;
+            }
+            htmlFile = args.at(++i);
+            continue;
+        }
+        if (a.startsWith(QLatin1String("--report-html="))) {
+            htmlFile = a.mid(14);
+            continue;
+        }
+        dates << a;
+    }
+    if (dates.isEmpty() || dates.size() > 2) {
+        err() << "uso: vantorel --report DE [ATE] [--report-html ARQUIVO]  (datas AAAA-MM-DD ou DD/MM/AAAA)\n";
+        return 2;
+    }
+    const QDate from = workshop::parseReportDate(dates.at(0));
+    const QDate to = dates.size() > 1 ? workshop::parseReportDate(dates.at(1)) : from;
+    if (!from.isValid() || !to.isValid() || to < from) {
+        err() << "datas inválidas: " << dates.join(QLatin1Char(' ')) << "\n";
+        return 2;
+    }
+
+    data::Database db(QStringLiteral("vantorel-report"));
+    db.setBeforeConnect(cliBeforeConnect);
+    workshop::DayReport r;
+    try {
+        if (!db.open())
+            return 1;
+        r = workshop::readDayReport(db, from, to);
+    } catch (const data::DbError& e) {
+        err() << "erro: " << e.message() << "\n";
+        return 1;
+    }
+    out() << workshop::reportText(r);
+    out().flush();
+    if (!htmlFile.isEmpty()) {
+        QSaveFile f(htmlFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(workshop::reportHtml(r).toUtf8()) < 0 || !f.commit()) {
+            err() << htmlFile << ": " << f.errorString() << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int check()
 {
     data::SettingsReport rep;
@@ -173,6 +232,13 @@ struct Options
     QCommandLineOption printBoard{QStringLiteral("print-board"),
                                   QStringLiteral("Imprime o quadro e a lista de espera como texto separado por "
                                                  "tabulações.")};
+    QCommandLineOption report{QStringLiteral("report"),
+                              QStringLiteral("Imprime por técnico os consertos iniciados e finalizados, o seu tempo "
+                                             "e as reaberturas das datas DE [ATE], separados por tabulações.")};
+    QCommandLineOption reportHtml{QStringLiteral("report-html"),
+                                  QStringLiteral("Com --report: grava também o relatório como uma página HTML em "
+                                                 "ARQUIVO."),
+                                  QStringLiteral("ARQUIVO")};
 
     void addTo(QCommandLineParser& parser)
     {
@@ -182,6 +248,9 @@ struct Options
         parser.addOption(screenshot);
         parser.addOption(check);
         parser.addOption(printBoard);
+        parser.addOption(report);
+        parser.addOption(reportHtml);
+        parser.addPositionalArgument(QStringLiteral("DE [ATE]"), QStringLiteral("Datas do --report."));
     }
 };
 
@@ -231,6 +300,8 @@ int main(int argc, char* argv[])
         parser.process(app);
         if (parser.isSet(options.check))
             return check();
+        if (parser.isSet(options.report) || parser.isSet(options.reportHtml))
+            return report(app.arguments());
         if (parser.isSet(options.printBoard))
             return printBoard();
         parser.showHelp(1);
