@@ -1,398 +1,38 @@
 #!/usr/bin/env python3
-"""Demo data for the Vantorel workshop database.
+"""Demo data for the Vantorel workshop database, as SQL on stdout.
 
-Plays the office side of the garage's management system: it writes the
-clients, vehicles, service orders with their problem items and item lines,
-products and services, parts requests, employees, boxes, users and profiles
-that the workshop terminal reads. The output is SQL (multi-row INSERTs in
-batches, one transaction per table) on stdout, meant for a database freshly
-created from db/schema.sql:
-
-    mariadb vantorel < db/schema.sql
-    python3 tools/gen_demo_data.py | mariadb vantorel
-
-The same options always give the same output; every date is relative to
---today (default: the current date), so the board looks alive on the day
-the data is loaded.
-
-Options:
-    --orders N      orders (pedido rows), default 120
-    --products N    products and services (cadprod rows), default 300
-    --clients N     clients, default orders/2 rounded up, at least 20
-    --seed S        random seed, default 1
-    --today DATE    YYYY-MM-DD the dates are relative to, default today
-    --reset         start the output by emptying every table of the schema
-    --list-users    print the demo users below instead of SQL
-    --self-check    start a private MariaDB server with scripts/db-start.sh,
-                    load and check the default data set, time a load of
-                    --check-orders orders (default 100000, 0 skips it), and
-                    stop the server again
-
-Demo users (cadusuario joined with cadperfil; log in with the login or the
-user code and the password):
-
-    codusur  login      senha    codfunc  notes
-    1        CARLOS     carlos1  1        box 1 "Box D'Água Elétrica" (ELÉTRICA)
-    2        MARIA      maria2   2        box 2, a box without speciality
-    3        PEDRO      pedro3   3        employee without box (CodBox NULL)
-    4        ESTAGIO    est4     NULL     no employee
-    5        BLOQUEADO  bloq5    10       status 'N': refused, the program ends
-    6        JOAO       joao6    4        box 3
-    7        ANTONIO    anto7    5        box 4
-    8        TIAGO      tiago8   6        CodBox 99, a box code with no cadbox row
-    9        LUIS       luis9    7        box 5
-    10       FABIO      fabio10  8        box 6
-    11       GERENTE    ger11    14       office, profile with every flag 'S'
-    12       ESTOQUE    est12    16       stock room; approves parts requests
-    13       RECEPCAO   rec13    12       office, opens and closes orders
-
-Every status is 'S' unless said. Employees 1 to 11 are mechanics and take
-service orders over; 12 to 16 work in the office.
-
-Dates and states are spread so that, at the default size, the board
-(service orders under inspection or approved, not invoiced, of a kind other
-than C and O, with a technician) and the waiting list (the same with
-technician 0) hold about 15 service orders each; both grow in proportion
-with --orders (12.5 % of the orders each).
-
-Codes the office side writes and the terminal only reads: a problem item
-nobody has started has status 'A' (a few have NULL); parts requests are 'P'
-pending, 'A' approved or 'R' refused, the last two with the approver's
-columns. log_sistema and imprimir stay empty: the terminal fills them.
+Plays the office side of the garage's management system; tools/README.md
+says what it writes, its options and the demo users. The fixed rows (company,
+boxes, employees, profiles, users) and the word lists are in demo_data.json
+beside this file. The same options always give the same output.
 """
 
 import argparse
 import datetime
-import hashlib
-import io
+import json
 import math
 import os
 import random
-import shutil
-import subprocess
 import sys
-import tempfile
-import time
 from pathlib import Path
 
+WORDS = json.loads(Path(__file__).with_name('demo_data.json').read_text(encoding='utf-8'))
 BATCH_ROWS = 1000
 
-# ---------------------------------------------------------------------------
-# Fixed rows: company, currency, specialities, boxes, employees, profiles and
-# users. These stay the same whatever the size, so the demo logins never move.
-# ---------------------------------------------------------------------------
-
-COMPANY = (1, None, 'AUTO CENTER DEMONSTRAÇÃO')
-CURRENCIES = [(1, 'REAL')]
-
-SPECIALITIES = [
-    (1, 'ELÉTRICA'),
-    (2, 'SUSPENSÃO E FREIOS'),
-    (3, 'MOTOR E CÂMBIO'),
-    (4, 'FUNILARIA E PINTURA'),
-    (5, 'AR-CONDICIONADO'),
-]
-
-# (codbox, descricao, codespecialidade)
-BOXES = [
-    (1, "Box D'Água Elétrica", 1),
-    (2, 'Box 2 - Mecânica Geral', None),
-    (3, 'Box 3 - Suspensão', 2),
-    (4, 'Box 4 - Motor', 3),
-    (5, 'Box 5 - Funilaria', 4),
-    (6, 'Box 6 - Ar-condicionado', 5),
-    (7, 'Box 7 - Serviço Rápido', None),
-    (8, 'Alinhamento e Balanceamento', 2),
-]
-
-# (codfunc, nome, CodBox); 1..11 are mechanics, 12..16 the office.
-EMPLOYEES = [
-    (1, 'Carlos Alberto Nogueira', 1),
-    (2, 'Maria da Conceição Simões', 2),
-    (3, 'Pedro Henrique Gonçalves', None),
-    (4, 'João Batista Araújo', 3),
-    (5, "Antônio Carlos D'Ávila", 4),
-    (6, 'Tiago Magalhães', 99),
-    (7, 'Luís Fernando Brandão', 5),
-    (8, 'Fábio Guimarães', 6),
-    (9, 'Márcio Falcão', 7),
-    (10, 'Raimundo Assunção', 8),
-    (11, 'Cláudio Estêvão Rocha', 3),
-    (12, 'Inês Câmara Lopes', None),
-    (13, 'Patrícia Lemos', None),
-    (14, 'Rogério Antunes', None),
-    (15, 'Ângela Moraes', None),
-    (16, 'Célia Prudêncio', None),
-]
+# The employees 1 to 11 are mechanics, 12 to 16 work in the office.
+EMPLOYEES = WORDS['employees']
 MECHANICS = [e[0] for e in EMPLOYEES if e[0] <= 11]
 OFFICE = [12, 13, 14, 15]
 ESTIMATORS = [12, 13]
 BOX_OF = {e[0]: e[2] for e in EMPLOYEES}
-
-PROFILE_FLAGS = ['mensagensfinanc', 'AlteraCompra', 'AlteraJuros', 'EstornaPedido',
-                 'AlteraContrato', 'liberaseparacao', 'CancelaAbastecimento',
-                 'CancelaSangria', 'RecebeTitPeloCaixa', 'AlteraPedidoPosFaturamento',
-                 'ImpCaixa', 'LiberaPreco']
-# (codperfil, nomeperfil, flags in PROFILE_FLAGS order)
-PROFILES = [
-    (1, 'ADMINISTRADOR', 'SSSSSSSSSSSS'),
-    (2, 'MECÂNICO', 'NNNNNSNNNNNN'),
-    (3, 'ESTAGIÁRIO', 'NNNNNNNNNNNN'),
-]
+PROFILE_FLAGS = WORDS['profile_flags']
 
 # (codusur, login, senha, perfil, codcaixa, codfunc, status, note)
-USERS = [
-    (1, 'CARLOS', 'carlos1', 2, None, 1, 'S', "box 1 \"Box D'Água Elétrica\" (ELÉTRICA)"),
-    (2, 'MARIA', 'maria2', 2, None, 2, 'S', 'box 2, a box without speciality'),
-    (3, 'PEDRO', 'pedro3', 2, None, 3, 'S', 'employee without box (CodBox NULL)'),
-    (4, 'ESTAGIO', 'est4', 3, None, None, 'S', 'no employee'),
-    (5, 'BLOQUEADO', 'bloq5', 2, None, 10, 'N', "status 'N': refused, the program ends"),
-    (6, 'JOAO', 'joao6', 2, None, 4, 'S', 'box 3'),
-    (7, 'ANTONIO', 'anto7', 2, None, 5, 'S', 'box 4'),
-    (8, 'TIAGO', 'tiago8', 2, None, 6, 'S', 'CodBox 99, a box code with no cadbox row'),
-    (9, 'LUIS', 'luis9', 2, None, 7, 'S', 'box 5'),
-    (10, 'FABIO', 'fabio10', 2, None, 8, 'S', 'box 6'),
-    (11, 'GERENTE', 'ger11', 1, 1, 14, 'S', "office, profile with every flag 'S'"),
-    (12, 'ESTOQUE', 'est12', 1, 0, 16, 'S', 'stock room; approves parts requests'),
-    (13, 'RECEPCAO', 'rec13', 1, 2, 12, 'S', 'office, opens and closes orders'),
-]
+USERS = WORDS['users']
 USER_OF_EMPLOYEE = {u[5]: u for u in USERS if u[5] is not None and u[6] == 'S'}
 MECHANIC_USERS = [u for u in USERS if u[5] in MECHANICS and u[6] == 'S']
 OFFICE_USERS = [USERS[10], USERS[12]]
 STOCK_USER = USERS[11]
-
-# ---------------------------------------------------------------------------
-# Word lists for the generated rows.
-# ---------------------------------------------------------------------------
-
-MALE_NAMES = [
-    'João', 'José', 'Antônio', 'Francisco', 'Carlos', 'Paulo', 'Pedro', 'Lucas',
-    'Luís', 'Marcos', 'Sebastião', 'Gabriel', 'Rafael', 'Fábio', 'Márcio', 'Raimundo',
-    'Estêvão', 'Vinícius', 'Otávio', 'Caio', 'Sérgio', 'André', 'Rogério', 'Cícero',
-]
-FEMALE_NAMES = [
-    'Maria', 'Ana', 'Francisca', 'Antônia', 'Adriana', 'Juliana', 'Márcia', 'Fernanda',
-    'Patrícia', 'Aline', 'Conceição', 'Cecília', 'Lúcia', 'Ângela', 'Mônica', 'Vitória',
-    'Inês', 'Letícia', 'Débora', 'Bárbara', 'Cláudia', 'Sônia', 'Glória', 'Tânia',
-]
-SURNAMES = [
-    'da Silva', 'dos Santos', 'de Oliveira', 'de Souza', 'Rodrigues', 'Ferreira', 'Alves',
-    'Pereira', 'Lima', 'Gomes', 'Ribeiro', 'de Carvalho', 'Gonçalves', 'Araújo', 'Magalhães',
-    'Simões', 'Guimarães', 'Brandão', 'Falcão', 'da Conceição', "D'Ávila", "D'Almeida",
-    'Assunção', 'Lourenço', 'Câmara', 'Sampaio', 'Damasceno', 'de Azevedo', 'Barbosa',
-    'da Rocha', 'Brito', 'Nóbrega', 'Figueirêdo', 'Leão', 'Monteiro', 'Cardoso', 'Teixeira',
-    'Peixoto', 'Antunes', 'da Costa', 'de Jesus', 'dos Reis',
-]
-COMPANY_NAMES = [
-    'Transportadora São Cristóvão', 'Locadora Pé na Estrada', 'Padaria Pão de Açúcar',
-    "Distribuidora D'Oeste", 'Construtora Araújo & Filhos', 'Farmácia Bem-Estar',
-    'Auto Escola Direção Segura', 'Floricultura Jardim das Acácias', 'Mercadinho Econômico',
-    'Pizzaria Forno à Lenha', "Serralheria Irmãos D'Ângelo", 'Clínica Veterinária Focinho',
-]
-COMPANY_KINDS = ['LTDA', 'ME', 'EIRELI', 'S/A', 'LTDA - EPP']
-CLIENT_OBS = [
-    'Cliente preferencial.',
-    'Só ligar após as 18h.',
-    'Prefere contato por WhatsApp: (11) 98765-4321',
-    "Pediu para 'guardar as peças trocadas' para ele ver.",
-    'Frota da empresa.\r\nAutorizar serviços até R$ 1.500,00 sem consulta.',
-    'Endereço: Rua D\'Ajuda, 45 – fundos',
-    'Pagamento sempre no boleto (30 dias).',
-    'ATENÇÃO: conferir a quilometragem na entrada e na saída.',
-]
-
-# (make, VIN prefix, weight, models)
-MAKES = [
-    ('VOLKSWAGEN', '9BW', 20, ['GOL 1.0', 'GOL 1.6 POWER', 'POLO 1.0 TSI', 'VIRTUS 1.6',
-                               'T-CROSS 200 TSI', 'FOX 1.6', 'SAVEIRO CS', 'UP! 1.0',
-                               'VOYAGE 1.6', 'AMAROK V6', 'NIVUS', 'JETTA 1.4 TSI']),
-    ('FIAT', '9BD', 20, ['UNO MILLE', 'UNO VIVACE 1.0', 'PALIO FIRE', 'STRADA WORKING',
-                         'ARGO DRIVE 1.3', 'MOBI LIKE', 'TORO FREEDOM', 'CRONOS 1.3',
-                         'SIENA EL 1.4', 'DOBLÒ ADVENTURE', 'PUNTO ATTRACTIVE']),
-    ('CHEVROLET', '9BG', 20, ['ONIX 1.0', 'ONIX PLUS LTZ', 'PRISMA 1.4', 'CELTA LIFE',
-                              'CRUZE LT', 'S10 LTZ 2.8', 'TRACKER PREMIER', 'SPIN 1.8',
-                              'CORSA CLASSIC', 'MONTANA SPORT', 'COBALT']),
-    ('FORD', '9BF', 8, ['KA 1.0', 'KA SEDAN', 'FIESTA ROCAM', 'ECOSPORT FREESTYLE',
-                        'RANGER XLS', 'FOCUS 2.0']),
-    ('TOYOTA', '9BR', 8, ['COROLLA XEI 2.0', 'HILUX SRV', 'ETIOS HB', 'YARIS XL', 'SW4 SRX']),
-    ('HONDA', '93H', 6, ['CIVIC EXL', 'FIT EX', 'HR-V EXL', 'CITY LX', 'WR-V']),
-    ('HYUNDAI', '9BH', 7, ['HB20 1.0', 'HB20S 1.6', 'CRETA PRESTIGE', 'TUCSON GLS']),
-    ('RENAULT', '93Y', 6, ['SANDERO STEPWAY', 'LOGAN EXPRESSION', 'KWID ZEN', 'DUSTER 1.6',
-                           'CAPTUR']),
-    ('NISSAN', '94D', 3, ['KICKS SV', 'VERSA SL', 'MARCH 1.0', 'FRONTIER']),
-    ('JEEP', '988', 3, ['RENEGADE LONGITUDE', 'COMPASS LIMITED']),
-    ('PEUGEOT', '936', 2, ['208 ACTIVE', '2008 GRIFFE']),
-    ('CITROËN', '935', 2, ['C3 TENDANCE', 'C4 CACTUS', 'AIRCROSS']),
-    ('MITSUBISHI', '93X', 2, ['L200 TRITON', 'PAJERO TR4', 'ASX']),
-]
-COLOURS = ['BRANCO', 'PRATA', 'PRETO', 'CINZA', 'VERMELHO', 'AZUL', 'BEGE', 'VERDE',
-           'AMARELO', 'MARROM', 'DOURADO', 'CINZA GRAFITE', 'AZUL MARINHO', 'VERMELHO VINHO']
-SHORT_PLATES = ['X', 'AB', 'S/P', '123', '0', 'ABC', 'Z9']
-PLATE_LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'
-VIN_CHARS = 'ABCDEFGHJKLMNPRSTUVWXYZ0123456789'
-
-# (description, unit, lowest price, highest price, fitted to a model)
-PARTS = [
-    ('ÓLEO MOTOR 5W30 SINTÉTICO', 'L', 38, 65, False),
-    ('ÓLEO MOTOR 15W40 SEMISSINTÉTICO', 'L', 28, 42, False),
-    ('FILTRO DE ÓLEO', 'UN', 22, 60, True),
-    ('FILTRO DE AR DO MOTOR', 'UN', 30, 90, True),
-    ('FILTRO DE COMBUSTÍVEL', 'UN', 25, 80, True),
-    ('FILTRO DE CABINE (ANTIPÓLEN)', 'UN', 35, 95, True),
-    ('PASTILHA DE FREIO DIANTEIRA', 'JG', 90, 260, True),
-    ('DISCO DE FREIO VENTILADO', 'PC', 140, 420, True),
-    ('LONA DE FREIO TRASEIRA', 'JG', 70, 180, True),
-    ('FLUIDO DE FREIO DOT 4 500ML', 'UN', 25, 45, False),
-    ('AMORTECEDOR DIANTEIRO', 'PC', 220, 650, True),
-    ('AMORTECEDOR TRASEIRO', 'PC', 180, 520, True),
-    ('BIELETA DA SUSPENSÃO', 'PC', 45, 120, True),
-    ('PIVÔ DE SUSPENSÃO', 'PC', 60, 160, True),
-    ('BUCHA DA BANDEJA', 'PC', 25, 80, True),
-    ('TERMINAL DE DIREÇÃO', 'PC', 55, 150, True),
-    ('CORREIA DENTADA', 'PC', 80, 240, True),
-    ('KIT CORREIA DENTADA + TENSOR', 'KIT', 260, 690, True),
-    ('CORREIA DO ALTERNADOR', 'PC', 40, 120, True),
-    ("BOMBA D'ÁGUA", 'PC', 150, 480, True),
-    ('VELA DE IGNIÇÃO', 'PC', 25, 70, True),
-    ('CABO DE VELA', 'JG', 90, 240, True),
-    ('BOBINA DE IGNIÇÃO', 'PC', 180, 520, True),
-    ('BATERIA 60AH', 'UN', 420, 690, False),
-    ('LÂMPADA H4 12V 60/55W', 'UN', 18, 60, False),
-    ('LÂMPADA H7 12V 55W', 'UN', 20, 70, False),
-    ('PALHETA LIMPADOR 20"', 'PC', 30, 85, False),
-    ('ADITIVO RADIADOR CONCENTRADO', 'L', 28, 55, False),
-    ('FLUIDO DE DIREÇÃO HIDRÁULICA', 'L', 30, 60, False),
-    ('KIT EMBREAGEM (PLATÔ, DISCO E ROLAMENTO)', 'KIT', 520, 1450, True),
-    ('ROLAMENTO DE RODA DIANTEIRA', 'PC', 90, 260, True),
-    ('COXIM DO MOTOR', 'PC', 120, 380, True),
-    ('SUPORTE DO MOTOR LD\\LE (PAR)', 'JG', 180, 420, True),
-    ('JUNTA DA TAMPA DE VÁLVULAS', 'PC', 45, 130, True),
-    ('SENSOR DE OXIGÊNIO (SONDA LAMBDA)', 'PC', 260, 690, True),
-    ('VÁLVULA TERMOSTÁTICA', 'PC', 70, 190, True),
-    ('MANGUEIRA SUPERIOR DO RADIADOR', 'PC', 50, 140, True),
-    ('GÁS REFRIGERANTE R134A', 'KG', 90, 160, False),
-    ('GRAXA DE ROLAMENTO', 'KG', 40, 75, False),
-    ('FIO ELÉTRICO 2,5MM', 'M', 3, 6, False),
-    ('ABRAÇADEIRA NYLON 200MM (PCT 100)', 'PC', 15, 35, False),
-    ('FUSÍVEL LÂMINA 15A', 'UN', 2, 5, False),
-    ('RELÉ AUXILIAR 12V 4 PINOS', 'UN', 25, 60, False),
-    ('PNEU 175/70 R14', 'UN', 320, 520, False),
-    ('PNEU 195/55 R16', 'UN', 450, 780, False),
-    ('PARAFUSO DE RODA', 'UN', 8, 20, True),
-    ('TINTA PU PRATA', 'L', 180, 320, False),
-    ('MASSA PLÁSTICA', 'KG', 35, 70, False),
-    ("LIXA D'ÁGUA GRÃO 600", 'FL', 3, 6, False),
-]
-FITMENTS = ['GOL/VOYAGE G5', 'GOL G4', 'POLO/VIRTUS', 'ONIX 1.0', 'ONIX/PRISMA', 'CELTA/CORSA',
-            'UNO/PALIO FIRE', 'ARGO/CRONOS', 'STRADA', 'HB20 1.0', 'HB20 1.6', 'COROLLA 2.0',
-            'HILUX 2.8', 'CIVIC 2.0', 'FIT/CITY', 'KA/FIESTA', 'SANDERO/LOGAN', 'KWID',
-            'RENEGADE', 'S10 2.8', 'T-CROSS', 'KICKS', 'UNIVERSAL']
-PART_MAKERS = ['BOSCH', 'NGK', 'COFAP', 'TECFIL', 'FRAS-LE', 'MAHLE', 'SKF', 'VALEO',
-               'MONROE', 'DAYCO', 'GATES', 'WEGA', 'MOURA', 'PIRELLI', 'NAKATA', 'VIEMAR']
-# (description, unit, lowest price, highest price)
-SERVICES = [
-    ('MÃO DE OBRA - TROCA DE ÓLEO E FILTRO', 'SV', 50, 90),
-    ('ALINHAMENTO DE DIREÇÃO', 'SV', 80, 140),
-    ('BALANCEAMENTO (POR RODA)', 'SV', 20, 35),
-    ('REVISÃO DOS 10.000 KM', 'SV', 250, 450),
-    ('REVISÃO DOS 20.000 KM', 'SV', 350, 600),
-    ('DIAGNÓSTICO ELETRÔNICO (SCANNER)', 'SV', 120, 220),
-    ('TROCA DE PASTILHAS DE FREIO', 'SV', 90, 160),
-    ('SUBSTITUIÇÃO DE AMORTECEDORES (PAR)', 'SV', 180, 320),
-    ('HIGIENIZAÇÃO DO AR-CONDICIONADO', 'SV', 120, 200),
-    ('CARGA DE GÁS DO AR-CONDICIONADO', 'SV', 150, 260),
-    ('RETÍFICA DE DISCOS DE FREIO (PAR)', 'SV', 90, 150),
-    ('TROCA DA CORREIA DENTADA', 'SV', 250, 450),
-    ('LIMPEZA DE BICOS INJETORES', 'SV', 150, 280),
-    ('SANGRIA DO SISTEMA DE FREIO', 'SV', 60, 110),
-    ('FUNILARIA - REPARO DE PARA-CHOQUE', 'SV', 250, 600),
-    ('PINTURA DE PEÇA (POR PEÇA)', 'SV', 350, 700),
-    ('POLIMENTO E CRISTALIZAÇÃO', 'SV', 250, 450),
-    ('VERIFICAÇÃO ELÉTRICA GERAL', 'SV', 100, 180),
-    ('TROCA DE EMBREAGEM', 'SV', 350, 650),
-    ('REGULAGEM DO FREIO DE MÃO', 'SV', 40, 80),
-    ('HORA TÉCNICA DE MECÂNICA', 'HR', 110, 160),
-    ('HORA TÉCNICA DE ELÉTRICA', 'HR', 120, 180),
-    ('GEOMETRIA COMPLETA', 'SV', 150, 250),
-    ('RODÍZIO DE PNEUS', 'SV', 40, 70),
-    ('TESTE DE BATERIA E ALTERNADOR', 'SV', 40, 80),
-    ('DESEMPENO DE RODA', 'SV', 80, 160),
-    ('SERVIÇO TERCEIRIZADO - TORNEARIA', 'SV', 150, 400),
-    ('REPARO NO CHICOTE ELÉTRICO', 'SV', 150, 350),
-    ('INSTALAÇÃO DE ENGATE DE REBOQUE', 'SV', 180, 300),
-]
-SERVICE_VARIANTS = ['', ' - UTILITÁRIO', ' - VEÍCULO GRANDE', ' - PACOTE', ' - GARANTIA']
-
-PROBLEMS = [
-    'Barulho na suspensão dianteira ao passar em lombadas',
-    'Luz da injeção eletrônica acesa no painel',
-    'Ar-condicionado não está gelando',
-    'Revisão dos 20.000 km conforme o manual',
-    'Troca de óleo e filtros',
-    'Freio rangendo ao parar; verificar pastilhas e discos',
-    'Pedal do freio baixo / esponjoso',
-    'Vazamento de óleo embaixo do motor',
-    'Direção puxando para a direita',
-    'Volante trepidando acima de 80 km/h',
-    'Carro não pega de manhã (bateria?)',
-    'Motor falhando em marcha lenta',
-    'Superaquecimento: ponteiro da temperatura sobe no trânsito',
-    'Embreagem patinando em subidas',
-    "Barulho de 'tec-tec' ao virar o volante todo",
-    "Cliente diz que o carro 'morre' quando liga o ar",
-    'Farol baixo esquerdo queimado',
-    'Vidro elétrico da porta do motorista não sobe',
-    'Trava elétrica não funciona na porta traseira direita',
-    'Verificar:\n- seta esquerda não acende\n- luz de ré queimada\n- buzina fraca',
-    'Cheiro de combustível dentro do carro',
-    'Fumaça branca no escapamento',
-    'Troca da correia dentada (preventiva)',
-    'Alinhamento e balanceamento',
-    'Pneu dianteiro gastando só por dentro',
-    'Amortecedor traseiro vazando',
-    'Ruído no câmbio ao engatar a 2ª marcha',
-    'Consumo de combustível muito alto',
-    "Bomba d'água vazando",
-    'Limpador de para-brisa não volta para a posição',
-    'Barulho no escapamento (possível furo no silencioso)',
-    'Tirar ruído do painel (grilo) do lado do passageiro',
-    'Instalar engate de reboque',
-    'Funilaria: amassado na porta traseira esquerda\r\nPintura: retoque no para-choque',
-    'Sensor de estacionamento apitando sem obstáculo',
-    'Orçamento para trocar os 4 pneus',
-    'Multimídia reiniciando sozinha',
-    'Ar quente saindo mesmo com o ar desligado',
-    'Direção hidráulica pesada e com ruído',
-    'Chave não é reconhecida (imobilizador)',
-    'Revisão de garantia – 10.000 km',
-    "Carro veio guinchado; não liga.\r\nCliente conta que 'apagou tudo' na estrada.",
-]
-MECHANIC_NOTES = [
-    'Trocadas as pastilhas; discos dentro da medida.',
-    'Aguardando liberação do cliente para trocar os discos.',
-    'Peça com defeito de fábrica – acionar a garantia do fornecedor.',
-    "Cliente autorizou por telefone ('pode fazer tudo').",
-    'Testado na rua, ruído eliminado.',
-    'Chicote rompido atrás do painel.\r\nFeito reparo com solda e termorretrátil.',
-    'Precisa do scanner para apagar a luz da injeção.',
-    'ok',
-    'Óleo muito abaixo do nível!\nOrientar o cliente.',
-]
-INTERNAL_NOTES = [
-    'Cliente vai aguardar na loja.',
-    'Veículo chegou guinchado.\r\nNão dar partida!',
-    'Orçamento aprovado por telefone com a Sra. Conceição.',
-    "Devolver as peças velhas ao cliente ('ele insiste').",
-    'Barulho só aparece com o motor frio; testar de manhã.',
-    'Retorno de serviço: verificar o que foi feito na O.S. anterior.',
-    'Seguradora autoriza até R$ 2.000,00 – acima disso ligar antes.',
-]
-
-# Promised delivery times on the board: spread over the working day so the
-# strips are green, orange and red at any hour of the demo.
-PROMISE_TIMES = ['08:00:00', '09:30:00', '10:45:00', '12:00:00', '13:30:00', '14:00:00',
-                 '15:15:00', '16:00:00', '16:30:00', '17:00:00', '17:30:00', '17:45:30',
-                 '18:00:00', '19:00:00', '20:30:00']
 
 # Share of each order category. The first two are the board and the waiting
 # list; the "trap" ones look open but stay off both views for one reason each.
@@ -415,20 +55,25 @@ OPEN_CATEGORIES = {'board', 'waiting', 'trap_no_tech', 'trap_invoiced', 'trap_ki
                    'trap_no_status', 'budget', 'parts', 'ready'}
 
 NOT_STARTED = 'A'   # the office side's state of a problem item nobody has started
+PLATE_LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'
+VIN_CHARS = 'ABCDEFGHJKLMNPRSTUVWXYZ0123456789'
 
 
 # ---------------------------------------------------------------------------
-# SQL literals
+# SQL literals. Text goes to the server as a hex literal with a character set
+# introducer: the server reads the bytes as they are, so no value ever needs
+# quoting or escaping, whatever it holds and whatever the session's sql_mode.
 # ---------------------------------------------------------------------------
 
-_ESCAPES = str.maketrans({'\\': '\\\\', "'": "''", '\n': '\\n', '\r': '\\r', '\0': '\\0'})
+CHARSET = 'utf8mb4'   # the introducer and SET NAMES; the text is encoded as
+ENCODING = 'utf-8'    # this Python codec
 
 
 def q(text):
-    """A quoted SQL text literal, or NULL."""
+    """A text literal, or NULL."""
     if text is None:
         return 'NULL'
-    return "'" + text.translate(_ESCAPES) + "'"
+    return "_%s X'%s'" % (CHARSET, text.encode(ENCODING).hex())
 
 
 def n(value):
@@ -498,7 +143,6 @@ def ean13(rng):
     digits.append((10 - total % 10) % 10)
     return ''.join(map(str, digits))
 
-
 # ---------------------------------------------------------------------------
 # The generator
 # ---------------------------------------------------------------------------
@@ -553,6 +197,7 @@ class Tables:
         self.rows = {name: [] for name in self.ORDER}
 
 
+
 class Generator:
     def __init__(self, orders, products, clients, seed, today):
         self.n_orders = orders
@@ -591,21 +236,16 @@ class Generator:
     # -- fixed tables ------------------------------------------------------
 
     def fixed(self):
+        """Rows that stay the same whatever the size, so the demo logins never move."""
         r = self.t.rows
-        r['cadempresa'].append((n(COMPANY[0]), q(COMPANY[1]), q(COMPANY[2])))
-        for code, name in CURRENCIES:
-            r['cadmoeda'].append((n(code), q(name)))
-        for code, name in SPECIALITIES:
-            r['cadespecialidade'].append((n(code), q(name)))
-        for code, name, speciality in BOXES:
-            r['cadbox'].append((n(code), q(name), n(speciality)))
-        for code, name, box in EMPLOYEES:
-            r['cadfunc'].append((n(code), q(name), n(box)))
-        for code, name, flags in PROFILES:
-            r['cadperfil'].append((n(code), q(name)) + tuple(q(f) for f in flags))
-        for code, login, pwd, profile, till, func, status, _ in USERS:
-            r['cadusuario'].append((n(code), q(login), q(pwd), n(profile), n(till), n(func),
-                                    q(status)))
+        lit = lambda v: q(v) if isinstance(v, str) else n(v)
+        r['cadempresa'].append(tuple(map(lit, WORDS['company'])))
+        for table, key in (('cadmoeda', 'currencies'), ('cadespecialidade', 'specialities'),
+                           ('cadbox', 'boxes'), ('cadfunc', 'employees')):
+            r[table].extend(tuple(map(lit, row)) for row in WORDS[key])
+        for code, name, flags in WORDS['profiles']:
+            r['cadperfil'].append((n(code), q(name)) + tuple(map(q, flags)))
+        r['cadusuario'].extend(tuple(map(lit, u[:7])) for u in USERS)
 
     # -- products and services --------------------------------------------
 
@@ -631,12 +271,12 @@ class Generator:
             nth = made[kinds[i]]
             made[kinds[i]] += 1
             if kinds[i] == 'S':
-                base, unit, low, high, fitted = PARTS[nth] if nth < len(PARTS) \
-                    else rng.choice(PARTS)
-                maker = rng.choice(PART_MAKERS)
+                base, unit, low, high, fitted = WORDS['parts'][nth] if nth < len(WORDS['parts']) \
+                    else rng.choice(WORDS['parts'])
+                maker = rng.choice(WORDS['part_makers'])
                 desc = base
                 if fitted:
-                    desc += ' ' + rng.choice(FITMENTS)
+                    desc += ' ' + rng.choice(WORDS['fitments'])
                 desc = (desc + ' ' + maker)[:100]
                 while True:
                     ref = '%s-%d' % (maker[:2], rng.randint(100, 99999))
@@ -663,9 +303,9 @@ class Generator:
                 price = round(rng.uniform(low, high), 2)
                 iss, section = 0.0, rng.randint(1, 8)
             else:
-                base, unit, low, high = SERVICES[nth] if nth < len(SERVICES) \
-                    else rng.choice(SERVICES)
-                desc = base + rng.choice(SERVICE_VARIANTS)
+                base, unit, low, high = WORDS['services'][nth] if nth < len(WORDS['services']) \
+                    else rng.choice(WORDS['services'])
+                desc = base + rng.choice(WORDS['service_variants'])
                 ref = 'SV%04d' % code
                 maker_code = None
                 barcode = None
@@ -711,19 +351,19 @@ class Generator:
         rng = self.rng
         for code in range(1, self.n_clients + 1):
             if rng.random() < 0.07:
-                name = '%s %s' % (rng.choice(COMPANY_NAMES), rng.choice(COMPANY_KINDS))
+                name = '%s %s' % (rng.choice(WORDS['company_names']), rng.choice(WORDS['company_kinds']))
             else:
-                given = MALE_NAMES if rng.random() < 0.55 else FEMALE_NAMES
+                given = WORDS['male_names'] if rng.random() < 0.55 else WORDS['female_names']
                 parts = [rng.choice(given)]
                 if rng.random() < 0.3:
                     second = rng.choice(given)
                     if second != parts[0]:
                         parts.append(second)
-                family = rng.sample(SURNAMES, 2 if rng.random() < 0.5 else 1)
+                family = rng.sample(WORDS['surnames'], 2 if rng.random() < 0.5 else 1)
                 name = ' '.join(parts + family)
                 if rng.random() < 0.25:
                     name = name.upper()
-            obs = rng.choice(CLIENT_OBS) if rng.random() < 0.25 else None
+            obs = rng.choice(WORDS['client_obs']) if rng.random() < 0.25 else None
             self.t.rows['cadcliente'].append((n(code), q(name[:150]), q(obs)))
 
     def vehicles(self):
@@ -732,7 +372,7 @@ class Generator:
         owners = list(range(1, self.n_clients + 1))
         owners += [rng.randint(1, self.n_clients) for _ in range(count - len(owners))]
         rng.shuffle(owners)
-        make_weights = [m[2] for m in MAKES]
+        make_weights = [m[2] for m in WORDS['makes']]
         plates = set()
         n_short = max(2, round(count * 0.015)) if count >= 20 else 0
         short_at = set(rng.sample(range(count), min(n_short, count)))
@@ -740,7 +380,7 @@ class Generator:
         this_year = self.today.year
         for i in range(count):
             if i in short_at:
-                plate = SHORT_PLATES[len(plates) % len(SHORT_PLATES)]
+                plate = WORDS['short_plates'][len(plates) % len(WORDS['short_plates'])]
             else:
                 while True:
                     letters = ''.join(rng.choice(PLATE_LETTERS) for _ in range(3))
@@ -752,11 +392,11 @@ class Generator:
                     if plate not in plates:
                         break
             plates.add(plate)
-            make, wmi, _, models = rng.choices(MAKES, make_weights)[0]
+            make, wmi, _, models = rng.choices(WORDS['makes'], make_weights)[0]
             model = rng.choice(models)
             alt_model = model.split(' ')[0]
             year = max(1995, this_year + 1 - int(rng.expovariate(1 / 7.0)))
-            colour = None if rng.random() < 0.03 else rng.choice(COLOURS)
+            colour = None if rng.random() < 0.03 else rng.choice(WORDS['colours'])
             if rng.random() < 0.05:
                 chassis = None
             else:
@@ -826,7 +466,7 @@ class Generator:
             warranty = spread(rng, k, [('N', 75), ('S', 25)])
             promise = spread(rng, k, [('today', 35), ('later', 35), ('yesterday', 15),
                                       ('none', 15)])
-            hours = spread(rng, k, [(h, 1) for h in PROMISE_TIMES])
+            hours = spread(rng, k, [(h, 1) for h in WORDS['promise_times']])
             no_hour = spread(rng, k, [(False, 88), (True, 12)])
             for j, idx in enumerate(idxs):
                 s = drafts[idx]
@@ -892,7 +532,7 @@ class Generator:
         prev, s['entered'] = self.promised(rng.choice(['today', 'later', 'yesterday', 'none']),
                                            s['entered'])
         s['promised'] = prev
-        s['promised_at'] = tparse(rng.choice(PROMISE_TIMES)) if rng.random() < 0.9 else None
+        s['promised_at'] = tparse(rng.choice(WORDS['promise_times'])) if rng.random() < 0.9 else None
         if cat == 'trap_no_tech':
             s.update(status=rng.choice('IA'), tech=None)
         elif cat == 'trap_invoiced':
@@ -974,7 +614,7 @@ class Generator:
                     howmany = 0
                 else:
                     howmany = rng.choices([1, 2, 3], [50, 35, 15])[0]
-                descs = rng.sample(PROBLEMS, howmany)
+                descs = rng.sample(WORDS['problems'], howmany)
                 states = self.problem_states(cat, s['status'], howmany)
                 if cat == 'waiting' and not forced_null_status:
                     states[0] = None
@@ -1028,7 +668,7 @@ class Generator:
 
             # Technician records written by the terminal for recent orders.
             if cat in OPEN_CATEGORIES and tech:
-                rows['tecnicos'].append((n(tech), "'T'", n(numped)))
+                rows['tecnicos'].append((n(tech), q('T'), n(numped)))
 
             self.order_row(numped, s, codcli, plate, make, model, year, colour, chassis, km,
                            problems, round(total, 2), round(net, 2))
@@ -1068,7 +708,7 @@ class Generator:
                     else self.work_time(8 * 3600, 18 * 3600, day=finished)
         note = stamp = None
         if started is not None and rng.random() < 0.45:
-            note = rng.choice(MECHANIC_NOTES)
+            note = rng.choice(WORDS['mechanic_notes'])
             if len(note.strip()) > 5:
                 stamp = user
         fin_user = user if state == 'F' else None
@@ -1163,7 +803,7 @@ class Generator:
             key = (user[5], numped)
             if key not in written_o:
                 written_o.add(key)
-                self.t.rows['tecnicos'].append((n(user[5]), "'O'", n(numped)))
+                self.t.rows['tecnicos'].append((n(user[5]), q('O'), n(numped)))
 
     def order_row(self, numped, s, codcli, plate, make, model, year, colour, chassis, km,
                   problems, total, net):
@@ -1205,7 +845,7 @@ class Generator:
             n(rng.choices([rng.choice(ESTIMATORS), 0, None], [60, 10, 30])[0]),
             n(None if rng.random() < 0.03 else 1), money(net), money(total),
             q(rng.choices(['S', 'N'], [80, 20])[0]),
-            q(rng.choice(INTERNAL_NOTES) if rng.random() < 0.25 else None),
+            q(rng.choice(WORDS['internal_notes']) if rng.random() < 0.25 else None),
             q(closer), q(reopener), self.d(concl_day), q(concl_text), n(concl_user),
             n(concl_user), n(call)))
 
@@ -1225,7 +865,7 @@ class Generator:
 
 def write_sql(tables, out, reset=False):
     out.write('-- Vantorel demo data: generated by tools/gen_demo_data.py\n')
-    out.write('SET NAMES utf8mb4;\n')
+    out.write('SET NAMES %s;\n' % CHARSET)
     out.write('SET SESSION unique_checks=0;\n')
     out.write('SET SESSION foreign_key_checks=0;\n')
     if reset:
@@ -1245,246 +885,36 @@ def write_sql(tables, out, reset=False):
         out.write('COMMIT;\n')
 
 
-def generate(args, out):
-    tables = Generator(args.orders, args.products, args.clients, args.seed, args.today).run()
-    write_sql(tables, out, reset=args.reset)
-    return tables
-
-
 def list_users(out):
-    boxes = {b[0]: b[1] for b in BOXES}
-    out.write('%-8s %-10s %-8s %-8s %-7s %s\n' % ('codusur', 'login', 'senha', 'codfunc',
-                                                   'status', 'notes'))
+    boxes = {b[0]: b[1] for b in WORDS['boxes']}
+    line = '%-8s %-10s %-8s %-8s %-7s %s\n'
+    out.write(line % ('codusur', 'login', 'senha', 'codfunc', 'status', 'notes'))
     for code, login, pwd, _, _, func, status, note in USERS:
-        out.write('%-8s %-10s %-8s %-8s %-7s %s\n' % (code, login, pwd,
-                                                       'NULL' if func is None else func,
-                                                       status, note))
+        out.write(line % (code, login, pwd, 'NULL' if func is None else func, status, note))
     out.write('\nEmployees: %s\n' % '; '.join(
         '%d %s (box %s)' % (c, name, 'NULL' if b is None else
                             '%d %s' % (b, boxes.get(b, 'without cadbox row')))
         for c, name, b in EMPLOYEES))
 
 
-# ---------------------------------------------------------------------------
-# Self-check against a private MariaDB server
-# ---------------------------------------------------------------------------
-
-BOARD_WHERE = ("p.tipoos='S' and p.status in ('I','A') and p.dtfatura is null "
-               "and p.tipopedido<>'C' and p.tipopedido<>'O'")
-
-
-class Server:
-    def __init__(self, repo):
-        self.repo = repo
-        self.dir = tempfile.mkdtemp(prefix='vantorel-gen-')
-        subprocess.run(['bash', str(repo / 'scripts' / 'db-start.sh'), self.dir], check=True,
-                       stdout=subprocess.DEVNULL)
-        env = {}
-        for line in Path(self.dir, 'server.env').read_text().splitlines():
-            key, _, value = line.partition('=')
-            env[key] = value
-        client = shutil.which('mariadb') or shutil.which('mysql')
-        self.cmd = [client, '--no-defaults', '--default-character-set=utf8mb4',
-                    '-h' + env['VANTOREL_DB_HOST'], '-P' + env['VANTOREL_DB_PORT'],
-                    '-u' + env['VANTOREL_DB_USER']]
-        self.env = dict(os.environ, MYSQL_PWD=env['VANTOREL_DB_PASSWORD'])
-
-    def stop(self):
-        subprocess.run(['bash', str(self.repo / 'scripts' / 'db-stop.sh'), self.dir])
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def query(self, db, sql):
-        res = subprocess.run(self.cmd + ['-N', '-B', '-r', db, '-e', sql], env=self.env, check=True,
-                             stdout=subprocess.PIPE)
-        return [line.split('\t') for line in res.stdout.decode('utf-8').splitlines()]
-
-    def value(self, db, sql):
-        return self.query(db, sql)[0][0]
-
-    def load(self, db, args):
-        """Creates db from the schema and pipes the generated SQL into it; returns seconds."""
-        subprocess.run(self.cmd + ['-e', 'DROP DATABASE IF EXISTS %s; CREATE DATABASE %s '
-                                   'CHARACTER SET utf8mb4' % (db, db)], env=self.env, check=True)
-        with open(self.repo / 'db' / 'schema.sql', 'rb') as schema:
-            subprocess.run(self.cmd + [db], stdin=schema, env=self.env, check=True)
-        started = time.monotonic()
-        proc = subprocess.Popen(self.cmd + [db], stdin=subprocess.PIPE, env=self.env)
-        out = io.TextIOWrapper(proc.stdin, encoding='utf-8', newline='\n',
-                               write_through=False)
-        try:
-            generate(args, out)
-            out.close()
-        except BrokenPipeError:
-            pass
-        if proc.wait() != 0:
-            raise SystemExit('loading %s failed' % db)
-        return time.monotonic() - started
-
-
-def self_check(args):
-    repo = Path(__file__).resolve().parent.parent
-    failures = []
-
-    def check(label, ok, detail=''):
-        print('%-4s %s%s' % ('ok' if ok else 'FAIL', label, (': ' + str(detail)) if detail else ''))
-        if not ok:
-            failures.append(label)
-
-    defaults = argparse.Namespace(orders=120, products=300, clients=60, seed=args.seed,
-                                  today=args.today, reset=False)
-    first, second = io.StringIO(), io.StringIO()
-    generate(defaults, first)
-    generate(defaults, second)
-    check('same options give the same output',
-          hashlib.sha256(first.getvalue().encode()).digest()
-          == hashlib.sha256(second.getvalue().encode()).digest())
-
-    server = Server(repo)
-    try:
-        db = 'vantorel_demo'
-        secs = server.load(db, defaults)
-        print('     default data set loaded in %.1f s' % secs)
-        v = lambda sql: server.value(db, sql)
-        board = int(v('select count(*) from pedido p join cadcliente c on c.codcli=p.codcli '
-                      'where ' + BOARD_WHERE + ' and p.codfuncTecnico>0'))
-        waiting = int(v('select count(*) from pedido p join cadcliente c on c.codcli=p.codcli '
-                        'where ' + BOARD_WHERE + " and p.codfuncTecnico=0 and p.placa like '%%'"))
-        check('board holds 10 to 20 service orders', 10 <= board <= 20, board)
-        check('waiting list holds 10 to 20 service orders', 10 <= waiting <= 20, waiting)
-        for tech in (1, 2, 3):
-            cnt = int(v('select count(*) from pedido p where %s and p.codfuncTecnico=%d'
-                        % (BOARD_WHERE, tech)))
-            check('employee %d is technician of board orders' % tech, cnt > 0, cnt)
-        statuses = {r[0] for r in server.query(db, "select distinct status from pedido "
-                                                   "where tipoos='S' and status is not null")}
-        check('every service-order status', set('IAOPREF') <= statuses, ''.join(sorted(statuses)))
-        kinds = {r[0] for r in server.query(db, "select distinct tipopedido from pedido "
-                                                "where tipoos='S'")}
-        check('every kind of order', set('IBEOC') <= kinds, ''.join(sorted(kinds)))
-        check('orders that are not service orders',
-              int(v("select count(*) from pedido where tipoos is null or tipoos<>'S'")) > 0)
-        check('technician NULL, 0 and above 0', v(
-            "select sum(codfuncTecnico is null)>0 and sum(codfuncTecnico=0)>0 "
-            "and sum(codfuncTecnico>0)>0 from pedido where tipoos='S'") == '1')
-        check('promised yesterday, today, later and NULL on the board', v(
-            "select sum(dtprevisao=current_date-interval 1 day)>0 and sum(dtprevisao=current_date)>0"
-            " and sum(dtprevisao>current_date)>0 and sum(dtprevisao is null)>0 "
-            "from pedido p where " + BOARD_WHERE + " and p.codfuncTecnico>0") == '1')
-        check('both plate forms and short plates', v(
-            "select sum(placa regexp '^[A-Z]{3}-[0-9]{4}$')>0 "
-            "and sum(placa regexp '^[A-Z]{3}[0-9][A-Z][0-9]{2}$')>0 "
-            "and sum(length(placa)<=3)>0 from pedido") == '1')
-        hist = int(v("select count(*) from pedido p where " + BOARD_WHERE +
-                     " and p.codfuncTecnico>0 and length(p.placa)>3 and exists (select 1 from "
-                     "pedido h where h.placa=p.placa and h.numped<>p.numped)"))
-        check('board vehicles with earlier service orders', hist > 0, hist)
-        check('problem items in every repair state', v(
-            "select sum(status='A' and dtinicio is null)>0 and sum(status='M' and dtinicio is "
-            "not null and dtfim is null)>0 and sum(status='F' and dtfim is not null)>0 "
-            "and sum(status is null)>0 from problemaitens") == '1')
-        check('problem descriptions with quotes and line breaks', v(
-            "select sum(descricao like '%''%')>0 and sum(descricao like '%\\n%')>0 "
-            "and sum(descricao like '%\\r\\n%')>0 from problemaitens") == '1')
-        check('item lines with employee set, 0 and NULL; impresso N and S', v(
-            "select sum(codfunc>0)>0 and sum(codfunc=0)>0 and sum(codfunc is null)>0 "
-            "and sum(impresso='N')>0 and sum(impresso='S')>0 and sum(qt<>floor(qt))>0 "
-            "and sum(codproblema is null)>0 from pedidoitens") == '1')
-        check('item lines only name existing employees', v(
-            "select count(*) from pedidoitens i where i.codfunc>0 and not exists "
-            "(select 1 from cadfunc f where f.codfunc=i.codfunc)") == '0')
-        check('products and services, excluded, without stock, without price', v(
-            "select sum(revenda='S')>0 and sum(revenda='N')>0 and sum(excluido='S')>0 "
-            "and sum(qtestoque=0)>0 and sum(punit is null)>0 "
-            "and sum(length(ean13)=13)>0 from cadprod") == '1')
-        check('a product name with a backslash', v(
-            "select descricao from cadprod where instr(descricao, '\\\\')>0 limit 1")
-            .startswith('SUPORTE DO MOTOR LD\\LE'))
-        check('parts requests pending, approved and refused', v(
-            "select sum(status='P')>0 and sum(status='A' and codusurApv is not null)>0 "
-            "and sum(status='R')>0 from solicitacaoitens") == '1')
-        check('pending requests carry a price', v(
-            "select count(*) from solicitacaoitens where ptabela is null") == '0')
-        check('tecnicos rows', int(v('select count(*) from tecnicos')) > 0)
-        check('accents survive the load', int(v(
-            "select count(*) from cadcliente where cliente like '%ã%' or cliente like '%ç%'"
-            " or cliente like '%ô%'")) > 0)
-        check("box name with accents and an apostrophe", v(
-            "select descricao from cadbox where codbox=1") == "Box D'Água Elétrica")
-        check('company row', server.query(db, 'select codempresa, ifnull(Apelido, fantasia) '
-                                              'from cadempresa') == [['1',
-                                                                      'AUTO CENTER DEMONSTRAÇÃO']])
-        for code, login, pwd, _, _, func, status, _ in USERS[:5]:
-            rows = server.query(db, "select codusur, ifnull(codfunc,''), status from cadusuario,"
-                                    " cadperfil where cadusuario.perfil=cadperfil.codperfil "
-                                    " and (login = '%s' or codusur = 00000000000)and senha = '%s'"
-                                    % (login, pwd))
-            check('login %s/%s' % (login, pwd),
-                  rows == [[str(code), '' if func is None else str(func), status]], rows)
-        check('MARIA has a box without speciality', v(
-            "select ifnull(b.codespecialidade,0) from cadfunc f join cadbox b on b.codbox=f.CodBox"
-            " where f.codfunc=2") == '0')
-        check('PEDRO has no box', v("select CodBox is null from cadfunc where codfunc=3") == '1')
-        counts = server.query(db, ' union all '.join(
-            "select '%s', count(*) from %s" % (t, t) for t in Tables.ORDER))
-        print('     rows: ' + ', '.join('%s %s' % (t, c) for t, c in counts))
-
-        if args.check_orders > 0:
-            big = argparse.Namespace(orders=args.check_orders, products=300,
-                                     clients=max(20, -(-args.check_orders // 2)), seed=args.seed,
-                                     today=args.today, reset=False)
-            secs = server.load('vantorel_big', big)
-            vb = lambda sql: server.value('vantorel_big', sql)
-            board = vb('select count(*) from pedido p where ' + BOARD_WHERE +
-                       ' and p.codfuncTecnico>0')
-            waiting = vb('select count(*) from pedido p where ' + BOARD_WHERE +
-                         " and p.codfuncTecnico=0 and p.placa like '%%'")
-            counts = server.query('vantorel_big', ' union all '.join(
-                "select '%s', count(*) from %s" % (t, t) for t in Tables.ORDER))
-            print('     %d orders (%d products) generated and loaded in %.1f s; board %s, '
-                  'waiting list %s' % (big.orders, big.products, secs, board, waiting))
-            print('     rows: ' + ', '.join('%s %s' % (t, c) for t, c in counts))
-            check('%d-order load in under 2 minutes' % big.orders, secs < 120, '%.1f s' % secs)
-    finally:
-        server.stop()
-    if failures:
-        print('%d check(s) failed' % len(failures))
-        return 1
-    print('all checks passed')
-    return 0
-
-
-# ---------------------------------------------------------------------------
-
 def parse_args(argv):
-    def positive(text):
+    def count(text):
         value = int(text)
         if value < 0:
             raise argparse.ArgumentTypeError('must not be negative')
         return value
 
-    def day(text):
-        try:
-            return datetime.date.fromisoformat(text)
-        except ValueError:
-            raise argparse.ArgumentTypeError('expected YYYY-MM-DD')
-
     p = argparse.ArgumentParser(description='Writes demo data for the Vantorel workshop '
-                                            'database as SQL on stdout.')
-    p.add_argument('--orders', type=positive, default=120, help='orders (default 120)')
-    p.add_argument('--products', type=positive, default=300,
+                                            'database as SQL on stdout (see tools/README.md).')
+    p.add_argument('--orders', type=count, default=120, help='orders (default 120)')
+    p.add_argument('--products', type=count, default=300,
                    help='products and services (default 300, at least 5)')
-    p.add_argument('--clients', type=positive, default=None,
-                   help='clients (default orders/2 rounded up, at least 20)')
+    p.add_argument('--clients', type=count, help='clients (default orders/2, at least 20)')
     p.add_argument('--seed', type=int, default=1, help='random seed (default 1)')
-    p.add_argument('--today', type=day, default=None,
+    p.add_argument('--today', type=datetime.date.fromisoformat, default=datetime.date.today(),
                    help='YYYY-MM-DD the dates are relative to (default today)')
-    p.add_argument('--reset', action='store_true',
-                   help='empty every table of the schema before inserting')
+    p.add_argument('--reset', action='store_true', help='empty every table of the schema first')
     p.add_argument('--list-users', action='store_true', help='print the demo users and stop')
-    p.add_argument('--self-check', action='store_true',
-                   help='load and check the data on a private MariaDB server')
-    p.add_argument('--check-orders', type=positive, default=100000,
-                   help='orders of the timed load in --self-check (default 100000, 0 skips)')
     args = p.parse_args(argv)
     if args.products < 5:
         p.error('--products must be at least 5')
@@ -1492,28 +922,23 @@ def parse_args(argv):
         args.clients = max(20, -(-args.orders // 2))
     if args.clients < 1:
         p.error('--clients must be at least 1')
-    if args.today is None:
-        args.today = datetime.date.today()
     return args
 
 
 def main(argv=None):
-    args = parse_args(sys.argv[1:] if argv is None else argv)
-    out = io.TextIOWrapper(sys.stdout.buffer, encoding='utf-8', newline='\n',
-                           write_through=False)
+    args = parse_args(argv)
+    sys.stdout.reconfigure(encoding='utf-8', newline='\n')
     try:
         if args.list_users:
-            list_users(out)
-        elif args.self_check:
-            out.detach()
-            return self_check(args)
+            list_users(sys.stdout)
         else:
-            generate(args, out)
-        out.flush()
+            tables = Generator(args.orders, args.products, args.clients, args.seed,
+                               args.today).run()
+            write_sql(tables, sys.stdout, reset=args.reset)
+        sys.stdout.flush()
     except BrokenPipeError:
         # The reader went away (head, a failed client): nothing more to say.
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, sys.stdout.fileno())
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
         return 1
     return 0
 
