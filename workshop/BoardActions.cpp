@@ -1,6 +1,7 @@
 #include "workshop/BoardActions.h"
 
 #include "data/Statement.h"
+#include "workshop/OrderLock.h"
 #include "workshop/Technicians.h"
 #include "workshop/TextHelpers.h"
 
@@ -42,18 +43,42 @@ void putOnHold(data::Database& db, const QString& numped)
 void takeOverFromBoard(data::Database& db, const QString& codfunc, const QString& numped)
 {
     const QVariant order = digitsValue(numped);
-    // The lock outlives the transaction: a second terminal checks for the
-    // record only after this one's insert is committed.
-    TecnicosLock lock(db, order);
     data::Transaction tx(db);
+    // A second terminal checks for the record only after this one's insert
+    // is committed.
+    lockServiceOrders(db, {order});
     assignTechnician(db, codfunc, numped);
     ensureTechnician(db, digitsValue(codfunc), QStringLiteral("T"), order);
     tx.commit();
 }
 
-void takeOverFromScreen(data::Database& db, const QString& codfunc, const QString& numped)
+ScreenTakeOver takeOverFromScreen(data::Database& db, const QString& codfunc, const QString& numped)
 {
-    assignTechnician(db, codfunc, numped);
+    ScreenTakeOver r;
+    const QVariant employee = digitsValue(codfunc);
+    const QVariant order = digitsValue(numped);
+    data::Statement update(db, QStringLiteral("update pedido set codfuncTecnico=:codfunc\n"
+                                              "where numped=:numped\n"
+                                              " and codfuncTecnico=0"));
+    update.bind(QStringLiteral("codfunc"), employee).bind(QStringLiteral("numped"), order).exec();
+    if (update.numRowsAffected() > 0) {
+        r.assigned = true;
+        return r;
+    }
+    data::Statement who(db, QStringLiteral("select pedido.codfuncTecnico, cadfunc.nome from pedido\n"
+                                           " left join cadfunc on cadfunc.codfunc=pedido.codfuncTecnico\n"
+                                           " where pedido.numped=:numped"));
+    who.bind(QStringLiteral("numped"), order).exec();
+    if (!who.next())
+        return r;
+    if (who.value(0).toLongLong() == employee.toLongLong()) {
+        r.assigned = true;
+        return r;
+    }
+    r.takenBy = who.value(1).toString().trimmed();
+    if (r.takenBy.isEmpty())
+        r.takenBy = who.value(0).toString();
+    return r;
 }
 
 } // namespace workshop

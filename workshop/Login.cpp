@@ -17,8 +17,11 @@ QString loginUserSql()
 
 QString assignTechnicianSql()
 {
+    // Only while the order is still waiting (no technician): an order that
+    // another terminal took over meanwhile keeps its technician.
     return QStringLiteral("update pedido set codfuncTecnico=:codfunc\n"
-                          "where numped=:numped");
+                          "where numped=:numped\n"
+                          " and codfuncTecnico=0");
 }
 
 QString employeeBoxSql()

@@ -1,6 +1,7 @@
 #include "workshop/PartsRequests.h"
 
 #include "data/Statement.h"
+#include "workshop/OrderLock.h"
 #include "workshop/Technicians.h"
 #include "workshop/TextHelpers.h"
 
@@ -66,8 +67,10 @@ InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsReques
     const QVariant ptabela = r.ptabela.isNull() ? QVariant(QMetaType::fromType<double>()) : r.ptabela;
 
     InsertedPartsRequest out;
-    TecnicosLock lock(db, numped);
     data::Transaction tx(db);
+    // Serialises the technician record's check and insert with the order's
+    // other actions.
+    lockServiceOrders(db, {numped});
     data::Statement insert(db, insertRequestSql());
     insert.bind(QStringLiteral("codusur"), SoNumeros(r.codusuario))
         .bind(QStringLiteral("usuario"), r.usuario)

@@ -3,6 +3,7 @@
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/Clock.h"
+#include "workshop/OrderLock.h"
 #include "workshop/PrintQueue.h"
 #include "workshop/Technicians.h"
 #include "workshop/TextHelpers.h"
@@ -42,6 +43,18 @@ QString digits(const QVariant& v)
 }
 
 } // namespace
+
+QString refusalText(Transition t)
+{
+    switch (t) {
+    case Transition::Done: return {};
+    case Transition::FoundUnderRepair: return QStringLiteral("Este conserto já foi iniciado em outro terminal.");
+    case Transition::FoundFinished: return QStringLiteral("Este conserto já foi finalizado em outro terminal.");
+    case Transition::FoundNotStarted: return QStringLiteral("O problema ainda não foi iniciado");
+    case Transition::FoundMissing: return QStringLiteral("Este problema não existe mais; foi excluído em outro terminal.");
+    }
+    return {};
+}
 
 QString itemLinesSql(const QString& firstSelect, const QString& secondSelect)
 {
@@ -108,11 +121,19 @@ QString Repair::trimmed(const QString& text)
 
 void Repair::assignBox()
 {
+    // The lines' keys read without locking, then written by key: the
+    // office's pedidoitens may have no index on codproblema.
+    data::Statement keys(m_db, QStringLiteral("select coditem from pedidoitens where codproblema=:codproblema"));
+    keys.bind(QStringLiteral("codproblema"), digits(m_target.codproblema)).exec();
+    QVariantList lines;
+    while (keys.next())
+        lines << keys.value(0);
+    if (lines.isEmpty())
+        return;
     data::Statement s(m_db, QStringLiteral("update pedidoitens set codbox=:codbox\n"
-                                           " where codproblema=:codproblema"));
-    s.bind(QStringLiteral("codbox"), SoNumeros(m_user.CODBOX))
-        .bind(QStringLiteral("codproblema"), digits(m_target.codproblema))
-        .exec();
+                                           " where coditem in ")
+                                + data::Statement::listPlaceholders(QStringLiteral("k"), lines.size()));
+    s.bind(QStringLiteral("codbox"), SoNumeros(m_user.CODBOX)).bindList(QStringLiteral("k"), lines).exec();
 }
 
 RepairButtons Repair::buttons()
@@ -166,16 +187,35 @@ void Repair::writeLog(const char* action)
         .exec();
 }
 
+void Repair::lockOrder()
+{
+    lockServiceOrders(m_db, {m_target.problemNumped, m_target.headerNumped});
+}
+
+Transition Repair::found()
+{
+    data::Statement s(m_db, QStringLiteral("select status, dtinicio, dtfim from problemaitens where codproblema=:codproblema"));
+    s.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
+    if (!s.next())
+        return Transition::FoundMissing;
+    const QString status = data::valueText(s.value(0));
+    if (status == QLatin1String("F") || !s.value(2).isNull())
+        return Transition::FoundFinished;
+    if (status == QLatin1String("M") || !s.value(1).isNull())
+        return Transition::FoundUnderRepair;
+    return Transition::FoundNotStarted;
+}
+
 Transition Repair::start()
 {
     const QString numped = digits(m_target.headerNumped);
     const QString codfunc = SoNumeros(m_user.CODFUNC);
-    // The technician record is a check and an insert: serialise them across
-    // terminals for this order, from before the transaction to after commit.
-    TecnicosLock lock(m_db, numped.toLongLong());
     data::Transaction tx(m_db);
+    lockOrder();
 
-    // A NULL status is neither 'M' nor 'F': such an item can be started.
+    // Only a problem item that is neither under repair nor finished: the way
+    // back from finished is the reopen. A NULL status is neither 'M' nor 'F':
+    // such an item can be started.
     data::Statement upd(m_db, QStringLiteral("update problemaitens set \n"
                                              "  status ='M'\n"
                                              ", codusur= :codusur\n"
@@ -184,14 +224,14 @@ Transition Repair::start()
                                              ", hrinicio =current_time\n"
                                              ", problemaitens.codbox=:codbox\n"
                                              " where codproblema=:codproblema\n"
-                                             " and (status <>'M' or status is null)"));
+                                             " and (status not in ('M','F') or status is null)"));
     upd.bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
         .bind(QStringLiteral("usuario"), m_user.USUARIO)
         .bind(QStringLiteral("codbox"), m_user.CODBOX)
         .bind(QStringLiteral("codproblema"), m_target.codproblema)
         .exec();
     if (upd.numRowsAffected() < 1)
-        return Transition::AlreadyDone; // rolled back: nothing of ours is left
+        return found(); // rolled back: nothing of ours is left
 
     writeLog(LogIniciado);
 
@@ -220,6 +260,8 @@ FinishResult Repair::finish()
 {
     FinishResult r;
     data::Transaction tx(m_db);
+    lockOrder();
+    // Only a started problem item that is not finished yet.
     data::Statement upd(m_db, QStringLiteral("update problemaitens set \n"
                                              "  status ='F'\n"
                                              ", dtfim =current_date\n"
@@ -227,17 +269,22 @@ FinishResult Repair::finish()
                                              ", codusurFim=:codusur\n"
                                              ", usuarioFim=:usuario\n"
                                              " where codproblema=:codproblema\n"
-                                             " and (status <>'F' or status is null)"));
+                                             " and (status <>'F' or status is null)\n"
+                                             " and dtinicio is not null"));
     upd.bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
         .bind(QStringLiteral("usuario"), m_user.USUARIO)
         .bind(QStringLiteral("codproblema"), m_target.codproblema)
         .exec();
-    if (upd.numRowsAffected() < 1)
+    if (upd.numRowsAffected() < 1) {
+        r.transition = found();
         return r;
+    }
     r.transition = Transition::Done;
 
     writeLog(LogFinalizado);
 
+    // The first plain read of the transaction, after the order's lock was
+    // granted: it sees every other finish of the order that committed.
     const QString numped = digits(m_target.problemNumped);
     data::Statement open(m_db, QStringLiteral("select codproblema from problemaitens where numped=:numped\n"
                                               "and dtfim is null"));
@@ -271,6 +318,7 @@ FinishResult Repair::finish()
 Transition Repair::reopen()
 {
     data::Transaction tx(m_db);
+    lockOrder();
     // Only a finished problem item is reopened.
     data::Statement upd(m_db, QStringLiteral("update problemaitens  set dtfim=null\n"
                                              ",status ='M'\n"
@@ -278,7 +326,7 @@ Transition Repair::reopen()
                                              " and status ='F'"));
     upd.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
     if (upd.numRowsAffected() < 1)
-        return Transition::AlreadyDone;
+        return found();
     writeLog(LogReabertura);
     tx.commit();
     return Transition::Done;
