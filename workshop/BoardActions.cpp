@@ -17,8 +17,7 @@ QVariant digitsValue(const QString& text)
 
 void assignTechnician(data::Database& db, const QString& codfunc, const QString& numped)
 {
-    data::Statement update(db, QStringLiteral("update pedido set codfuncTecnico=:codfunc\n"
-                                              "where numped=:numped"));
+    data::Statement update(db, assignTechnicianSql());
     update.bind(QStringLiteral("codfunc"), digitsValue(codfunc)).bind(QStringLiteral("numped"), digitsValue(numped));
     update.exec();
 }
@@ -34,8 +33,8 @@ qint64 codeValue(const QString& text)
 
 void putOnHold(data::Database& db, const QString& numped)
 {
-    data::Statement update(db, QStringLiteral("update pedido set status='O'\n"
-                                              "where numped=:numped"));
+    data::Statement update(db, QStringLiteral(R"(update pedido set status='O'
+where numped=:numped)"));
     update.bind(QStringLiteral("numped"), numped);
     update.exec();
 }
@@ -57,17 +56,15 @@ ScreenTakeOver takeOverFromScreen(data::Database& db, const QString& codfunc, co
     ScreenTakeOver r;
     const QVariant employee = digitsValue(codfunc);
     const QVariant order = digitsValue(numped);
-    data::Statement update(db, QStringLiteral("update pedido set codfuncTecnico=:codfunc\n"
-                                              "where numped=:numped\n"
-                                              " and codfuncTecnico=0"));
+    data::Statement update(db, assignWaitingTechnicianSql());
     update.bind(QStringLiteral("codfunc"), employee).bind(QStringLiteral("numped"), order).exec();
     if (update.numRowsAffected() > 0) {
         r.assigned = true;
         return r;
     }
-    data::Statement who(db, QStringLiteral("select pedido.codfuncTecnico, cadfunc.nome from pedido\n"
-                                           " left join cadfunc on cadfunc.codfunc=pedido.codfuncTecnico\n"
-                                           " where pedido.numped=:numped"));
+    data::Statement who(db, QStringLiteral(R"(select pedido.codfuncTecnico, cadfunc.nome from pedido
+left join cadfunc on cadfunc.codfunc=pedido.codfuncTecnico
+where pedido.numped=:numped)"));
     who.bind(QStringLiteral("numped"), order).exec();
     if (!who.next())
         return r;

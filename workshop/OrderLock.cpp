@@ -22,14 +22,14 @@ void lockServiceOrders(data::Database& db, const QVariantList& numpeds)
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     if (keys.empty())
         return;
-    QString sql = QStringLiteral("select numped from pedido where numped in (");
-    for (size_t i = 0; i < keys.size(); ++i)
-        sql += (i ? QStringLiteral(", :n") : QStringLiteral(":n")) + QString::number(i);
-    sql += QStringLiteral(") order by numped for update");
-    data::Statement lock(db, sql);
-    for (size_t i = 0; i < keys.size(); ++i)
-        lock.bind(QStringLiteral("n") + QString::number(i), keys[i]);
-    lock.exec();
+    QVariantList values;
+    for (qint64 k : keys)
+        values << k;
+    // %1 is the placeholders of the numbers (fixed text, values bound).
+    data::Statement lock(db, QStringLiteral(R"(select numped from pedido where numped in %1
+order by numped
+for update)").arg(data::Statement::listPlaceholders(QStringLiteral("n"), values.size())));
+    lock.bindList(QStringLiteral("n"), values).exec();
 }
 
 } // namespace workshop

@@ -2,23 +2,44 @@
 
 namespace workshop {
 
+namespace {
+
+// A plain read: it locks none of the table's rows, which the office side
+// keeps for years without an index on these columns. The null-safe
+// comparison matches the NULL the insert writes for a user without an
+// employee record.
+const QString kTechnicianRecorded = QStringLiteral(R"(SELECT codfunc FROM tecnicos
+WHERE tipo=:tipo
+AND NUMPED = :numped
+AND codfunc <=> :codfunc)");
+
+const QString kRecordTechnician = QStringLiteral(R"(insert into tecnicos set
+codfunc=:codfunc
+, tipo=:tipo
+, numped=:numped)");
+
+} // namespace
+
+QString assignTechnicianSql()
+{
+    return QStringLiteral(R"(update pedido set codfuncTecnico=:codfunc
+where numped=:numped)");
+}
+
+QString assignWaitingTechnicianSql()
+{
+    return QStringLiteral(R"(update pedido set codfuncTecnico=:codfunc
+where numped=:numped
+and codfuncTecnico=0)");
+}
+
 bool ensureTechnician(data::Database& db, const QVariant& codfunc, const QString& tipo, const QVariant& numped)
 {
-    // A plain read: it locks none of the table's rows, which the office side
-    // keeps for years without an index on these columns. The null-safe
-    // comparison matches the NULL the insert writes for a user without an
-    // employee record.
-    data::Statement check(db, QStringLiteral("SELECT codfunc FROM tecnicos \n"
-                                             "WHERE tipo=:tipo\n"
-                                             " AND NUMPED = :numped\n"
-                                             " AND codfunc <=> :codfunc"));
+    data::Statement check(db, kTechnicianRecorded);
     check.bind(QStringLiteral("tipo"), tipo).bind(QStringLiteral("numped"), numped).bind(QStringLiteral("codfunc"), codfunc);
     if (check.exists())
         return false;
-    data::Statement insert(db, QStringLiteral("insert into tecnicos set\n"
-                                              "codfunc=:codfunc\n"
-                                              ",tipo=:tipo\n"
-                                              ",numped=:numped"));
+    data::Statement insert(db, kRecordTechnician);
     insert.bind(QStringLiteral("codfunc"), codfunc).bind(QStringLiteral("tipo"), tipo).bind(QStringLiteral("numped"), numped);
     insert.exec();
     return true;

@@ -15,4 +15,13 @@ namespace workshop {
 // check finds such a row as the insert writes it.
 bool ensureTechnician(data::Database& db, const QVariant& codfunc, const QString& tipo, const QVariant& numped);
 
+// Makes an employee the technician of a service order: binds :codfunc and
+// :numped.
+QString assignTechnicianSql();
+
+// The same, only while the order is still waiting for a technician
+// (codfuncTecnico 0): the take-over screen's assignment, which must not take
+// an order that another terminal took meanwhile.
+QString assignWaitingTechnicianSql();
+
 } // namespace workshop
