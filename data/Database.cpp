@@ -1,5 +1,7 @@
 #include "data/Database.h"
 
+#include "data/AppLog.h"
+
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -89,6 +91,7 @@ bool Database::open(bool announce)
     if (!db.open()) {
         const QSqlError e = db.lastError();
         db.close();
+        applog::connection(applog::Link::Down, m_name, e.text());
         throw DbError(e.text(), e.nativeErrorCode(), true);
     }
     QSqlQuery setup(db);
@@ -98,6 +101,7 @@ bool Database::open(bool announce)
         throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
     }
     m_inTransaction = false;
+    applog::connection(applog::Link::Up, m_name);
     if (announce)
         emit connected();
     return true;
@@ -113,6 +117,7 @@ bool Database::runAgainAfterLoss(const QSqlError& error, bool plainRead)
     if (!plainRead && code != QLatin1String("2006"))
         return false;
     close();
+    applog::connection(applog::Link::Down, m_name, error.databaseText().isEmpty() ? error.text() : error.databaseText());
     try {
         if (!open(false))
             return false;
@@ -148,6 +153,7 @@ void Database::fail(const QSqlError& error)
     if (lost) {
         close();
         m_inTransaction = false;
+        applog::connection(applog::Link::Down, m_name, text);
         emit connectionLost();
     }
     const DbError plain(text, code, lost);

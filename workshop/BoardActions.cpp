@@ -1,9 +1,11 @@
 #include "workshop/BoardActions.h"
 
+#include "data/AppLog.h"
 #include "data/Statement.h"
 #include "workshop/OrderLock.h"
 #include "workshop/Technicians.h"
 #include "workshop/TextHelpers.h"
+#include "workshop/UserContext.h"
 
 namespace workshop {
 
@@ -37,6 +39,7 @@ void putOnHold(data::Database& db, const QString& numped)
 where numped=:numped)"));
     update.bind(QStringLiteral("numped"), numped);
     update.exec();
+    applog::action(whoForLog(userContext()), numped, {}, QStringLiteral("aguardando aprovação"));
 }
 
 void takeOverFromBoard(data::Database& db, const QString& codfunc, const QString& numped)
@@ -49,6 +52,8 @@ void takeOverFromBoard(data::Database& db, const QString& codfunc, const QString
     assignTechnician(db, codfunc, numped);
     ensureTechnician(db, digitsValue(codfunc), QStringLiteral("T"), order);
     tx.commit();
+    applog::action(whoForLog(userContext()), numped, {},
+                   QStringLiteral("assumiu o serviço pelo quadro (funcionário %1)").arg(codfunc));
 }
 
 ScreenTakeOver takeOverFromScreen(data::Database& db, const QString& codfunc, const QString& numped)
@@ -60,6 +65,8 @@ ScreenTakeOver takeOverFromScreen(data::Database& db, const QString& codfunc, co
     update.bind(QStringLiteral("codfunc"), employee).bind(QStringLiteral("numped"), order).exec();
     if (update.numRowsAffected() > 0) {
         r.assigned = true;
+        applog::action(whoForLog(userContext()), numped, {},
+                       QStringLiteral("assumiu o serviço (funcionário %1)").arg(codfunc));
         return r;
     }
     data::Statement who(db, QStringLiteral(R"(select pedido.codfuncTecnico, cadfunc.nome from pedido

@@ -1,5 +1,6 @@
 #include "workshop/Repair.h"
 
+#include "data/AppLog.h"
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/Clock.h"
@@ -242,6 +243,7 @@ and (status not in ('M','F') or status is null))"));
     GerarImpressaoOS(m_db, job);
 
     tx.commit();
+    applog::action(whoForLog(m_user), numped, data::valueText(m_target.codproblema), QStringLiteral("início do conserto"));
     return Transition::Done;
 }
 
@@ -301,6 +303,8 @@ and status<>'R')"));
         r.orderComplete = true;
     }
     tx.commit();
+    applog::action(whoForLog(m_user), digits(m_target.problemNumped), data::valueText(m_target.codproblema),
+                   r.orderComplete ? QStringLiteral("fim do conserto; O.S. concluída") : QStringLiteral("fim do conserto"));
     return r;
 }
 
@@ -318,6 +322,8 @@ and status ='F')"));
         return found();
     writeLog(LogReabertura);
     tx.commit();
+    applog::action(whoForLog(m_user), digits(m_target.headerNumped), data::valueText(m_target.codproblema),
+                   QStringLiteral("reabertura do conserto"));
     return Transition::Done;
 }
 
@@ -340,6 +346,8 @@ and (UsurObs is null or UsurObs=''))"));
         stamped = stamp.numRowsAffected() > 0;
     }
     tx.commit();
+    applog::action(whoForLog(m_user), digits(m_target.headerNumped), data::valueText(m_target.codproblema),
+                   QStringLiteral("observação gravada"));
     return stamped;
 }
 
