@@ -225,14 +225,9 @@ void WorkScreen::buildLayout()
     m_btnFinalizar = makeButton(QStringLiteral("FINALIZAR O CONSERTO"), PicSair, upper);
     m_btnFinalizar->setObjectName(QStringLiteral("btnFinalizar"));
     for (ui::GlowButton* b : {m_btnIniciar, m_btnSolicitacao, m_btnFinalizar}) {
-        b->setFixedSize(177, 41);
-        // The long caption keeps the button's size: its font gives way.
-        QFont f = b->font();
-        int px = f.pixelSize() > 0 ? f.pixelSize() : 11;
-        while (px > 7 && QFontMetrics(f).horizontalAdvance(b->text()) + b->iconSize().width() + 16 > b->width()) {
-            f.setPixelSize(--px);
-        }
-        b->setFont(f);
+        // The design size, widened for a caption that does not fit it: the
+        // font stays readable.
+        b->setFixedSize(std::max(177, b->sizeHint().width()), 41);
     }
     buttons->addWidget(m_btnIniciar);
     buttons->addStretch(1);
