@@ -141,6 +141,11 @@ bool Statement::exists()
     return m_query.next();
 }
 
+QString comparableText(const QString& placeholder)
+{
+    return QStringLiteral("CONVERT(%1 USING utf8mb4) COLLATE utf8mb4_general_ci").arg(placeholder);
+}
+
 QString Statement::listPlaceholders(const QString& prefix, qsizetype count)
 {
     QString out = QStringLiteral("(");

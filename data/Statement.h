@@ -48,6 +48,14 @@ private:
     std::vector<std::pair<QString, QVariant>> m_binds;
 };
 
+// A bound text as one side of a comparison with a column, whatever the
+// column's character set: "CONVERT(:name USING utf8mb4) COLLATE
+// utf8mb4_general_ci". Compared as it stands, a text with a character the
+// column's set lacks (Ő, Ł, an emoji against a latin1 office table) is an
+// SQL error ("Illegal mix of collations"); with the explicit collation the
+// column is read as utf8mb4 instead, and such a text simply matches nothing.
+QString comparableText(const QString& placeholder);
+
 // One action's writes, all or nothing. Rolls back on destruction unless
 // committed. No message box may be shown while one is open.
 class Transaction

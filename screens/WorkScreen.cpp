@@ -434,6 +434,18 @@ bool WorkScreen::postObservation()
         ui::reportError(e.message());
         return false;
     }
+    if (!r.refusal.isEmpty()) {
+        // Nothing was written; the text stays in the box to be corrected.
+        // Told once per text: "Sair" on the same text leaves without it.
+        if (m_refusedText == text)
+            return false;
+        m_refusedText = text;
+        ui::messages().warn(r.refusal + QStringLiteral("\nA observação não foi gravada; para sair sem gravá-la, "
+                                                       "pressione Sair [ESC] novamente."),
+                            kAtencao);
+        return false;
+    }
+    m_refusedText.clear();
     if (r.stored != loaded)
         p->setValue(QStringLiteral("ObsMecanico"), r.stored);
     if (r.stamped) {
@@ -464,7 +476,8 @@ bool WorkScreen::FormKeyDown(QKeyEvent* e)
 
 void WorkScreen::btnSairClick()
 {
-    if (!postObservation())
+    const QString told = m_refusedText;
+    if (!postObservation() && (told.isNull() || m_memo2->toPlainText() != told))
         return;
     m_leaving = true;
     ScreenBase::btnSairClick();

@@ -69,6 +69,7 @@ private:
     ui::GlowButton* m_btnFinalizar = nullptr;
     ui::DataGrid* m_grid = nullptr;
     bool m_leaving = false;
+    QString m_refusedText; // an observation already refused (does not fit its column)
 };
 
 // The work screen while it is shown.

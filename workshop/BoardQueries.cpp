@@ -1,5 +1,7 @@
 #include "workshop/BoardQueries.h"
 
+#include "data/Statement.h"
+
 namespace workshop {
 
 namespace {
@@ -85,7 +87,10 @@ order by pedido.dtpedido desc, cadcliente.cliente)");
 // The typed plate arrives bound, as a LIKE pattern with % _ \ escaped.
 QString plateClause(bool filtered)
 {
-    return filtered ? QStringLiteral("\nand pedido.placa like :placa") : QString();
+    // Compared whatever the column's character set: a character the office's
+    // latin1 table cannot hold finds nothing instead of failing.
+    return filtered ? QStringLiteral("\nand pedido.placa like ") + data::comparableText(QStringLiteral(":placa"))
+                    : QString();
 }
 
 QString waitingListSql(bool filtered)

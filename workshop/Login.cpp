@@ -11,10 +11,14 @@ namespace workshop {
 
 QString loginUserSql()
 {
+    // %1 and %2: the typed name and password, compared whatever the columns'
+    // character set (a character a latin1 table lacks is a wrong login, not
+    // an SQL error).
     return QStringLiteral(R"(select * from cadusuario, cadperfil
 where cadusuario.perfil=cadperfil.codperfil
-and (login = :login or codusur = :codusur)
-and senha = :senha)");
+and (login = %1 or codusur = :codusur)
+and senha = %2)")
+        .arg(data::comparableText(QStringLiteral(":login")), data::comparableText(QStringLiteral(":senha")));
 }
 
 QString employeeBoxSql()

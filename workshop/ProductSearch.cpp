@@ -29,14 +29,17 @@ QString inStockClause(bool onlyInStock)
 
 QString productSearchSql(int typeIndex, bool onlyInStock)
 {
-    // %1 and %2 are the fixed clauses of the type choice and the stock box.
-    return QStringLiteral(R"(select * from cadprod where (descricao like :descricao
-or ean13 like :ean13
-or referencia like :referencia
-or codfabricante like :codfabricante)%1%2
+    // %1 and %2 are the fixed clauses of the type choice and the stock box;
+    // %3 to %6 the typed text, compared whatever the columns' character set.
+    return QStringLiteral(R"(select * from cadprod where (descricao like %3
+or ean13 like %4
+or referencia like %5
+or codfabricante like %6)%1%2
 and cadprod.excluido='N'
 order by descricao)")
-        .arg(productTypeClause(typeIndex), inStockClause(onlyInStock));
+        .arg(productTypeClause(typeIndex), inStockClause(onlyInStock), data::comparableText(QStringLiteral(":descricao")),
+             data::comparableText(QStringLiteral(":ean13")), data::comparableText(QStringLiteral(":referencia")),
+             data::comparableText(QStringLiteral(":codfabricante")));
 }
 
 // ---------------------------------------------------------------------------

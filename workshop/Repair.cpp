@@ -1,6 +1,7 @@
 #include "workshop/Repair.h"
 
 #include "data/AppLog.h"
+#include "data/ColumnText.h"
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/Clock.h"
@@ -335,6 +336,12 @@ ObservationPost Repair::postObservation(const QString& text, const QString& load
     // not put its old text back over a colleague's newer one.
     if (text == loaded)
         return r;
+    // Told before anything is written: a character the office's (maybe
+    // latin1) column cannot hold, or more text than it holds.
+    const data::ColumnCapacity column = data::columnCapacity(m_db, QStringLiteral("problemaitens"), QStringLiteral("ObsMecanico"));
+    r.refusal = data::textDoesNotFit(column, text);
+    if (!r.refusal.isEmpty())
+        return r;
     data::Transaction tx(m_db);
     // The one row this writes, locked while its text is compared and written.
     data::Statement row(m_db, QStringLiteral(R"(select ObsMecanico, UsurObs from problemaitens
@@ -358,6 +365,11 @@ for update)"));
         const QString ours = trimmed(added);
         final = ours.isEmpty() ? stored : stored + QStringLiteral("\n") + ours;
         r.merged = true;
+        r.refusal = data::textDoesNotFit(column, final);
+        if (!r.refusal.isEmpty()) {
+            r.merged = false;
+            return r;
+        }
     }
     data::Statement post(m_db, QStringLiteral(R"(update problemaitens set ObsMecanico=:obs where codproblema=:codproblema)"));
     post.bind(QStringLiteral("obs"), final).bind(QStringLiteral("codproblema"), m_target.codproblema).exec();

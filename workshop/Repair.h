@@ -51,6 +51,7 @@ struct ObservationPost
     bool merged = false;  // the stored text had changed elsewhere: both kept
     bool stamped = false; // this call wrote the user's stamp
     QString stored;       // the observation as stored now
+    QString refusal;      // not written: the text does not fit its column (message for the person)
 };
 
 // The warning for a transition refused because another terminal moved the
