@@ -425,18 +425,28 @@ bool WorkScreen::postObservation()
     if (!p || !p->isActive() || p->currentIndex() < 0)
         return true;
     const QString text = m_memo2->toPlainText();
+    const QString loaded = p->asString(QStringLiteral("ObsMecanico"));
     const bool usurObsEmpty = p->asString(QStringLiteral("UsurObs")).isEmpty();
+    workshop::ObservationPost r;
     try {
-        const bool stamped = repair().postObservation(text, usurObsEmpty);
-        p->setValue(QStringLiteral("ObsMecanico"), text);
-        if (stamped) {
-            const workshop::UserContext& u = workshop::userContext();
-            p->setValue(QStringLiteral("UsurObs"), u.USUARIO);
-            p->setValue(QStringLiteral("CodUsurObs"), u.CODUSUARIO);
-        }
+        r = repair().postObservation(text, loaded, usurObsEmpty);
     } catch (const data::DbError& e) {
         ui::reportError(e.message());
         return false;
+    }
+    if (r.stored != loaded)
+        p->setValue(QStringLiteral("ObsMecanico"), r.stored);
+    if (r.stamped) {
+        const workshop::UserContext& u = workshop::userContext();
+        p->setValue(QStringLiteral("UsurObs"), u.USUARIO);
+        p->setValue(QStringLiteral("CodUsurObs"), u.CODUSUARIO);
+    }
+    if (r.merged) {
+        if (!m_leaving)
+            m_memo2->setPlainText(r.stored);
+        ui::messages().warn(QStringLiteral("A observação foi alterada em outro terminal enquanto esta tela estava aberta. "
+                                           "O texto do colega foi mantido e o seu foi acrescentado depois dele."),
+                            kAtencao);
     }
     return true;
 }
