@@ -45,7 +45,7 @@ QString firstRowText(data::Statement& st, const QString& field)
 
 } // namespace
 
-LoginOutcome checkLogin(Session& session, const QString& name, const QString& password)
+LoginOutcome checkLogin(Session& session, const QString& name, const QString& password, const QString& takeOverOrder)
 {
     data::Dataset& user = session.QueryLogin();
     user.close();
@@ -84,11 +84,10 @@ LoginOutcome checkLogin(Session& session, const QString& name, const QString& pa
 
     // Logging in from the take-over screen makes the user the technician of
     // the order shown there.
-    const QString takeOver = openTakeOverOrder();
-    if (!takeOver.isEmpty()) {
+    if (!takeOverOrder.isEmpty()) {
         data::Statement(session.db(), assignTechnicianSql())
             .bind(QStringLiteral(":codfunc"), SoNumeros(ctx.CODFUNC))
-            .bind(QStringLiteral(":numped"), SoNumeros(takeOver))
+            .bind(QStringLiteral(":numped"), SoNumeros(takeOverOrder))
             .exec();
         session.refreshBoth();
     }

@@ -8,10 +8,4 @@ UserContext& userContext()
     return ctx;
 }
 
-QString& openTakeOverOrder()
-{
-    static QString numped;
-    return numped;
-}
-
 } // namespace workshop

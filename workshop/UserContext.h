@@ -41,9 +41,4 @@ struct UserContext
 // The program's one user context.
 UserContext& userContext();
 
-// While the take-over screen is open: the service order it was opened for
-// (empty otherwise). The login reads it to make the user that order's
-// technician.
-QString& openTakeOverOrder();
-
 } // namespace workshop
