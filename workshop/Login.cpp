@@ -1,5 +1,6 @@
 #include "workshop/Login.h"
 
+#include "data/AppLog.h"
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/Technicians.h"
@@ -89,6 +90,8 @@ LoginOutcome checkLogin(Session& session, const QString& name, const QString& pa
             .bind(QStringLiteral(":codfunc"), SoNumeros(ctx.CODFUNC))
             .bind(QStringLiteral(":numped"), SoNumeros(takeOverOrder))
             .exec();
+        applog::action(whoForLog(ctx), SoNumeros(takeOverOrder), {},
+                       QStringLiteral("assumiu o serviço ao entrar (funcionário %1)").arg(SoNumeros(ctx.CODFUNC)));
         session.refreshBoth();
     }
 

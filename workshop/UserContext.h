@@ -41,4 +41,7 @@ struct UserContext
 // The program's one user context.
 UserContext& userContext();
 
+// Who, for the terminal's log: the login name and the user code.
+QString whoForLog(const UserContext& user);
+
 } // namespace workshop
