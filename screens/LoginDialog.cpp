@@ -220,9 +220,8 @@ void LoginDialog::BitBtn1Click()
 {
     m_checking = true;
     try {
-        switch (workshop::checkLogin(m_session, m_nome->text(), m_senha->text(), m_takeOverOrder)) {
+        switch (workshop::checkLogin(m_session, m_nome->text(), m_senha->text(), m_takeOverOrder, &m_tookOver)) {
         case workshop::LoginOutcome::Ok:
-            m_tookOver = !m_takeOverOrder.isEmpty();
             setResult(QDialog::Accepted);
             break;
         case workshop::LoginOutcome::WrongCredentials:

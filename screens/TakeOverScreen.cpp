@@ -123,20 +123,25 @@ void TakeOverScreen::AdvGlowButton1Click()
     workshop::UserContext& ctx = workshop::userContext();
     ctx.CODUSUARIO = QStringLiteral("0");
     ctx.CODFUNC = QStringLiteral("0");
-    // The login itself makes the user the technician of this screen's order;
-    // when it did not (its write failed, or it was replaced), the screen
-    // does.
+    // The login itself makes the user the technician of this screen's order
+    // while it still has none; when it did not (another terminal was first,
+    // its write failed, or it was replaced), the screen's own assignment
+    // finds out why.
     const bool tookOver = loginStep && loginStep(this, m_numped);
 
     if (!tookOver && workshop::codeValue(ctx.CODFUNC) > 0) {
+        workshop::ScreenTakeOver r;
         try {
-            workshop::takeOverFromScreen(session().db(), ctx.CODFUNC, m_numped);
+            r = workshop::takeOverFromScreen(session().db(), ctx.CODFUNC, m_numped);
             session().refreshBoth();
         } catch (const data::DbError& e) {
             // The screen stays open; the mechanic may try again or leave.
             ui::reportError(e.message());
             return;
         }
+        if (!r.assigned && !r.takenBy.isEmpty())
+            ui::messages().warn(QStringLiteral("Esta O.S. já foi assumida por %1 em outro terminal.").arg(r.takenBy),
+                                QStringLiteral("Atenção"));
     }
     close();
 }

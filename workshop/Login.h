@@ -20,13 +20,14 @@ enum class LoginOutcome {
 // A refused user (status exactly "N") is turned away before anything is
 // stored or written. Otherwise the user context is filled; when the login
 // comes from the take-over screen, takeOverOrder is the service order it
-// shows, and the user is made its technician and both views are read again;
+// shows, and the user is made its technician while it still has none
+// (*tookOver tells whether that changed it) and both views are read again;
 // then the box, its speciality and the company are looked up, and the
 // waiting list is asked to rebuild. Each value is stored as soon as it is
 // read, so a database error (thrown as data::DbError) leaves what was stored
 // before it in place.
 LoginOutcome checkLogin(Session& session, const QString& name, const QString& password,
-                        const QString& takeOverOrder = QString());
+                        const QString& takeOverOrder = QString(), bool* tookOver = nullptr);
 
 // The statements of the check, with their bound names.
 QString loginUserSql();      // :login, :codusur, :senha

@@ -9,6 +9,7 @@
 #include "screens/ProblemsScreen.h"
 #include "workshop/BoardActions.h"
 #include "workshop/Login.h"
+#include "workshop/OrderLock.h"
 #include "workshop/Technicians.h"
 #include "workshop/UserContext.h"
 
@@ -55,11 +56,12 @@ class TestBoardActions : public QObject
             ++m_logins;
             if (who == QLatin1String("cancel"))
                 return false;
+            bool tookOver = false;
             [&] {
-                QCOMPARE(workshop::checkLogin(*m_session, who, QStringLiteral("senha"), takeOverOrder),
+                QCOMPARE(workshop::checkLogin(*m_session, who, QStringLiteral("senha"), takeOverOrder, &tookOver),
                          workshop::LoginOutcome::Ok);
             }();
-            return !takeOverOrder.isEmpty();
+            return tookOver;
         };
     }
 
@@ -343,8 +345,8 @@ private slots:
                     if (id == 1) {
                         workshop::takeOverFromBoard(db, QStringLiteral("7"), numped);
                     } else {
-                        workshop::TecnicosLock lock(db, qint64(1000 + i));
                         data::Transaction tx(db);
+                        workshop::lockServiceOrders(db, {qint64(1000 + i)});
                         workshop::ensureTechnician(db, qint64(7), QStringLiteral("T"), qint64(1000 + i));
                         tx.commit();
                     }

@@ -221,9 +221,12 @@ private slots:
         QVERIFY(waiting.locate(QStringLiteral("numped"), 500));
         QVERIFY(!board.locate(QStringLiteral("numped"), 500));
 
-        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz"), QStringLiteral("500")),
+        bool tookOver = false;
+        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz"), QStringLiteral("500"),
+                                      &tookOver),
                  LoginOutcome::Ok);
         QCOMPARE(technicianOf(500), 11);
+        QVERIFY(tookOver);
         // Both views were run again: the order moved from the list to the board.
         QVERIFY(board.locate(QStringLiteral("numped"), 500));
         QVERIFY(!waiting.locate(QStringLiteral("numped"), 500));

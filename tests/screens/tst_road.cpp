@@ -75,12 +75,13 @@ private slots:
         int logins = 0;
         frm.loginStep = [&](QWidget*, const QString& takeOverOrder) {
             ++logins;
+            bool tookOver = false;
             [&] {
                 QCOMPARE(workshop::checkLogin(session, QStringLiteral("CARLOS"), QStringLiteral("carlos1"),
-                                              takeOverOrder),
+                                              takeOverOrder, &tookOver),
                          workshop::LoginOutcome::Ok);
             }();
-            return !takeOverOrder.isEmpty();
+            return tookOver;
         };
 
         msgs.answer(true); // "Deseja INICIAR o serviço agora?"
