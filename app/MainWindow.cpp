@@ -26,20 +26,11 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
-#include <memory>
-
-MainWindow* frmVantorel = nullptr;
-
-namespace {
-
-
-} // namespace
 
 MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     : QMainWindow(parent)
     , m_session(session)
 {
-    frmVantorel = this;
     setObjectName(QStringLiteral("frmVantorel"));
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
@@ -145,8 +136,6 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
-    if (frmVantorel == this)
-        frmVantorel = nullptr;
 }
 
 QString MainWindow::titleFor(const QString& executablePath)
@@ -257,14 +246,9 @@ QString clickedOrder(data::Dataset& board, int row)
 
 void MainWindow::openProblems(const QString& numped)
 {
-    struct Clear
-    {
-        ~Clear() { frmProblemas = nullptr; }
-    } clear;
-    std::unique_ptr<ProblemsScreen> screen(new ProblemsScreen(m_session, numped, this));
-    frmProblemas = screen.get();
-    if (screen->load())
-        screen->exec();
+    ProblemsScreen screen(m_session, numped, this);
+    if (screen.load())
+        screen.exec();
 }
 
 void MainWindow::Image2Click(int row)
@@ -273,7 +257,7 @@ void MainWindow::Image2Click(int row)
     if (numped.isEmpty())
         return;
     workshop::userContext().CODUSUARIO = QStringLiteral("0");
-    (loginStep ? loginStep : defaultLoginStep(m_session))(this);
+    (loginStep ? loginStep : defaultLoginStep(m_session))(this, QString());
     if (m_terminated || workshop::codeValue(workshop::userContext().CODUSUARIO) == 0)
         return;
     m_timer1.stop();
@@ -309,7 +293,7 @@ void MainWindow::Image6Click(int row)
     workshop::UserContext& ctx = workshop::userContext();
     ctx.CODFUNC = QStringLiteral("0");
     ctx.CODUSUARIO = QStringLiteral("0");
-    (loginStep ? loginStep : defaultLoginStep(m_session))(this);
+    (loginStep ? loginStep : defaultLoginStep(m_session))(this, QString());
     // A user refused by the login has ended the program: nothing more runs.
     if (m_terminated || workshop::codeValue(ctx.CODFUNC) <= 0)
         return;
@@ -327,14 +311,9 @@ void MainWindow::DBGrid1DblClick()
     m_timer1.stop();
     const QString numeroOS = pend.asString(QStringLiteral("numped"));
     {
-        struct Clear
-        {
-            ~Clear() { frmAssumir = nullptr; }
-        } clear;
-        std::unique_ptr<TakeOverScreen> screen(new TakeOverScreen(m_session, this));
-        screen->loginStep = loginStep ? loginStep : defaultLoginStep(m_session);
-        frmAssumir = screen.get();
-        screen->exec();
+        TakeOverScreen screen(m_session, this);
+        screen.loginStep = loginStep ? loginStep : defaultLoginStep(m_session);
+        screen.exec();
     }
     if (qryOS().isActive())
         qryOS().locate(QStringLiteral("numped"), numeroOS);

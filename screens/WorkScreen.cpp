@@ -1,6 +1,7 @@
 #include "screens/WorkScreen.h"
 
 #include "data/DbError.h"
+#include "screens/PartsRequestScreen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataLabel.h"
 #include "widgets/DataMemo.h"
@@ -8,8 +9,6 @@
 #include "widgets/Messages.h"
 #include "widgets/Pictures.h"
 #include "workshop/UserContext.h"
-
-#include "screens/PartsRequestScreen.h"
 
 #include <QFocusEvent>
 #include <QFrame>
@@ -24,7 +23,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-WorkScreen* frmMenu = nullptr;
 
 namespace {
 
@@ -51,7 +49,7 @@ public:
         const QString revenda = m_dataset && index.row() < m_dataset->recordCount()
             ? m_dataset->asString(index.row(), QStringLiteral("revenda"))
             : QString();
-        const WorkScreen::CellStyle style = WorkScreen::DBGrid1CellStyle(revenda, selected);
+        const WorkScreen::CellStyle style = WorkScreen::itemCellStyle(revenda, selected);
         if (style.custom) {
             opt.state &= ~QStyle::State_Selected; // never the system's selection colour
             opt.backgroundBrush = style.background;
@@ -129,16 +127,12 @@ WorkScreen::WorkScreen(workshop::Session& session, WorkContext ctx, QWidget* par
     }
 }
 
-WorkScreen::~WorkScreen()
-{
-    if (frmMenu == this)
-        frmMenu = nullptr;
-}
+WorkScreen::~WorkScreen() = default;
 
 void WorkScreen::buildLayout()
 {
     addExitButton();
-    QWidget* body = Panel2();
+    QWidget* body = content();
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(6, 4, 6, 4);
     v->setSpacing(4);
@@ -261,7 +255,7 @@ void WorkScreen::buildLayout()
     connect(m_btnSolicitacao, &QPushButton::clicked, this, &WorkScreen::btnSolicitacaoClick);
 }
 
-WorkScreen::CellStyle WorkScreen::DBGrid1CellStyle(const QString& revenda, bool selected)
+WorkScreen::CellStyle WorkScreen::itemCellStyle(const QString& revenda, bool selected)
 {
     CellStyle s;
     const bool service = revenda == QLatin1String("N");
@@ -407,16 +401,8 @@ void WorkScreen::btnSolicitacaoClick()
         ui::reportError(e.message());
         return;
     }
-    frmSolicitacao = new PartsRequestScreen(session(), m_ctx, this);
-    struct Release
-    {
-        ~Release()
-        {
-            delete frmSolicitacao;
-            frmSolicitacao = nullptr;
-        }
-    } release;
-    frmSolicitacao->exec();
+    PartsRequestScreen screen(session(), m_ctx, this);
+    screen.exec();
 }
 
 bool WorkScreen::postObservation()

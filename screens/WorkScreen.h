@@ -44,7 +44,7 @@ public:
         QColor text;
         bool bold = false;
     };
-    static CellStyle DBGrid1CellStyle(const QString& revenda, bool selected);
+    static CellStyle itemCellStyle(const QString& revenda, bool selected);
 
 protected:
     bool FormKeyDown(QKeyEvent* e) override;
@@ -72,5 +72,3 @@ private:
     QString m_refusedText; // an observation already refused (does not fit its column)
 };
 
-// The work screen while it is shown.
-extern WorkScreen* frmMenu;
