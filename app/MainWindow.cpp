@@ -46,7 +46,9 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     outer->addWidget(m_board, 1);
 
     auto* right = new QWidget(central);
-    right->setFixedWidth(307);
+    // Narrow enough to leave two board panels their full content on a
+    // 1024-pixel-wide screen.
+    right->setFixedWidth(284);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(0);
@@ -89,6 +91,10 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
                                        {QStringLiteral("cliente"), QStringLiteral("CLIENTE"), 202}},
                                       right);
     m_waitingList->setObjectName(QStringLiteral("DBGrid1"));
+    // The client's column takes what is left of the list's width, so the
+    // list never scrolls sideways and no title is pushed out of view.
+    m_waitingList->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_waitingList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_waitingList->setItemDelegate(new ui::WaitingListDelegate(m_waitingList));
     rightLayout->addWidget(m_waitingList, 1);
     outer->addWidget(right);

@@ -219,14 +219,9 @@ void WorkScreen::buildLayout()
     m_btnFinalizar = makeButton(QStringLiteral("FINALIZAR O CONSERTO"), PicSair, upper);
     m_btnFinalizar->setObjectName(QStringLiteral("btnFinalizar"));
     for (ui::GlowButton* b : {m_btnIniciar, m_btnSolicitacao, m_btnFinalizar}) {
-        b->setFixedSize(177, 41);
-        // The long caption keeps the button's size: its font gives way.
-        QFont f = b->font();
-        int px = f.pixelSize() > 0 ? f.pixelSize() : 11;
-        while (px > 7 && QFontMetrics(f).horizontalAdvance(b->text()) + b->iconSize().width() + 16 > b->width()) {
-            f.setPixelSize(--px);
-        }
-        b->setFont(f);
+        // The design size, widened for a caption that does not fit it: the
+        // font stays readable.
+        b->setFixedSize(std::max(177, b->sizeHint().width()), 41);
     }
     buttons->addWidget(m_btnIniciar);
     buttons->addStretch(1);
@@ -416,18 +411,28 @@ bool WorkScreen::postObservation()
     if (!p || !p->isActive() || p->currentIndex() < 0)
         return true;
     const QString text = m_memo2->toPlainText();
+    const QString loaded = p->asString(QStringLiteral("ObsMecanico"));
     const bool usurObsEmpty = p->asString(QStringLiteral("UsurObs")).isEmpty();
+    workshop::ObservationPost r;
     try {
-        const bool stamped = repair().postObservation(text, usurObsEmpty);
-        p->setValue(QStringLiteral("ObsMecanico"), text);
-        if (stamped) {
-            const workshop::UserContext& u = workshop::userContext();
-            p->setValue(QStringLiteral("UsurObs"), u.USUARIO);
-            p->setValue(QStringLiteral("CodUsurObs"), u.CODUSUARIO);
-        }
+        r = repair().postObservation(text, loaded, usurObsEmpty);
     } catch (const data::DbError& e) {
         ui::reportError(e.message());
         return false;
+    }
+    if (r.stored != loaded)
+        p->setValue(QStringLiteral("ObsMecanico"), r.stored);
+    if (r.stamped) {
+        const workshop::UserContext& u = workshop::userContext();
+        p->setValue(QStringLiteral("UsurObs"), u.USUARIO);
+        p->setValue(QStringLiteral("CodUsurObs"), u.CODUSUARIO);
+    }
+    if (r.merged) {
+        if (!m_leaving)
+            m_memo2->setPlainText(r.stored);
+        ui::messages().warn(QStringLiteral("A observação foi alterada em outro terminal enquanto esta tela estava aberta. "
+                                           "O texto do colega foi mantido e o seu foi acrescentado depois dele."),
+                            kAtencao);
     }
     return true;
 }
