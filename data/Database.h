@@ -46,6 +46,10 @@ public:
 
     static bool isConnectionLostCode(const QString& nativeCode);
 
+    // A connection used only for reads that must give up sooner (the
+    // background refresh) sets its own read timeout, in seconds.
+    void setReadTimeout(int seconds) { m_readTimeout = seconds; }
+
     // Connect, read and write timeouts in seconds.
     static constexpr int ConnectTimeout = 3;
     static constexpr int ReadTimeout = 30;
@@ -60,6 +64,7 @@ private:
     ConnectionSettings m_settings;
     std::function<bool(ConnectionSettings&)> m_beforeConnect;
     bool m_opening = false;
+    int m_readTimeout = ReadTimeout;
 };
 
 } // namespace data

@@ -9,6 +9,8 @@
 #include "widgets/Pictures.h"
 #include "workshop/UserContext.h"
 
+#include <QDateTime>
+
 #include "screens/PartsRequestScreen.h"
 
 #include <QFocusEvent>
@@ -127,6 +129,46 @@ WorkScreen::WorkScreen(workshop::Session& session, WorkContext ctx, QWidget* par
     } catch (const data::DbError& e) {
         ui::reportError(e.message());
     }
+    offerDraft();
+}
+
+QString WorkScreen::draftKey() const
+{
+    data::Dataset* p = m_ctx.problem;
+    if (!p || !p->isActive() || p->currentIndex() < 0)
+        return {};
+    return p->asString(QStringLiteral("codproblema"));
+}
+
+void WorkScreen::offerDraft()
+{
+    const QString key = draftKey();
+    if (key.isEmpty())
+        return;
+    const std::optional<workshop::ObservationDraft> d
+        = m_drafts.find(session().db().settings().database, key);
+    if (!d || d->text == m_memo2->toPlainText())
+        return;
+    // What was typed when the server was gone comes back into the field; it
+    // is saved as any observation is, when the field is left or the screen.
+    m_memo2->setPlainText(d->text);
+    ui::messages().inform(QStringLiteral("Esta observação não pôde ser gravada no servidor em %1 e ficou guardada "
+                                         "neste computador. Ela foi colocada de volta no campo "
+                                         "OBSERVAÇÃO DO MECÂNICO e será gravada ao sair do campo ou da tela.")
+                              .arg(d->savedAt.toString(QStringLiteral("dd/MM/yyyy HH:mm"))),
+                          kAtencao);
+}
+
+bool WorkScreen::keepDraft(const QString& text)
+{
+    const QString key = draftKey();
+    if (key.isEmpty())
+        return false;
+    workshop::ObservationDraft d;
+    d.text = text;
+    d.user = workshop::userContext().USUARIO;
+    d.savedAt = QDateTime::currentDateTime();
+    return m_drafts.keep(session().db().settings().database, key, d);
 }
 
 WorkScreen::~WorkScreen()
@@ -427,19 +469,42 @@ bool WorkScreen::postObservation()
         return true;
     const QString text = m_memo2->toPlainText();
     const bool usurObsEmpty = p->asString(QStringLiteral("UsurObs")).isEmpty();
-    try {
-        const bool stamped = repair().postObservation(text, usurObsEmpty);
-        p->setValue(QStringLiteral("ObsMecanico"), text);
-        if (stamped) {
-            const workshop::UserContext& u = workshop::userContext();
-            p->setValue(QStringLiteral("UsurObs"), u.USUARIO);
-            p->setValue(QStringLiteral("CodUsurObs"), u.CODUSUARIO);
+    QString failure;
+    if (session().offline()) {
+        // Known to be without the server: no wait on a connection attempt.
+        failure = QStringLiteral("Sem conexão com o servidor.");
+    } else {
+        try {
+            const bool stamped = repair().postObservation(text, usurObsEmpty);
+            p->setValue(QStringLiteral("ObsMecanico"), text);
+            if (stamped) {
+                const workshop::UserContext& u = workshop::userContext();
+                p->setValue(QStringLiteral("UsurObs"), u.USUARIO);
+                p->setValue(QStringLiteral("CodUsurObs"), u.CODUSUARIO);
+            }
+            m_drafts.discard(session().db().settings().database, draftKey());
+            m_draftNoticeFor.clear();
+            return true;
+        } catch (const data::DbError& e) {
+            failure = e.message();
         }
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
+    }
+    // Nothing typed is lost: the text is kept on this workstation and
+    // offered again the next time this problem item is opened.
+    if (text == p->asString(QStringLiteral("ObsMecanico")))
+        return false; // nothing new to keep
+    if (!keepDraft(text)) {
+        ui::reportError(failure);
         return false;
     }
-    return true;
+    if (m_draftNoticeFor != text) {
+        m_draftNoticeFor = text;
+        ui::messages().warn(QStringLiteral("A observação não pôde ser gravada no servidor (%1). Ela ficou guardada "
+                                           "neste computador e será oferecida de novo quando este problema for aberto.")
+                                .arg(failure.simplified()),
+                            kAtencao);
+    }
+    return false;
 }
 
 void WorkScreen::RzDBMemo2Exit()
@@ -455,8 +520,9 @@ bool WorkScreen::FormKeyDown(QKeyEvent* e)
 
 void WorkScreen::btnSairClick()
 {
-    if (!postObservation())
-        return;
+    // The screen can always be left: an observation that could not be saved
+    // has been kept on the workstation (or reported when even that failed).
+    postObservation();
     m_leaving = true;
     ScreenBase::btnSairClick();
 }

@@ -1,11 +1,11 @@
 #include "widgets/BoardPanel.h"
 
 #include "data/Values.h"
+#include "widgets/PictureFileCache.h"
 #include "widgets/Pictures.h"
 #include "workshop/BoardRules.h"
 #include "workshop/TextHelpers.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <QPainter>
 
@@ -78,12 +78,14 @@ void paintBoardPanel(QPainter& p, const QRect& panel, const data::Dataset& ds, i
     // Status picture: the last applicable rule whose file exists; the design
     // car when none does.
     const QRect pic(box.left() + 4, box.top() + 4, 105, 105);
+    // Decoded once and kept; a changed file is picked up within a second.
+    PictureFileCache& pictures = PictureFileCache::instance();
     const QString file = workshop::statusPictureFile(text("status"), text("tipopedido"), text("osgarantia"),
                                                      pictureFolder,
-                                                     [](const QString& f) { return QFileInfo(f).isFile(); });
+                                                     [&](const QString& f) { return pictures.exists(f); });
     QPixmap pm;
     if (!file.isEmpty())
-        pm.load(file);
+        pm = pictures.picture(file);
     if (pm.isNull())
         pm = drawPicture(Picture::DesignCar, 105);
     p.drawPixmap(pic, pm);

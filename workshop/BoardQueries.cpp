@@ -1,5 +1,7 @@
 #include "workshop/BoardQueries.h"
 
+#include "data/DbError.h"
+
 #include <QStringList>
 
 namespace workshop {
@@ -118,6 +120,111 @@ QString orderHeaderSql()
 QString companySql()
 {
     return QStringLiteral("select * from cadempresa");
+}
+
+QString boardAndWaitingSql()
+{
+    // One pass over pedido for both lists: the conditions they share, then
+    // either no technician (the waiting list) or a technician and the
+    // board's own condition on the texts. The program splits the rows by
+    // codfuncTecnico; both lists keep the order by entry date and client.
+    // placa_filtro is the plate filter's test for every row, so a refresh
+    // needs no second statement while a plate is typed.
+    return QStringLiteral(R"(select STRAIGHT_JOIN SQL_BIG_RESULT pedido.HrPedido,pedido.dtprevisao,pedido.HrPrevEntrega, pedido.kilometragem,pedido.cor, pedido.ano, cadcliente.codcli,cadcliente.cliente,pedido.numped,pedido.dtpedido,pedido.numchassi,
+pedido.funcfechaos,pedido.dtfatura,pedido.funcreabreos, pedido.tipopedido,
+pedido.usuarioaguardaretirada,pedido.codusuarioaguadaretirarada,cadcliente.obs,pedido.codGarantia,
+CASE  STATUS        WHEN 'P' THEN 'AGUARDANDO PEÇAS'
+                    WHEN 'R' THEN 'AGUARDANDO RETIRADA'
+                    WHEN 'A' THEN 'APROVADO'
+                    WHEN 'F' THEN 'GARANTIA VENCIDA'
+                    WHEN 'I' THEN 'EM INSPEÇÃO'
+                    WHEN 'E' THEN 'ENTREGUE'
+                    WHEN 'O' THEN 'ORÇAMENTO'
+                    ELSE status END status_1,
+CASE  tipopedido    WHEN 'I' THEN 'INTERNO'
+                    WHEN 'B' THEN 'BONIFICAÇÃO'
+                    WHEN 'E' THEN 'EXTERNO'
+                    WHEN 'O' THEN 'ORÇAMENTO'
+                    ELSE tipopedido END tipopedido_1,
+ CASE  osgarantia   WHEN 'S' THEN 'SIM'
+                    WHEN 'N' THEN 'NÃO'
+                    ELSE osgarantia END osgarantia_1
+,pedido.status,pedido.vlliquido,pedido.vltotal,pedido.Estatistica
+,pedido.dtprevisao,pedido.osgarantia,pedido.obsinterna
+,pedido.marca,pedido.modelo,pedido.placa,cadmoeda.moeda,
+(select cadfunc.nome from cadfunc where cadfunc.codfunc=pedido.codfuncTecnico) Tecnico
+,pedido.codfuncTecnico, (pedido.placa like :placa) placa_filtro
+ from pedido
+ left join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda
+ , cadcliente
+where cadcliente.codcli=pedido.codcli and pedido.status is not null
+ and pedido.dtfatura is null
+ and pedido.tipopedido<> 'O'
+ and pedido.status IN ('I','A')
+ and pedido.tipoos='S'
+ and pedido.tipopedido<> 'C'
+ and (pedido.codfuncTecnico=0
+      or (pedido.codfuncTecnico>0
+          and (      pedido.numchassi like '%%'
+               OR pedido.modelo like '%%'
+               or pedido.Marca like '%%'
+               or pedido.placa like '%%'
+               or cadcliente.cliente like '%%'
+               or pedido.numped like '%00000000000%')))
+ GROUP BY pedido.NUMPED
+ order by pedido.dtpedido desc, cadcliente.cliente)");
+}
+
+const QStringList& waitingListFields()
+{
+    static const QStringList fields = {
+        QStringLiteral("cor"),        QStringLiteral("ano"),          QStringLiteral("codcli"),
+        QStringLiteral("cliente"),    QStringLiteral("numped"),       QStringLiteral("dtpedido"),
+        QStringLiteral("numchassi"),  QStringLiteral("funcfechaos"),  QStringLiteral("dtfatura"),
+        QStringLiteral("funcreabreos"), QStringLiteral("tipopedido"), QStringLiteral("usuarioaguardaretirada"),
+        QStringLiteral("codusuarioaguadaretirarada"), QStringLiteral("obs"), QStringLiteral("codGarantia"),
+        QStringLiteral("status"),     QStringLiteral("vlliquido"),    QStringLiteral("vltotal"),
+        QStringLiteral("Estatistica"), QStringLiteral("dtprevisao"),  QStringLiteral("osgarantia"),
+        QStringLiteral("obsinterna"), QStringLiteral("marca"),        QStringLiteral("modelo"),
+        QStringLiteral("placa"),      QStringLiteral("moeda"),
+    };
+    return fields;
+}
+
+BoardSplit splitBoardAndWaiting(const QStringList& fields, Rows rows)
+{
+    auto column = [&](const QString& name) {
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        throw data::DbError(QStringLiteral("Campo '%1' não encontrado").arg(name));
+    };
+    const int tecnico = column(QStringLiteral("codfuncTecnico"));
+    const int filtro = column(QStringLiteral("placa_filtro"));
+    // The board's columns are the ones before the two extra ones.
+    const int boardCount = std::min(tecnico, filtro);
+    std::vector<int> waitingCols;
+    for (const QString& f : waitingListFields())
+        waitingCols.push_back(column(f));
+
+    BoardSplit out;
+    out.boardFields = fields.mid(0, boardCount);
+    for (int c : waitingCols)
+        out.waitingFields << fields.at(c);
+    for (QVector<QVariant>& row : rows) {
+        if (row.value(tecnico).toLongLong() > 0) {
+            row.resize(boardCount);
+            out.board.push_back(std::move(row));
+        } else {
+            QVector<QVariant> w;
+            w.reserve(static_cast<qsizetype>(waitingCols.size()));
+            for (int c : waitingCols)
+                w.push_back(row.value(c));
+            out.plateMatch.push_back(row.value(filtro).toInt() == 1);
+            out.waiting.push_back(std::move(w));
+        }
+    }
+    return out;
 }
 
 } // namespace workshop
