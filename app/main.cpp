@@ -6,12 +6,14 @@
 #include "data/Values.h"
 #include "workshop/BoardRules.h"
 #include "workshop/Clock.h"
+#include "workshop/DayReport.h"
 #include "workshop/SchemaCheck.h"
 #include "workshop/Session.h"
 #include "workshop/TextHelpers.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSaveFile>
 #include <QLocale>
 #include <QTextStream>
 
@@ -97,6 +99,63 @@ int printBoard()
     return 0;
 }
 
+// --report FROM [TO] [--report-html FILE]: the day in numbers, read only.
+int report(const QStringList& args)
+{
+    QStringList dates;
+    QString htmlFile;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--report"))
+            continue;
+        if (a == QLatin1String("--report-html")) {
+            if (i + 1 >= args.size()) {
+                err() << "--report-html: falta o nome do arquivo\n";
+                return 2;
+            }
+            htmlFile = args.at(++i);
+            continue;
+        }
+        if (a.startsWith(QLatin1String("--report-html="))) {
+            htmlFile = a.mid(14);
+            continue;
+        }
+        dates << a;
+    }
+    if (dates.isEmpty() || dates.size() > 2) {
+        err() << "uso: vantorel --report DE [ATE] [--report-html ARQUIVO]  (datas AAAA-MM-DD ou DD/MM/AAAA)\n";
+        return 2;
+    }
+    const QDate from = workshop::parseReportDate(dates.at(0));
+    const QDate to = dates.size() > 1 ? workshop::parseReportDate(dates.at(1)) : from;
+    if (!from.isValid() || !to.isValid() || to < from) {
+        err() << "datas inválidas: " << dates.join(QLatin1Char(' ')) << "\n";
+        return 2;
+    }
+
+    data::Database db(QStringLiteral("vantorel-report"));
+    db.setBeforeConnect(cliBeforeConnect);
+    workshop::DayReport r;
+    try {
+        if (!db.open())
+            return 1;
+        r = workshop::readDayReport(db, from, to);
+    } catch (const data::DbError& e) {
+        err() << "erro: " << e.message() << "\n";
+        return 1;
+    }
+    out() << workshop::reportText(r);
+    out().flush();
+    if (!htmlFile.isEmpty()) {
+        QSaveFile f(htmlFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(workshop::reportHtml(r).toUtf8()) < 0 || !f.commit()) {
+            err() << htmlFile << ": " << f.errorString() << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int check()
 {
     data::Database db(QStringLiteral("vantorel-check"));
@@ -149,7 +208,7 @@ int main(int argc, char* argv[])
     bool cli = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--check" || a == "--print-board")
+        if (a == "--check" || a == "--print-board" || a == "--report" || a.startsWith("--report-html"))
             cli = true;
     }
     if (cli) {
@@ -157,6 +216,9 @@ int main(int argc, char* argv[])
         const QStringList args = app.arguments();
         if (args.contains(QStringLiteral("--check")))
             return check();
+        for (const QString& a : args)
+            if (a == QLatin1String("--report") || a.startsWith(QLatin1String("--report-html")))
+                return report(args);
         return printBoard();
     }
 
@@ -170,7 +232,15 @@ int main(int argc, char* argv[])
                                   QStringLiteral("FILE"));
     QCommandLineOption checkOpt(QStringLiteral("check"), QStringLiteral("Checks the settings and the database."));
     QCommandLineOption printOpt(QStringLiteral("print-board"), QStringLiteral("Prints the board and the waiting list."));
+    QCommandLineOption reportOpt(QStringLiteral("report"),
+                                 QStringLiteral("Prints per technician the repairs started, finished, their time and "
+                                                "the reopens for the dates FROM [TO], tab-separated."));
+    QCommandLineOption reportHtmlOpt(QStringLiteral("report-html"),
+                                     QStringLiteral("With --report: also writes the report as one HTML page to FILE."),
+                                     QStringLiteral("FILE"));
     parser.addOption(screenshot);
+    parser.addOption(reportOpt);
+    parser.addOption(reportHtmlOpt);
     parser.addOption(checkOpt);
     parser.addOption(printOpt);
     parser.process(app);

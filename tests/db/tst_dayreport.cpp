@@ -1,0 +1,222 @@
+// The day in numbers against the real server: a small fixture whose figures
+// were worked out by hand, on tables in utf8mb4 and in latin1 as an office
+// database may hold them, and the HTML page.
+#include "TestDatabase.h"
+
+#include "data/Database.h"
+#include "workshop/DayReport.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+// Problem items: who started when, who finished when.
+//  1 ANA  start 10/12 08:00:00, ANA  end 10/12 10:30:00       9000 s
+//  2 ANA  start 10/12 09:00:00, still under repair
+//  3 ANA  start 09/12 16:00:00, BETO end 10/12 09:15:30      62130 s (over midnight)
+//  4 BETO start 10/12 13:00:00, BETO end 10/12 13:45:00       2700 s
+//  5 JOÃO start 10/12 07:00:00, JOÃO end 10/12 07:20:00       1200 s
+//  6 JOÃO start 11/12 08:00:00, still under repair            (after the dates)
+//  7 BETO start 08/12 10:00:00, BETO end 08/12 11:00:00       (before the dates)
+//  8 ANA  start 10/12 11:00:00, ANA  end 10/12 10:00:00       end before start: 0 s
+//  9 BETO start 10/12 (no time), BETO end 10/12 12:00:00      counted, no time
+// System log: reopens ANA 10/12, BETO 10/12 twice, ANA 09/12, JOÃO 11/12;
+// a start and a finish row that are not reopens.
+void seed(TestDatabase& t)
+{
+    const QString joao = QStringLiteral("JOÃO");
+    const char* insertProblem
+        = "insert into problemaitens (codproblema, numped, descricao, status, codusur, usuario, dtinicio, hrinicio, "
+          "codusurFim, usuarioFim, dtfim, hrfim) values (?, 100, 'X', ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    const QVariant null;
+    const QList<QVariantList> problems = {
+        {1, "F", 7, "ANA", "2026-12-10", "08:00:00", 7, "ANA", "2026-12-10", "10:30:00"},
+        {2, "M", 7, "ANA", "2026-12-10", "09:00:00", null, null, null, null},
+        {3, "F", 7, "ANA", "2026-12-09", "16:00:00", 8, "BETO", "2026-12-10", "09:15:30"},
+        {4, "F", 8, "BETO", "2026-12-10", "13:00:00", 8, "BETO", "2026-12-10", "13:45:00"},
+        {5, "F", 9, joao, "2026-12-10", "07:00:00", 9, joao, "2026-12-10", "07:20:00"},
+        {6, "M", 9, joao, "2026-12-11", "08:00:00", null, null, null, null},
+        {7, "F", 8, "BETO", "2026-12-08", "10:00:00", 8, "BETO", "2026-12-08", "11:00:00"},
+        {8, "F", 7, "ANA", "2026-12-10", "11:00:00", 7, "ANA", "2026-12-10", "10:00:00"},
+        {9, "F", 8, "BETO", "2026-12-10", null, 8, "BETO", "2026-12-10", "12:00:00"},
+    };
+    for (const QVariantList& p : problems)
+        t.exec(QString::fromLatin1(insertProblem), p);
+
+    const char* insertLog = "insert into log_sistema (data, hora, log, numped, codusur, usuario, codproblema) "
+                            "values (?, '10:00:00', ?, 100, ?, ?, 1)";
+    const QString reopen = QStringLiteral("REABERTURA DO CONSERTO DO PROBLEMA: RODA");
+    const QList<QVariantList> log = {
+        {"2026-12-10", reopen, 7, "ANA"},
+        {"2026-12-10", reopen, 8, "BETO"},
+        {"2026-12-10", QStringLiteral("REABERTURA DO CONSERTO DO PROBLEMA: FREIO d'água"), 8, "BETO"},
+        {"2026-12-09", reopen, 7, "ANA"},
+        {"2026-12-11", reopen, 9, joao},
+        {"2026-12-10", QStringLiteral("INICIADO O CONSERTO DO PROBLEMA: RODA"), 7, "ANA"},
+        {"2026-12-10", QStringLiteral("FINALIZADO O CONSERTO DO PROBLEMA: RODA"), 8, "BETO"},
+    };
+    for (const QVariantList& l : log)
+        t.exec(QString::fromLatin1(insertLog), l);
+}
+
+} // namespace
+
+class TestDayReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void figures_data();
+    void figures();
+    void html();
+    void dates_data();
+    void dates();
+    void duration_data();
+    void duration();
+};
+
+void TestDayReport::figures_data()
+{
+    QTest::addColumn<QString>("charset"); // of problemaitens and log_sistema
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList day10 = {
+        "# relatorio\t2026-12-10\t2026-12-10",
+        "tecnico\tcodusur\tiniciados\tfinalizados\ttempo\tsegundos\treaberturas",
+        "ANA\t7\t3\t2\t2:30:00\t9000\t1",
+        "BETO\t8\t2\t3\t18:00:30\t64830\t2",
+        "JOÃO\t9\t1\t1\t0:20:00\t1200\t0",
+        "TOTAL\t\t6\t6\t20:50:30\t75030\t3",
+    };
+    const QStringList days9to10 = {
+        "# relatorio\t2026-12-09\t2026-12-10",
+        "tecnico\tcodusur\tiniciados\tfinalizados\ttempo\tsegundos\treaberturas",
+        "ANA\t7\t4\t2\t2:30:00\t9000\t2",
+        "BETO\t8\t2\t3\t18:00:30\t64830\t2",
+        "JOÃO\t9\t1\t1\t0:20:00\t1200\t0",
+        "TOTAL\t\t7\t6\t20:50:30\t75030\t4",
+    };
+    const QStringList empty = {
+        "# relatorio\t2026-01-01\t2026-01-31",
+        "tecnico\tcodusur\tiniciados\tfinalizados\ttempo\tsegundos\treaberturas",
+        "TOTAL\t\t0\t0\t0:00:00\t0\t0",
+    };
+    for (const QString& cs : {QStringLiteral("utf8mb4"), QStringLiteral("latin1")}) {
+        QTest::addRow("one day, %s", qPrintable(cs)) << cs << "2026-12-10" << "2026-12-10" << day10;
+        QTest::addRow("two days, %s", qPrintable(cs)) << cs << "2026-12-09" << "2026-12-10" << days9to10;
+        QTest::addRow("no work, %s", qPrintable(cs)) << cs << "2026-01-01" << "2026-01-31" << empty;
+    }
+    // The office keeps the problem items in latin1 and the log in utf8mb4.
+    QTest::newRow("mixed character sets") << "mixed" << "2026-12-10" << "2026-12-10" << day10;
+}
+
+void TestDayReport::figures()
+{
+    QFETCH(QString, charset);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, expected);
+
+    TestDatabase t(QStringLiteral("tst_dayreport"));
+    REQUIRE_DB(t);
+    if (charset != QLatin1String("utf8mb4")) {
+        t.exec("alter table problemaitens convert to character set latin1 collate latin1_general_ci");
+        if (charset == QLatin1String("latin1"))
+            t.exec("alter table log_sistema convert to character set latin1 collate latin1_swedish_ci");
+    }
+    seed(t);
+    QCOMPARE(t.scalar("select usuario from problemaitens where codproblema=5").toString(), QStringLiteral("JOÃO"));
+
+    data::Database db(QStringLiteral("tst_dayreport"));
+    db.setSettings(t.settings());
+    const workshop::DayReport r
+        = workshop::readDayReport(db, QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate));
+    QStringList lines = workshop::reportText(r).split(QLatin1Char('\n'));
+    QCOMPARE(lines.takeLast(), QString()); // ends with a line break
+    QCOMPARE(lines, expected);
+
+    // Read only: nothing was written.
+    QCOMPARE(t.count("problemaitens"), 9);
+    QCOMPARE(t.count("log_sistema"), 7);
+}
+
+void TestDayReport::html()
+{
+    TestDatabase t(QStringLiteral("tst_dayreport_html"));
+    REQUIRE_DB(t);
+    seed(t);
+    // A login that is markup must arrive as text.
+    t.exec("insert into problemaitens (codproblema, numped, status, codusur, usuario, dtinicio, hrinicio) "
+           "values (20, 100, 'M', 12, '<b>R&D</b>', '2026-12-10', '08:00:00')");
+
+    data::Database db(QStringLiteral("tst_dayreport_html"));
+    db.setSettings(t.settings());
+    const workshop::DayReport r = workshop::readDayReport(db, QDate(2026, 12, 10), QDate(2026, 12, 10));
+    QCOMPARE(r.technicians.size(), 4);
+    const QString h = workshop::reportHtml(r);
+
+    QVERIFY(h.startsWith(QLatin1String("<!DOCTYPE html>")));
+    QVERIFY(h.contains(QLatin1String("<meta charset=\"utf-8\">")));
+    QCOMPARE(h.count(QLatin1String("<svg ")), 4); // one chart per technician
+    QVERIFY(h.contains(QLatin1String("&lt;b&gt;R&amp;D&lt;/b&gt;")));
+    QVERIFY(!h.contains(QLatin1String("<b>R&D")));
+    QVERIFY(h.contains(QStringLiteral("JOÃO")));
+    // Self-contained: nothing fetched, nothing run.
+    for (const char* banned : {"<script", " src=", "href=", "url(", "@import", "<link", "<img", "<iframe"})
+        QVERIFY2(!h.contains(QLatin1String(banned), Qt::CaseInsensitive), banned);
+
+    // The table under the charts holds every technician and the total.
+    const qsizetype table = h.indexOf(QLatin1String("<table>"));
+    QVERIFY(table > h.lastIndexOf(QLatin1String("</svg>")));
+    QVERIFY(h.indexOf(QLatin1String("<td>BETO</td><td class=\"n\">8</td><td class=\"n\">2</td><td class=\"n\">3</td>"
+                                    "<td class=\"n\">18:00:30</td><td class=\"n\">2</td>"),
+                      table)
+            > table);
+    QVERIFY(h.contains(QLatin1String("<tr class=\"total\"><td>TOTAL</td><td class=\"n\"></td><td class=\"n\">7</td>")));
+
+    // The longest bar of each scale is full length; a zero is no bar at all.
+    QVERIFY(h.contains(QLatin1String("width=\"360\" height=\"18\" fill=\"#d08a00\""))); // BETO's time
+    QVERIFY(h.contains(QLatin1String("width=\"0\" height=\"18\" fill=\"#c0392b\"")));   // JOÃO's reopens
+}
+
+void TestDayReport::dates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("iso") << "2026-12-01" << QDate(2026, 12, 1);
+    QTest::newRow("brazilian") << "01/12/2026" << QDate(2026, 12, 1);
+    QTest::newRow("blanks around") << " 2026-02-28 " << QDate(2026, 2, 28);
+    QTest::newRow("no such day") << "2026-02-30" << QDate();
+    QTest::newRow("month first") << "12/31/2026" << QDate();
+    QTest::newRow("words") << "hoje" << QDate();
+}
+
+void TestDayReport::dates()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    QCOMPARE(workshop::parseReportDate(text), date);
+}
+
+void TestDayReport::duration_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "0:00:00";
+    QTest::newRow("under a minute") << qint64(59) << "0:00:59";
+    QTest::newRow("over a day") << qint64(100 * 3600 + 5 * 60 + 9) << "100:05:09";
+    QTest::newRow("negative reads as zero") << qint64(-5) << "0:00:00";
+}
+
+void TestDayReport::duration()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(workshop::durationText(seconds), text);
+}
+
+QTEST_GUILESS_MAIN(TestDayReport)
+#include "tst_dayreport.moc"
