@@ -504,6 +504,7 @@ void tst_WorkScreen::observationKeptWhenTheServerIsGone()
         QVERIFY(QTest::qWaitForWindowActive(screen.get()));
         auto* memo = screen->findChild<ui::DataMemo*>("RzDBMemo2");
         QCOMPARE(memo->toPlainText(), QStringLiteral("barulho na suspensão dianteira"));
+        memo->setFocus(Qt::TabFocusReason);
         QTest::keyClick(memo, Qt::Key_Escape);
         QTRY_VERIFY(!screen->isVisible());
     }
