@@ -1,5 +1,7 @@
 #include "data/Database.h"
 
+#include "data/AppLog.h"
+
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -79,6 +81,7 @@ bool Database::open()
     if (!db.open()) {
         const QSqlError e = db.lastError();
         db.close();
+        applog::connection(applog::Link::Down, m_name, e.text());
         throw DbError(e.text(), e.nativeErrorCode(), true);
     }
     QSqlQuery setup(db);
@@ -87,6 +90,7 @@ bool Database::open()
         db.close();
         throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
     }
+    applog::connection(applog::Link::Up, m_name);
     emit connected();
     return true;
 }
@@ -115,6 +119,7 @@ void Database::fail(const QSqlError& error)
         text = error.text();
     if (lost) {
         close();
+        applog::connection(applog::Link::Down, m_name, text);
         emit connectionLost();
     }
     throw DbError(text, code, lost);
