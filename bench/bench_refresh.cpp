@@ -194,7 +194,7 @@ int main(int argc, char* argv[])
                 median(refreshTimes), *std::max_element(refreshStalls.begin(), refreshStalls.end()));
 
     // A plate typed at 80 ms a key, then erased, until the server answered.
-    QLineEdit* plate = w.LabeledEdit1();
+    QLineEdit* plate = w.plateFilter();
     plate->setFocus();
     meter.start();
     QElapsedTimer typing;

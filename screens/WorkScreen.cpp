@@ -1,6 +1,7 @@
 #include "screens/WorkScreen.h"
 
 #include "data/DbError.h"
+#include "screens/PartsRequestScreen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataLabel.h"
 #include "widgets/DataMemo.h"
@@ -10,9 +11,6 @@
 #include "workshop/UserContext.h"
 
 #include <QDateTime>
-
-#include "screens/PartsRequestScreen.h"
-
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -26,7 +24,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-WorkScreen* frmMenu = nullptr;
 
 namespace {
 
@@ -53,7 +50,7 @@ public:
         const QString revenda = m_dataset && index.row() < m_dataset->recordCount()
             ? m_dataset->asString(index.row(), QStringLiteral("revenda"))
             : QString();
-        const WorkScreen::CellStyle style = WorkScreen::DBGrid1CellStyle(revenda, selected);
+        const WorkScreen::CellStyle style = WorkScreen::itemCellStyle(revenda, selected);
         if (style.custom) {
             opt.state &= ~QStyle::State_Selected; // never the system's selection colour
             opt.backgroundBrush = style.background;
@@ -171,16 +168,12 @@ bool WorkScreen::keepDraft(const QString& text)
     return m_drafts.keep(session().db().settings().database, key, d);
 }
 
-WorkScreen::~WorkScreen()
-{
-    if (frmMenu == this)
-        frmMenu = nullptr;
-}
+WorkScreen::~WorkScreen() = default;
 
 void WorkScreen::buildLayout()
 {
     addExitButton();
-    QWidget* body = Panel2();
+    QWidget* body = content();
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(6, 4, 6, 4);
     v->setSpacing(4);
@@ -267,14 +260,9 @@ void WorkScreen::buildLayout()
     m_btnFinalizar = makeButton(QStringLiteral("FINALIZAR O CONSERTO"), PicSair, upper);
     m_btnFinalizar->setObjectName(QStringLiteral("btnFinalizar"));
     for (ui::GlowButton* b : {m_btnIniciar, m_btnSolicitacao, m_btnFinalizar}) {
-        b->setFixedSize(177, 41);
-        // The long caption keeps the button's size: its font gives way.
-        QFont f = b->font();
-        int px = f.pixelSize() > 0 ? f.pixelSize() : 11;
-        while (px > 7 && QFontMetrics(f).horizontalAdvance(b->text()) + b->iconSize().width() + 16 > b->width()) {
-            f.setPixelSize(--px);
-        }
-        b->setFont(f);
+        // The design size, widened for a caption that does not fit it: the
+        // font stays readable.
+        b->setFixedSize(std::max(177, b->sizeHint().width()), 41);
     }
     buttons->addWidget(m_btnIniciar);
     buttons->addStretch(1);
@@ -308,7 +296,7 @@ void WorkScreen::buildLayout()
     connect(m_btnSolicitacao, &QPushButton::clicked, this, &WorkScreen::btnSolicitacaoClick);
 }
 
-WorkScreen::CellStyle WorkScreen::DBGrid1CellStyle(const QString& revenda, bool selected)
+WorkScreen::CellStyle WorkScreen::itemCellStyle(const QString& revenda, bool selected)
 {
     CellStyle s;
     const bool service = revenda == QLatin1String("N");
@@ -454,16 +442,8 @@ void WorkScreen::btnSolicitacaoClick()
         ui::reportError(e.message());
         return;
     }
-    frmSolicitacao = new PartsRequestScreen(session(), m_ctx, this);
-    struct Release
-    {
-        ~Release()
-        {
-            delete frmSolicitacao;
-            frmSolicitacao = nullptr;
-        }
-    } release;
-    frmSolicitacao->exec();
+    PartsRequestScreen screen(session(), m_ctx, this);
+    screen.exec();
 }
 
 bool WorkScreen::postObservation()
@@ -472,30 +452,42 @@ bool WorkScreen::postObservation()
     if (!p || !p->isActive() || p->currentIndex() < 0)
         return true;
     const QString text = m_memo2->toPlainText();
+    const QString loaded = p->asString(QStringLiteral("ObsMecanico"));
     const bool usurObsEmpty = p->asString(QStringLiteral("UsurObs")).isEmpty();
     QString failure;
     if (session().offline()) {
         // Known to be without the server: no wait on a connection attempt.
         failure = QStringLiteral("Sem conexão com o servidor.");
     } else {
+        workshop::ObservationPost r;
         try {
-            const bool stamped = repair().postObservation(text, usurObsEmpty);
-            p->setValue(QStringLiteral("ObsMecanico"), text);
-            if (stamped) {
+            r = repair().postObservation(text, loaded, usurObsEmpty);
+        } catch (const data::DbError& e) {
+            failure = e.message();
+        }
+        if (failure.isEmpty()) {
+            m_drafts.discard(session().db().settings().database, draftKey());
+            m_draftNoticeFor.clear();
+            if (r.stored != loaded)
+                p->setValue(QStringLiteral("ObsMecanico"), r.stored);
+            if (r.stamped) {
                 const workshop::UserContext& u = workshop::userContext();
                 p->setValue(QStringLiteral("UsurObs"), u.USUARIO);
                 p->setValue(QStringLiteral("CodUsurObs"), u.CODUSUARIO);
             }
-            m_drafts.discard(session().db().settings().database, draftKey());
-            m_draftNoticeFor.clear();
+            if (r.merged) {
+                if (!m_leaving)
+                    m_memo2->setPlainText(r.stored);
+                ui::messages().warn(QStringLiteral("A observação foi alterada em outro terminal enquanto esta tela estava aberta. "
+                                                   "O texto do colega foi mantido e o seu foi acrescentado depois dele."),
+                                    kAtencao);
+            }
             return true;
-        } catch (const data::DbError& e) {
-            failure = e.message();
         }
     }
     // Nothing typed is lost: the text is kept on this workstation and
     // offered again the next time this problem item is opened.
-    if (text == p->asString(QStringLiteral("ObsMecanico")))
+    if (text == loaded)
         return false; // nothing new to keep
     if (!keepDraft(text)) {
         ui::reportError(failure);

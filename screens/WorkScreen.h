@@ -45,7 +45,7 @@ public:
         QColor text;
         bool bold = false;
     };
-    static CellStyle DBGrid1CellStyle(const QString& revenda, bool selected);
+    static CellStyle itemCellStyle(const QString& revenda, bool selected);
 
 protected:
     bool FormKeyDown(QKeyEvent* e) override;
@@ -80,5 +80,3 @@ private:
     QString m_draftNoticeFor; // the text the last "kept here" notice was about
 };
 
-// The work screen while it is shown.
-extern WorkScreen* frmMenu;

@@ -100,7 +100,7 @@ private slots:
         MainWindow w(*session);
         w.show();
         int logins = 0;
-        w.loginStep = [&](QWidget*) { ++logins; };
+        w.loginStep = [&](QWidget*, const QString&) { ++logins; return false; };
         QVERIFY(connectAndWait(w));
         QCOMPARE(session->qryOS().recordCount(), 2);
         const int waiting = session->qryPendentes().recordCount();
@@ -120,14 +120,14 @@ private slots:
         QVERIFY2(w.banner()->text().startsWith(QStringLiteral("SEM CONEXÃO COM O SERVIDOR — dados das ")),
                  qPrintable(w.banner()->text()));
         QVERIFY(QRegularExpression(QStringLiteral("\\d\\d:\\d\\d$")).match(w.banner()->text()).hasMatch());
-        QVERIFY(w.DBCtrlGrid1()->graphicsEffect());
-        QVERIFY(w.DBGrid1()->graphicsEffect());
+        QVERIFY(w.board()->graphicsEffect());
+        QVERIFY(w.waitingList()->graphicsEffect());
         // The last rows are kept, on the same panel.
         QCOMPARE(session->qryOS().recordCount(), 2);
         QCOMPARE(session->qryPendentes().recordCount(), waiting);
         QCOMPARE(session->qryOS().asString(QStringLiteral("numped")), current);
-        QVERIFY(w.TimerClock().isActive());
-        QVERIFY(w.Timer1().isActive());
+        QVERIFY(w.clockTimer().isActive());
+        QVERIFY(w.refreshTimer().isActive());
 
         // Each action says at the click that it needs the server.
         w.Image2Click(0);
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(session->qryOS().asString(QStringLiteral("numped")), chosen);
         QVERIFY(!session->offline());
         QVERIFY(w.banner()->isHidden());
-        QVERIFY(!w.DBCtrlGrid1()->graphicsEffect());
+        QVERIFY(!w.board()->graphicsEffect());
         QVERIFY(msgs.texts(QStringLiteral("error")).isEmpty());
         m_db->exec(QStringLiteral("update pedido set codfuncTecnico=0 where numped=3"));
     }
@@ -225,18 +225,18 @@ private slots:
         MainWindow w(*session);
         w.show();
         QVERIFY(connectAndWait(w));
-        QLineEdit* edit = w.LabeledEdit1();
+        QLineEdit* edit = w.plateFilter();
         edit->setFocus();
         QTest::keyClicks(edit, typed);
         QCOMPARE(edit->text(), typed.toUpper());
         QVERIFY(waitForPlate(w));
         QVERIFY(msgs.texts(QStringLiteral("error")).isEmpty());
-        QVERIFY(w.Timer1().isActive()); // the minute refresh keeps running
+        QVERIFY(w.refreshTimer().isActive()); // the minute refresh keeps running
         QStringList got;
         for (int r = 0; r < session->qryPendentes().recordCount(); ++r)
             got << session->qryPendentes().asString(r, QStringLiteral("placa"));
         QCOMPARE(got, plates);
-        QCOMPARE(w.DBGrid1()->model()->rowCount(), plates.size());
+        QCOMPARE(w.waitingList()->model()->rowCount(), plates.size());
     }
 
     void f5RestartsTheMinute()
@@ -246,13 +246,13 @@ private slots:
         MainWindow w(*session);
         w.show();
         QVERIFY(connectAndWait(w));
-        w.Timer1().start(60000);
+        w.refreshTimer().start(60000);
         QTest::qWait(30);
-        const int before = w.Timer1().remainingTime();
+        const int before = w.refreshTimer().remainingTime();
         QTest::qWait(200);
-        QTest::keyClick(w.DBCtrlGrid1(), Qt::Key_F5);
-        QVERIFY(w.Timer1().isActive());
-        QVERIFY2(w.Timer1().remainingTime() > before, qPrintable(QString("%1 %2").arg(before).arg(w.Timer1().remainingTime())));
+        QTest::keyClick(w.board(), Qt::Key_F5);
+        QVERIFY(w.refreshTimer().isActive());
+        QVERIFY2(w.refreshTimer().remainingTime() > before, qPrintable(QString("%1 %2").arg(before).arg(w.refreshTimer().remainingTime())));
     }
 };
 
