@@ -442,12 +442,6 @@ void WorkScreen::RzDBMemo2Exit()
     postObservation();
 }
 
-bool WorkScreen::FormKeyDown(QKeyEvent* e)
-{
-    // Esc clicks "Sair [ESC]" when it is enabled, as the base does.
-    return ScreenBase::FormKeyDown(e);
-}
-
 void WorkScreen::btnSairClick()
 {
     if (!postObservation())
