@@ -57,6 +57,10 @@ public:
 
     static bool isConnectionLostCode(const QString& nativeCode);
 
+    // A connection used only for reads that must give up sooner (the
+    // background refresh) sets its own read timeout, in seconds.
+    void setReadTimeout(int seconds) { m_readTimeout = seconds; }
+
     // Set by Transaction while one is open on this connection.
     bool inTransaction() const { return m_inTransaction; }
     void setInTransaction(bool on) { m_inTransaction = on; }
@@ -85,6 +89,7 @@ private:
     ConnectionSettings m_settings;
     std::function<bool(ConnectionSettings&)> m_beforeConnect;
     bool m_opening = false;
+    int m_readTimeout = ReadTimeout;
     bool m_inTransaction = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "screens/ScreenBase.h"
 #include "screens/WorkContext.h"
+#include "workshop/ObservationDrafts.h"
 #include "workshop/Repair.h"
 
 #include <QColor>
@@ -55,8 +56,14 @@ private:
     // The problem item and order as they are now.
     workshop::RepairTarget target() const;
     workshop::Repair repair();
-    // Observation post and stamp; false when it failed (reported).
+    // Observation post and stamp; false when it failed (the text is then
+    // kept on the workstation, with a notice).
     bool postObservation();
+    // The problem item's code, which names its kept observation.
+    QString draftKey() const;
+    // Puts a kept observation of this problem item back, with a notice.
+    void offerDraft();
+    bool keepDraft(const QString& text);
 
     WorkContext m_ctx;
     data::Dataset* m_qryItensPedido;
@@ -68,5 +75,7 @@ private:
     ui::GlowButton* m_btnFinalizar = nullptr;
     ui::DataGrid* m_grid = nullptr;
     bool m_leaving = false;
+    workshop::ObservationDrafts m_drafts;
+    QString m_draftNoticeFor; // the text the last "kept here" notice was about
 };
 
