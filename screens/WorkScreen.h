@@ -3,8 +3,12 @@
 #include "screens/ScreenBase.h"
 #include "screens/WorkContext.h"
 #include "workshop/Repair.h"
+#include "workshop/RepairClock.h"
 
 #include <QColor>
+#include <QTimer>
+
+class QLabel;
 
 namespace ui {
 class DataGrid;
@@ -27,8 +31,14 @@ public:
 
     data::Dataset& qryItensPedido() { return *m_qryItensPedido; }
 
-    // Enables the start and finish buttons from the problem item's dates.
+    // Enables the start and finish buttons from the problem item's dates,
+    // and sets the repair clock from its stamps.
     void LiberaBotoes();
+
+    // The repair clock: time under repair from the server's start stamp,
+    // ticking every second while under repair; start to end once finished.
+    QLabel* lblTempoConserto() const { return m_lblTempoConserto; }
+    QTimer& TimerConserto() { return m_timerConserto; }
 
     void btnIniciarClick();
     void btnFinalizarClick();
@@ -58,6 +68,7 @@ private:
     workshop::Repair repair();
     // Observation post and stamp; false when it failed (reported).
     bool postObservation();
+    void TimerConsertoTimer();
 
     WorkContext m_ctx;
     data::Dataset* m_qryItensPedido;
@@ -68,6 +79,9 @@ private:
     ui::GlowButton* m_btnSolicitacao = nullptr;
     ui::GlowButton* m_btnFinalizar = nullptr;
     ui::DataGrid* m_grid = nullptr;
+    QLabel* m_lblTempoConserto = nullptr;
+    QTimer m_timerConserto;
+    workshop::RepairClock m_repairClock;
     bool m_leaving = false;
 };
 
