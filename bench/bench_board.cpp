@@ -25,8 +25,8 @@ QString originalBoardSql()
 {
     QString sql = workshop::boardSql();
     sql.replace(QStringLiteral("select STRAIGHT_JOIN SQL_BIG_RESULT "), QStringLiteral("select "));
-    sql.replace(QStringLiteral(" from pedido    \n left join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda\n , cadcliente"),
-                QStringLiteral(" from cadcliente,pedido    \n left join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda"));
+    sql.replace(QStringLiteral("\nfrom pedido\nleft join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda\n, cadcliente\n"),
+                QStringLiteral("\nfrom cadcliente,pedido\nleft join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda\n"));
     return sql;
 }
 

@@ -129,8 +129,6 @@ void ScreenBase::FechaQuery()
 
 bool ScreenBase::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyRelease)
-        m_keySeen = nullptr;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this || QApplication::activeModalWidget() != this)
         return QDialog::eventFilter(watched, event);
@@ -138,8 +136,11 @@ bool ScreenBase::eventFilter(QObject* watched, QEvent* event)
         Pinta(w);
     } else if (event->type() == QEvent::KeyPress) {
         // A key the control ignores (Enter in a line edit) travels on to its
-        // parents and passes here again: act only where it was typed.
-        if (event == m_keySeen && m_keySeenAt && w->isAncestorOf(m_keySeenAt))
+        // parents and passes here again, as does a key a compound control
+        // hands to its inner editor: act only on the control that receives
+        // it. Qt reuses the event's memory for the next key, so the event
+        // itself tells nothing.
+        if (w != keyReceiver())
             return QDialog::eventFilter(watched, event);
         auto* ke = static_cast<QKeyEvent*>(event);
         if (FormKeyDown(ke))
@@ -149,10 +150,16 @@ bool ScreenBase::eventFilter(QObject* watched, QEvent* event)
             // which it was typed still receives the key.
             focusNextChild();
         }
-        m_keySeen = event;
-        m_keySeenAt = w;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+QWidget* ScreenBase::keyReceiver()
+{
+    // Where the window delivers a key: its focused control, or the screen
+    // itself when none has the focus (after a nested screen closed).
+    QWidget* focused = focusWidget();
+    return focused ? focused : this;
 }
 
 bool ScreenBase::FormKeyDown(QKeyEvent* e)

@@ -5,7 +5,6 @@
 
 #include <QDialog>
 #include <QIcon>
-#include <QPointer>
 #include <QVector>
 
 class QFrame;
@@ -73,6 +72,7 @@ protected:
 
 private:
     QList<QWidget*> textControls() const;
+    QWidget* keyReceiver();
 
     workshop::Session& m_session;
     data::Dataset* m_qryEu;
@@ -83,8 +83,4 @@ private:
     QVector<QIcon> m_imagensHot;
     ui::GlowButton* m_btnSair = nullptr;
     bool m_closed = false;
-    // The key press last acted on and where, to pass over its trip up the
-    // parents.
-    const QEvent* m_keySeen = nullptr;
-    QPointer<QWidget> m_keySeenAt;
 };

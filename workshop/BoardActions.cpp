@@ -16,8 +16,7 @@ QVariant digitsValue(const QString& text)
 
 void assignTechnician(data::Database& db, const QString& codfunc, const QString& numped)
 {
-    data::Statement update(db, QStringLiteral("update pedido set codfuncTecnico=:codfunc\n"
-                                              "where numped=:numped"));
+    data::Statement update(db, assignTechnicianSql());
     update.bind(QStringLiteral("codfunc"), digitsValue(codfunc)).bind(QStringLiteral("numped"), digitsValue(numped));
     update.exec();
 }
@@ -33,8 +32,8 @@ qint64 codeValue(const QString& text)
 
 void putOnHold(data::Database& db, const QString& numped)
 {
-    data::Statement update(db, QStringLiteral("update pedido set status='O'\n"
-                                              "where numped=:numped"));
+    data::Statement update(db, QStringLiteral(R"(update pedido set status='O'
+where numped=:numped)"));
     update.bind(QStringLiteral("numped"), numped);
     update.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "data/Statement.h"
 #include "data/Values.h"
+#include "workshop/Technicians.h"
 #include "workshop/TextHelpers.h"
 #include "workshop/UserContext.h"
 
@@ -9,35 +10,28 @@ namespace workshop {
 
 QString loginUserSql()
 {
-    // One line, as the office side's programs build it: the trailing blank of
-    // the join condition and the missing one after the parenthesis are kept.
-    return QStringLiteral("select * from cadusuario, cadperfil where cadusuario.perfil=cadperfil.codperfil "
-                          " and (login = :login or codusur = :codusur)and senha = :senha");
-}
-
-QString assignTechnicianSql()
-{
-    return QStringLiteral("update pedido set codfuncTecnico=:codfunc\n"
-                          "where numped=:numped");
+    return QStringLiteral(R"(select * from cadusuario, cadperfil
+where cadusuario.perfil=cadperfil.codperfil
+and (login = :login or codusur = :codusur)
+and senha = :senha)");
 }
 
 QString employeeBoxSql()
 {
-    return QStringLiteral("select CodBox from cadfunc where codfunc=:codfunc");
+    return QStringLiteral(R"(select CodBox from cadfunc where codfunc=:codfunc)");
 }
 
 QString boxSql()
 {
-    return QStringLiteral("select ifnull(cadbox.codespecialidade,0) codespecialidade,cadbox.descricao,"
-                          "cadespecialidade.especialidade \n"
-                          " from cadbox \n"
-                          " left join cadespecialidade on cadespecialidade.codespecialidade=cadbox.codespecialidade\n"
-                          " where codbox=:codbox");
+    return QStringLiteral(R"(select ifnull(cadbox.codespecialidade,0) codespecialidade,cadbox.descricao,cadespecialidade.especialidade
+from cadbox
+left join cadespecialidade on cadespecialidade.codespecialidade=cadbox.codespecialidade
+where codbox=:codbox)");
 }
 
 QString companyCodeSql()
 {
-    return QStringLiteral("select codempresa, ifnull(Apelido, fantasia) nome from cadempresa");
+    return QStringLiteral(R"(select codempresa, ifnull(Apelido, fantasia) nome from cadempresa)");
 }
 
 namespace {

@@ -27,7 +27,6 @@ LoginOutcome checkLogin(Session& session, const QString& name, const QString& pa
 
 // The statements of the check, with their bound names.
 QString loginUserSql();      // :login, :codusur, :senha
-QString assignTechnicianSql(); // :codfunc, :numped
 QString employeeBoxSql();    // :codfunc
 QString boxSql();            // :codbox
 QString companyCodeSql();

@@ -8,17 +8,16 @@ namespace workshop {
 
 QString requestListSql()
 {
-    return QStringLiteral(
-        "select solicitacaoitens.codsolicitacao, solicitacaoitens.dtsolicitacao,\n"
-        " solicitacaoitens.hrsolicitacao, solicitacaoitens.codusur, \n"
-        " solicitacaoitens.usuario, solicitacaoitens.codprod, solicitacaoitens.qt,\n"
-        " solicitacaoitens.status, solicitacaoitens.codusurApv, solicitacaoitens.usuarioApv, \n"
-        " solicitacaoitens.dtApv, solicitacaoitens.hrApv, cadprod.descricao, \n"
-        "cadprod.und\n"
-        "FROM solicitacaoitens, cadprod\n"
-        "where solicitacaoitens.codprod = cadprod.codprod\n"
-        "and solicitacaoitens.codproblema=:codproblema\n"
-        "order by  solicitacaoitens.codsolicitacao desc");
+    return QStringLiteral(R"(select solicitacaoitens.codsolicitacao, solicitacaoitens.dtsolicitacao,
+solicitacaoitens.hrsolicitacao, solicitacaoitens.codusur,
+solicitacaoitens.usuario, solicitacaoitens.codprod, solicitacaoitens.qt,
+solicitacaoitens.status, solicitacaoitens.codusurApv, solicitacaoitens.usuarioApv,
+solicitacaoitens.dtApv, solicitacaoitens.hrApv, cadprod.descricao,
+cadprod.und
+FROM solicitacaoitens, cadprod
+where solicitacaoitens.codprod = cadprod.codprod
+and solicitacaoitens.codproblema=:codproblema
+order by solicitacaoitens.codsolicitacao desc)");
 }
 
 void prepareRequestList(data::Dataset& list, const QString& codproblema)
@@ -32,7 +31,7 @@ void prepareRequestList(data::Dataset& list, const QString& codproblema)
 
 QString productLookupSql()
 {
-    return QStringLiteral("select * from cadprod where codprod=:codprod");
+    return QStringLiteral(R"(select * from cadprod where codprod=:codprod)");
 }
 
 void prepareProductLookup(data::Dataset& lookup, const QString& typedCode)
@@ -45,18 +44,18 @@ void prepareProductLookup(data::Dataset& lookup, const QString& typedCode)
 
 QString insertRequestSql()
 {
-    return QStringLiteral("INSERT INTO solicitacaoitens set\n"
-                          "dtsolicitacao=current_date\n"
-                          ", hrsolicitacao=current_time\n"
-                          ", codusur=:codusur\n"
-                          ", usuario=:usuario\n"
-                          ", codprod=:codprod\n"
-                          ", qt=:qt\n"
-                          ", ptabela=:ptabela\n"
-                          ", status='P'\n"
-                          ", numped=:numped\n"
-                          ", codproblema=:codproblema\n"
-                          ", codbox=:codbox");
+    return QStringLiteral(R"(INSERT INTO solicitacaoitens set
+dtsolicitacao=current_date
+, hrsolicitacao=current_time
+, codusur=:codusur
+, usuario=:usuario
+, codprod=:codprod
+, qt=:qt
+, ptabela=:ptabela
+, status='P'
+, numped=:numped
+, codproblema=:codproblema
+, codbox=:codbox)");
 }
 
 InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsRequest& r)
@@ -86,7 +85,7 @@ InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsReques
 
 QString withdrawRequestSql()
 {
-    return QStringLiteral("DELETE FROM solicitacaoitens WHERE codsolicitacao=:c and status='P'");
+    return QStringLiteral(R"(DELETE FROM solicitacaoitens WHERE codsolicitacao=:c and status='P')");
 }
 
 bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao)

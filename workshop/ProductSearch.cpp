@@ -14,11 +14,9 @@ QString productTypeClause(int typeIndex)
 {
     switch (typeIndex) {
     case TypeProdutos:
-        return QStringLiteral(" and cadprod.revenda='S'");
+        return QStringLiteral("\nand cadprod.revenda='S'");
     case TypeServicos:
-        return QStringLiteral(" and cadprod.revenda='N'");
-    case TypeTodos:
-        return QStringLiteral(" ");
+        return QStringLiteral("\nand cadprod.revenda='N'");
     default:
         return QString();
     }
@@ -26,22 +24,19 @@ QString productTypeClause(int typeIndex)
 
 QString inStockClause(bool onlyInStock)
 {
-    return onlyInStock ? QStringLiteral(" and cadprod.qtestoque>0") : QString();
+    return onlyInStock ? QStringLiteral("\nand cadprod.qtestoque>0") : QString();
 }
 
 QString productSearchSql(int typeIndex, bool onlyInStock)
 {
-    return QStringLiteral("select * from cadprod where (descricao like \n"
-                          ":descricao\n"
-                          " or ean13 like \n"
-                          ":ean13\n"
-                          " or referencia like \n"
-                          ":referencia\n"
-                          " or codfabricante like \n"
-                          ":codfabricante)")
-        + productTypeClause(typeIndex) + inStockClause(onlyInStock)
-        + QStringLiteral("\n and cadprod.excluido='N'\n"
-                         " order by descricao");
+    // %1 and %2 are the fixed clauses of the type choice and the stock box.
+    return QStringLiteral(R"(select * from cadprod where (descricao like :descricao
+or ean13 like :ean13
+or referencia like :referencia
+or codfabricante like :codfabricante)%1%2
+and cadprod.excluido='N'
+order by descricao)")
+        .arg(productTypeClause(typeIndex), inStockClause(onlyInStock));
 }
 
 // ---------------------------------------------------------------------------
@@ -175,7 +170,7 @@ public:
                 m_db = std::make_unique<data::Database>(uniqueConnectionName("kill"));
                 m_db->setSettings(m_settings);
             }
-            data::Statement(*m_db, QStringLiteral("KILL QUERY :id")).bind(QStringLiteral("id"), id).exec();
+            data::Statement(*m_db, QStringLiteral(R"(KILL QUERY :id)")).bind(QStringLiteral("id"), id).exec();
         } catch (const data::DbError&) {
             // The search ended on its own in the meantime: nothing to stop.
         }
@@ -197,7 +192,7 @@ void ProductSearchWorker::ensureConnection()
         return;
     connectionId.store(0);
     m_db->ensureOpen();
-    data::Statement id(*m_db, QStringLiteral("select connection_id()"));
+    data::Statement id(*m_db, QStringLiteral(R"(select connection_id())"));
     id.exec();
     if (id.next())
         connectionId.store(id.value(0).toLongLong());

@@ -8,33 +8,39 @@
 #include "workshop/TextHelpers.h"
 
 #include <QLocale>
-#include <QStringList>
 
 namespace workshop {
 
 namespace {
 
-const QString kFirstSelect = QStringLiteral(
-    "SELECT cadprod.referencia,\tpedidoitens.numped,               \n"
-    "pedidoitens.codprod,cadprod.und,          \n"
-    "round(((pedidoitens.ptabela-pedidoitens.punit)*100)/pedidoitens.ptabela,2) perdesc,\n"
-    "cadprod.descricao,cadprod.revenda,cadprod.codfabricante,cadprod.ean13,        \n"
-    "pedidoitens.qt,                           \n"
-    "pedidoitens.punit,                        \n"
-    "pedidoitens.vldesc,pedidoitens.coditem,   \n"
-    "pedidoitens.vlliq,pedidoitens.ptabela,    \n"
-    "pedidoitens.codfunc, cadfunc.nome, cadprod.und         ");
+// An item line as the work screen's grid shows it; the two halves of the
+// list differ only in who did the line.
+const QString kItemColumns = QStringLiteral(R"(cadprod.referencia, pedidoitens.numped,
+pedidoitens.codprod, cadprod.und,
+round(((pedidoitens.ptabela-pedidoitens.punit)*100)/pedidoitens.ptabela,2) perdesc,
+cadprod.descricao, cadprod.revenda, cadprod.codfabricante, cadprod.ean13,
+pedidoitens.qt, pedidoitens.punit, pedidoitens.vldesc, pedidoitens.coditem,
+pedidoitens.vlliq, pedidoitens.ptabela)");
 
-const QString kSecondSelect = QStringLiteral(
-    "SELECT cadprod.referencia,\tpedidoitens.numped,               \n"
-    "pedidoitens.codprod,cadprod.und,          \n"
-    "round(((pedidoitens.ptabela-pedidoitens.punit)*100)/pedidoitens.ptabela,2) perdesc,\n"
-    "cadprod.descricao,cadprod.revenda,cadprod.codfabricante,cadprod.ean13,        \n"
-    "pedidoitens.qt,                           \n"
-    "pedidoitens.punit,                        \n"
-    "pedidoitens.vldesc,pedidoitens.coditem,   \n"
-    "pedidoitens.vlliq,pedidoitens.ptabela,    \n"
-    " CAST(0 as SIGNED  ) as codfunc, ' ' as nome, cadprod.und     ");
+// The lines that name an employee.
+const QString kLinesWithEmployee = QStringLiteral(R"(FROM pedidoitens,cadprod,pedido,cadfunc
+WHERE cadprod.codprod=pedidoitens.codprod
+AND pedido.numped=pedidoitens.numped
+AND cadprod.codprod=pedidoitens.codprod
+AND cadfunc.codfunc = pedidoitens.codfunc
+AND pedidoitens.codproblema=:codproblema1
+AND pedidoitens.numped=:numped1)");
+
+// The lines whose employee is 0 or NULL.
+const QString kLinesWithoutEmployee = QStringLiteral(R"(FROM pedidoitens,cadprod,pedido
+WHERE cadprod.codprod=pedidoitens.codprod
+AND pedido.numped=pedidoitens.numped
+AND cadprod.codprod=pedidoitens.codprod
+AND (pedidoitens.codfunc = 0
+or pedidoitens.codfunc is null)
+AND pedidoitens.numped=:numped2
+AND pedidoitens.codproblema=:codproblema2
+group by pedidoitens.coditem)");
 
 QString digits(const QVariant& v)
 {
@@ -45,39 +51,23 @@ QString digits(const QVariant& v)
 
 QString itemLinesSql(const QString& firstSelect, const QString& secondSelect)
 {
-    return firstSelect + QStringLiteral("\n"
-           "FROM pedidoitens,cadprod,pedido,cadfunc   \n"
-           "WHERE cadprod.codprod=pedidoitens.codprod \n"
-           "AND pedido.numped=pedidoitens.numped      \n"
-           "AND cadprod.codprod=pedidoitens.codprod   \n"
-           "AND cadfunc.codfunc = pedidoitens.codfunc \n"
-           "AND pedidoitens.codproblema=:codproblema1\n"
-           "AND pedidoitens.numped=:numped1\n"
-           " union \n")
-        + secondSelect + QStringLiteral("\n"
-           "FROM pedidoitens,cadprod,pedido   \n"
-           "WHERE cadprod.codprod=pedidoitens.codprod \n"
-           "AND pedido.numped=pedidoitens.numped      \n"
-           "AND cadprod.codprod=pedidoitens.codprod   \n"
-           "AND (pedidoitens.codfunc = 0 \n"
-           "or pedidoitens.codfunc is null) \n"
-           "AND pedidoitens.numped=:numped2\n"
-           "AND pedidoitens.codproblema=:codproblema2\n"
-           " group by pedidoitens.coditem   ");
+    return firstSelect + QLatin1Char('\n') + kLinesWithEmployee + QStringLiteral("\nunion\n") + secondSelect
+        + QLatin1Char('\n') + kLinesWithoutEmployee;
 }
 
 QString itemListSql()
 {
-    return itemLinesSql(kFirstSelect, kSecondSelect);
+    const QString select = QStringLiteral("SELECT ") + kItemColumns;
+    return itemLinesSql(select + QStringLiteral(",\npedidoitens.codfunc, cadfunc.nome, cadprod.und"),
+                        select + QStringLiteral(",\nCAST(0 as SIGNED) as codfunc, ' ' as nome, cadprod.und"));
 }
 
 QString itemKeysSql()
 {
     // A derived table over a UNION is always materialised, which is what lets
     // an UPDATE of pedidoitens read pedidoitens here.
-    return QStringLiteral("select lista.coditem from (\n")
-        + itemLinesSql(QStringLiteral("SELECT pedidoitens.coditem"), QStringLiteral("SELECT pedidoitens.coditem"))
-        + QStringLiteral("\n) lista");
+    const QString key = QStringLiteral("SELECT pedidoitens.coditem");
+    return QStringLiteral("select lista.coditem from (\n") + itemLinesSql(key, key) + QStringLiteral("\n) lista");
 }
 
 void bindItemLines(data::Dataset& ds, const QVariant& codproblema, const QVariant& numped)
@@ -108,8 +98,8 @@ QString Repair::trimmed(const QString& text)
 
 void Repair::assignBox()
 {
-    data::Statement s(m_db, QStringLiteral("update pedidoitens set codbox=:codbox\n"
-                                           " where codproblema=:codproblema"));
+    data::Statement s(m_db, QStringLiteral(R"(update pedidoitens set codbox=:codbox
+where codproblema=:codproblema)"));
     s.bind(QStringLiteral("codbox"), SoNumeros(m_user.CODBOX))
         .bind(QStringLiteral("codproblema"), digits(m_target.codproblema))
         .exec();
@@ -117,7 +107,7 @@ void Repair::assignBox()
 
 RepairButtons Repair::buttons()
 {
-    data::Statement s(m_db, QStringLiteral("select dtinicio,dtfim from problemaitens where codproblema=:codproblema"));
+    data::Statement s(m_db, QStringLiteral(R"(select dtinicio,dtfim from problemaitens where codproblema=:codproblema)"));
     s.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
     RepairButtons b;
     if (s.next()) {
@@ -130,10 +120,10 @@ RepairButtons Repair::buttons()
 
 bool Repair::hasPendingRequest()
 {
-    data::Statement s(m_db, QStringLiteral("select * from solicitacaoitens\n"
-                                           "where status='P'\n"
-                                           "and numped=:numped\n"
-                                           "and codproblema=:codproblema"));
+    data::Statement s(m_db, QStringLiteral(R"(select * from solicitacaoitens
+where status='P'
+and numped=:numped
+and codproblema=:codproblema)"));
     s.bind(QStringLiteral("numped"), digits(m_target.headerNumped))
         .bind(QStringLiteral("codproblema"), digits(m_target.codproblema));
     return s.exists();
@@ -141,23 +131,23 @@ bool Repair::hasPendingRequest()
 
 bool Repair::notStarted()
 {
-    data::Statement s(m_db, QStringLiteral("select * from  problemaitens \n"
-                                           " where dtinicio is null\n"
-                                           " and codproblema=:codproblema"));
+    data::Statement s(m_db, QStringLiteral(R"(select * from problemaitens
+where dtinicio is null
+and codproblema=:codproblema)"));
     s.bind(QStringLiteral("codproblema"), m_target.codproblema);
     return s.exists();
 }
 
 void Repair::writeLog(const char* action)
 {
-    data::Statement s(m_db, QStringLiteral("insert into log_sistema \n"
-                                           "SET data = current_date\n"
-                                           ", log = :log\n"
-                                           ", hora = current_time\n"
-                                           ", numped = :numped\n"
-                                           ", codusur= :codusur\n"
-                                           ", usuario =:usuario\n"
-                                           ", codproblema=:codproblema"));
+    data::Statement s(m_db, QStringLiteral(R"(insert into log_sistema
+SET data = current_date
+, log = :log
+, hora = current_time
+, numped = :numped
+, codusur= :codusur
+, usuario =:usuario
+, codproblema=:codproblema)"));
     s.bind(QStringLiteral("log"), QString::fromUtf8(action) + m_target.descricao)
         .bind(QStringLiteral("numped"), m_target.headerNumped)
         .bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
@@ -176,15 +166,15 @@ Transition Repair::start()
     data::Transaction tx(m_db);
 
     // A NULL status is neither 'M' nor 'F': such an item can be started.
-    data::Statement upd(m_db, QStringLiteral("update problemaitens set \n"
-                                             "  status ='M'\n"
-                                             ", codusur= :codusur\n"
-                                             ", usuario =:usuario\n"
-                                             ", dtinicio =current_date\n"
-                                             ", hrinicio =current_time\n"
-                                             ", problemaitens.codbox=:codbox\n"
-                                             " where codproblema=:codproblema\n"
-                                             " and (status <>'M' or status is null)"));
+    data::Statement upd(m_db, QStringLiteral(R"(update problemaitens set
+status ='M'
+, codusur= :codusur
+, usuario =:usuario
+, dtinicio =current_date
+, hrinicio =current_time
+, problemaitens.codbox=:codbox
+where codproblema=:codproblema
+and (status <>'M' or status is null))"));
     upd.bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
         .bind(QStringLiteral("usuario"), m_user.USUARIO)
         .bind(QStringLiteral("codbox"), m_user.CODBOX)
@@ -196,8 +186,7 @@ Transition Repair::start()
     writeLog(LogIniciado);
 
     if (codfunc.toLongLong() > 0) {
-        data::Statement tec(m_db, QStringLiteral("update pedido set codfuncTecnico=:codfunc\n"
-                                                 "where numped=:numped"));
+        data::Statement tec(m_db, assignTechnicianSql());
         tec.bind(QStringLiteral("codfunc"), m_user.CODFUNC).bind(QStringLiteral("numped"), numped).exec();
     }
     ensureTechnician(m_db, codfunc, QStringLiteral("T"), numped);
@@ -220,14 +209,14 @@ FinishResult Repair::finish()
 {
     FinishResult r;
     data::Transaction tx(m_db);
-    data::Statement upd(m_db, QStringLiteral("update problemaitens set \n"
-                                             "  status ='F'\n"
-                                             ", dtfim =current_date\n"
-                                             ", hrfim =current_time\n"
-                                             ", codusurFim=:codusur\n"
-                                             ", usuarioFim=:usuario\n"
-                                             " where codproblema=:codproblema\n"
-                                             " and (status <>'F' or status is null)"));
+    data::Statement upd(m_db, QStringLiteral(R"(update problemaitens set
+status ='F'
+, dtfim =current_date
+, hrfim =current_time
+, codusurFim=:codusur
+, usuarioFim=:usuario
+where codproblema=:codproblema
+and (status <>'F' or status is null))"));
     upd.bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
         .bind(QStringLiteral("usuario"), m_user.USUARIO)
         .bind(QStringLiteral("codproblema"), m_target.codproblema)
@@ -239,8 +228,8 @@ FinishResult Repair::finish()
     writeLog(LogFinalizado);
 
     const QString numped = digits(m_target.problemNumped);
-    data::Statement open(m_db, QStringLiteral("select codproblema from problemaitens where numped=:numped\n"
-                                              "and dtfim is null"));
+    data::Statement open(m_db, QStringLiteral(R"(select codproblema from problemaitens where numped=:numped
+and dtfim is null)"));
     open.bind(QStringLiteral("numped"), numped);
     if (!open.exists()) {
         const QDateTime now = workshop::now();
@@ -248,19 +237,19 @@ FinishResult Repair::finish()
         const QString stamp = m_user.USUARIO + QStringLiteral(" - ")
             + loc.toString(now.date(), regionalShortDateFormat(loc)) + QStringLiteral(" - ")
             + loc.toString(now.time(), regionalLongTimeFormat(loc));
-        data::Statement done(m_db, QStringLiteral("update pedido set status='R'\n"
-                                                  ",dtconclusaoos=:hoje\n"
-                                                  ",usuarioaguardaretirada=:stamp\n"
-                                                  ",codusuarioaguadaretirarada=:codusur\n"
-                                                  ",codfuncfechaos=:codusur\n"
-                                                  "  where numped=:numped\n"
-                                                  "  and status<>'R'"));
+        data::Statement done(m_db, QStringLiteral(R"(update pedido set status='R'
+,dtconclusaoos=:hoje
+,usuarioaguardaretirada=:stamp
+,codusuarioaguadaretirarada=:codusur
+,codfuncfechaos=:codusur
+where numped=:numped
+and status<>'R')"));
         done.bind(QStringLiteral("hoje"), now.date())
             .bind(QStringLiteral("stamp"), stamp)
             .bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
             .bind(QStringLiteral("numped"), numped)
             .exec();
-        data::Statement call(m_db, QStringLiteral("update pedido set chamarcliente=true where numped=:numped"));
+        data::Statement call(m_db, QStringLiteral(R"(update pedido set chamarcliente=true where numped=:numped)"));
         call.bind(QStringLiteral("numped"), m_target.problemNumped).exec();
         r.orderComplete = true;
     }
@@ -272,10 +261,10 @@ Transition Repair::reopen()
 {
     data::Transaction tx(m_db);
     // Only a finished problem item is reopened.
-    data::Statement upd(m_db, QStringLiteral("update problemaitens  set dtfim=null\n"
-                                             ",status ='M'\n"
-                                             " where codproblema=:codproblema\n"
-                                             " and status ='F'"));
+    data::Statement upd(m_db, QStringLiteral(R"(update problemaitens set dtfim=null
+,status ='M'
+where codproblema=:codproblema
+and status ='F')"));
     upd.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
     if (upd.numRowsAffected() < 1)
         return Transition::AlreadyDone;
@@ -287,15 +276,15 @@ Transition Repair::reopen()
 bool Repair::postObservation(const QString& text, bool usurObsEmpty)
 {
     data::Transaction tx(m_db);
-    data::Statement post(m_db, QStringLiteral("update problemaitens set ObsMecanico=:obs where codproblema=:codproblema"));
+    data::Statement post(m_db, QStringLiteral(R"(update problemaitens set ObsMecanico=:obs where codproblema=:codproblema)"));
     post.bind(QStringLiteral("obs"), text).bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
     bool stamped = false;
     if (trimmed(text).size() > 5 && usurObsEmpty) {
         // The stamp names the first user who saved an observation: another
         // terminal may have stamped since this row was read.
-        data::Statement stamp(m_db, QStringLiteral("update problemaitens set UsurObs=:usuario, CodUsurObs=:codusur\n"
-                                                   " where codproblema=:codproblema\n"
-                                                   " and (UsurObs is null or UsurObs='')"));
+        data::Statement stamp(m_db, QStringLiteral(R"(update problemaitens set UsurObs=:usuario, CodUsurObs=:codusur
+where codproblema=:codproblema
+and (UsurObs is null or UsurObs=''))"));
         stamp.bind(QStringLiteral("usuario"), m_user.USUARIO)
             .bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
             .bind(QStringLiteral("codproblema"), m_target.codproblema)

@@ -73,15 +73,15 @@ SchemaReport checkSchema(data::Database& db)
     QHash<QString, QSet<QString>> present; // table -> lower-case columns
     QHash<QString, QString> engines;
     {
-        data::Statement st(db, QStringLiteral("select lower(table_name), lower(column_name) from information_schema.columns "
-                                              "where table_schema = database()"));
+        data::Statement st(db, QStringLiteral(R"(select lower(table_name), lower(column_name) from information_schema.columns
+where table_schema = database())"));
         st.exec();
         while (st.next())
             present[st.value(0).toString()].insert(st.value(1).toString());
     }
     {
-        data::Statement st(db, QStringLiteral("select lower(table_name), engine from information_schema.tables "
-                                              "where table_schema = database()"));
+        data::Statement st(db, QStringLiteral(R"(select lower(table_name), engine from information_schema.tables
+where table_schema = database())"));
         st.exec();
         while (st.next())
             engines.insert(st.value(0).toString(), st.value(1).toString());

@@ -9,19 +9,33 @@ TecnicosLock::TecnicosLock(data::Database& db, const QVariant& numped)
 {
 }
 
+namespace {
+
+const QString kTechnicianRecorded = QStringLiteral(R"(SELECT codfunc FROM tecnicos
+WHERE tipo=:tipo
+AND NUMPED = :numped
+AND codfunc = :codfunc)");
+
+const QString kRecordTechnician = QStringLiteral(R"(insert into tecnicos set
+codfunc=:codfunc
+, tipo=:tipo
+, numped=:numped)");
+
+} // namespace
+
+QString assignTechnicianSql()
+{
+    return QStringLiteral(R"(update pedido set codfuncTecnico=:codfunc
+where numped=:numped)");
+}
+
 bool ensureTechnician(data::Database& db, const QVariant& codfunc, const QString& tipo, const QVariant& numped)
 {
-    data::Statement check(db, QStringLiteral("SELECT codfunc FROM tecnicos \n"
-                                             "WHERE tipo=:tipo\n"
-                                             " AND NUMPED = :numped\n"
-                                             " AND codfunc = :codfunc"));
+    data::Statement check(db, kTechnicianRecorded);
     check.bind(QStringLiteral("tipo"), tipo).bind(QStringLiteral("numped"), numped).bind(QStringLiteral("codfunc"), codfunc);
     if (check.exists())
         return false;
-    data::Statement insert(db, QStringLiteral("insert into tecnicos set\n"
-                                              "codfunc=:codfunc\n"
-                                              ",tipo=:tipo\n"
-                                              ",numped=:numped"));
+    data::Statement insert(db, kRecordTechnician);
     insert.bind(QStringLiteral("codfunc"), codfunc).bind(QStringLiteral("tipo"), tipo).bind(QStringLiteral("numped"), numped);
     insert.exec();
     return true;

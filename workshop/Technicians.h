@@ -25,4 +25,8 @@ private:
 // action's transaction, under a TecnicosLock of the same service order.
 bool ensureTechnician(data::Database& db, const QVariant& codfunc, const QString& tipo, const QVariant& numped);
 
+// Makes an employee the technician of a service order: binds :codfunc and
+// :numped.
+QString assignTechnicianSql();
+
 } // namespace workshop

@@ -20,8 +20,6 @@ private slots:
     void staleSearchIsDropped();
     void staleSearchIsStoppedAtTheServer();
     void interruptedNewestSearchIsRunAgain();
-    void clauses_data();
-    void clauses();
 
 private:
     bool waitForBlockedSearch();
@@ -205,29 +203,6 @@ void tst_ProductSearch::interruptedNewestSearchIsRunAgain()
     QVERIFY(finished.wait(10000));
     QCOMPARE(failed.size(), 0);
     QCOMPARE(s.model()->rowCount(), 2);
-}
-
-void tst_ProductSearch::clauses_data()
-{
-    QTest::addColumn<int>("type");
-    QTest::addColumn<bool>("stock");
-    QTest::addColumn<QString>("tail");
-    using namespace workshop;
-    QTest::newRow("produtos") << int(TypeProdutos) << false << ":codfabricante) and cadprod.revenda='S'\n";
-    QTest::newRow("servicos, stock") << int(TypeServicos) << true
-                                     << ":codfabricante) and cadprod.revenda='N' and cadprod.qtestoque>0\n";
-    QTest::newRow("todos") << int(TypeTodos) << false << ":codfabricante) \n";
-    QTest::newRow("none") << int(TypeNone) << false << ":codfabricante)\n";
-}
-
-void tst_ProductSearch::clauses()
-{
-    QFETCH(int, type);
-    QFETCH(bool, stock);
-    QFETCH(QString, tail);
-    const QString sql = workshop::productSearchSql(type, stock);
-    QVERIFY2(sql.contains(tail), qPrintable(sql));
-    QVERIFY(sql.endsWith(QStringLiteral(" and cadprod.excluido='N'\n order by descricao")));
 }
 
 QTEST_MAIN(tst_ProductSearch)

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 // A small screen built the way the real ones are: its controls in the body,
@@ -197,6 +199,43 @@ private slots:
         QSignalSpy finished(&f, &QDialog::finished);
         f.memo1->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(f.memo1, Qt::Key_Escape);
+        QCOMPARE(clicked.count(), 1);
+        QTRY_VERIFY(!f.isVisible());
+    }
+
+    // Fast typing: the next key goes down before the last one comes up, and
+    // Qt may build the new key event where the last one was. The presses are
+    // built in one place here, so each new one has the last one's address.
+    void keysWhileAnotherIsHeld_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QString>("heldText");
+        QTest::newRow("a letter") << int(Qt::Key_A) << "a";
+        QTest::newRow("shift") << int(Qt::Key_Shift) << "";
+    }
+
+    void keysWhileAnotherIsHeld()
+    {
+        QFETCH(int, held);
+        QFETCH(QString, heldText);
+        TestScreen f(*m_session);
+        QVERIFY(showActive(f));
+        QSignalSpy clicked(f.btnSair(), &QPushButton::clicked);
+        f.edt1->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.edt1));
+
+        std::optional<QKeyEvent> press;
+        const auto pressAt = [&press](QWidget* w, int key, const QString& text = QString()) {
+            press.reset();
+            press.emplace(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QApplication::sendEvent(w, &*press);
+        };
+        pressAt(f.edt1, held, heldText);
+        pressAt(f.edt1, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.memo1));
+        pressAt(f.memo1, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.memo2));
+        pressAt(f.memo2, Qt::Key_Escape);
         QCOMPARE(clicked.count(), 1);
         QTRY_VERIFY(!f.isVisible());
     }

@@ -203,8 +203,9 @@ private slots:
                 boardCurrent = m_session->qryOS().asString(QStringLiteral("numped"));
                 static_cast<QDialog*>(p)->close();
             });
+            // Esc where a person's key goes: the screen's focused control.
             if (how == QLatin1String("sair"))
-                QTest::keyClick(a, Qt::Key_Escape);
+                QTest::keyClick(a->focusWidget() ? a->focusWidget() : a, Qt::Key_Escape);
             else
                 a->AdvGlowButton1()->click();
         });
