@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "data/AppLog.h"
 #include "data/DbError.h"
 #include "screens/TakeOverScreen.h"
 #include "screens/ProblemsScreen.h"
@@ -187,6 +188,7 @@ bool MainWindow::UniConnection1BeforeConnect(data::ConnectionSettings& s)
         return false;
     const data::SysTxtResult r = data::readSysTxt(QCoreApplication::applicationDirPath());
     if (r.status == data::SysTxtStatus::Missing) {
+        applog::error(QStringLiteral("sys.txt não encontrado em ") + r.path);
         ui::messages().warn(QStringLiteral("Arquivo sys.txt não encontrato. Por favor, entre em contato com o suporte"),
                             QStringLiteral("Atenção"));
         terminate();

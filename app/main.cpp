@@ -1,6 +1,8 @@
 // Vantorel: the workshop-floor terminal of the garage's management system.
 
 #include "app/MainWindow.h"
+#include "data/AppLog.h"
+#include "widgets/Translations.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/Values.h"
@@ -159,17 +161,32 @@ int report(const QStringList& args)
 
 int check()
 {
+    data::SettingsReport rep;
+    data::ConnectionSettings s = data::ConnectionSettings::load(data::settingsFilePath(), &rep);
     data::Database db(QStringLiteral("vantorel-check"));
-    data::ConnectionSettings s = db.settings();
     const data::SysTxtResult r = data::readSysTxt(QCoreApplication::applicationDirPath());
     out() << "sys.txt:   " << r.path << (r.status == data::SysTxtStatus::Ok ? QString() : QStringLiteral(" (ausente)"))
           << "\n";
     if (r.status == data::SysTxtStatus::Ok)
         s.host = r.host;
-    out() << "host:      " << s.host << "\n"
-          << "porta:     " << s.port << "\n"
-          << "banco:     " << s.database << "\n"
-          << "usuário:   " << s.user << "\n";
+    out() << "config.:   " << rep.file
+          << (!rep.fileFound ? QStringLiteral(" (ausente)") : !rep.fileReadable ? QStringLiteral(" (ilegível)") : QString())
+          << "\n";
+    for (const QString& problem : rep.problems)
+        out() << "AVISO:     " << rep.file << ": " << problem << "\n";
+    out() << "host:      " << s.host << "  (sys.txt)\n"
+          << "porta:     " << s.port << "  (" << data::originText(rep.port, rep, "VANTOREL_DB_PORT") << ")\n"
+          << "banco:     " << s.database << "  (" << data::originText(rep.database, rep, "VANTOREL_DB_NAME") << ")\n"
+          << "usuário:   " << s.user << "  (" << data::originText(rep.user, rep, "VANTOREL_DB_USER") << ")\n"
+          << "senha:     " << (s.password.isEmpty() ? QStringLiteral("não definida") : QStringLiteral("definida"));
+    if (!s.password.isEmpty())
+        out() << "  (" << data::originText(rep.password, rep, "VANTOREL_DB_PASSWORD") << ")";
+    out() << "\n";
+    if (rep.passwordReadableByAll)
+        out() << "AVISO:     " << rep.file
+              << " guarda a senha e pode ser lido por todos os usuários; restrinja-o (chmod 640 e um grupo dos"
+                 " usuários do terminal)\n";
+    out() << "log:       " << applog::path() << "\n";
     out().flush();
     if (r.status != data::SysTxtStatus::Ok) {
         out() << "conexão:   não tentada (sys.txt)\n";
@@ -182,19 +199,19 @@ int check()
         v.exec();
         v.next();
         out() << "conexão:   ok, servidor " << v.value(0).toString() << "\n";
-        const workshop::SchemaReport rep = workshop::checkSchema(db);
-        if (rep.missing.isEmpty())
+        const workshop::SchemaReport schema = workshop::checkSchema(db);
+        if (schema.missing.isEmpty())
             out() << "tabelas:   nada falta\n";
-        for (const QString& m : rep.missing)
+        for (const QString& m : schema.missing)
             out() << "FALTA:     " << m << "\n";
-        for (const workshop::TableEngine& e : rep.engines) {
+        for (const workshop::TableEngine& e : schema.engines) {
             out() << "motor:     " << e.table << " " << (e.engine.isEmpty() ? QStringLiteral("-") : e.engine);
             if (!e.engine.isEmpty() && !e.transactional)
                 out() << "  AVISO: sem transações; uma falha no meio de uma ação não é desfeita";
             out() << "\n";
         }
         out().flush();
-        return rep.missing.isEmpty() ? 0 : 1;
+        return schema.missing.isEmpty() ? 0 : 1;
     } catch (const data::DbError& e) {
         out() << "conexão:   falhou: " << e.message() << "\n";
         out().flush();
@@ -202,53 +219,105 @@ int check()
     }
 }
 
+// The options of every mode, so that --help lists them all and an unknown
+// option is refused the same way with or without a display.
+struct Options
+{
+    QCommandLineOption screenshot{QStringLiteral("screenshot"),
+                                  QStringLiteral("Desenha a janela principal após a primeira atualização no PNG "
+                                                 "ARQUIVO e termina."),
+                                  QStringLiteral("ARQUIVO")};
+    QCommandLineOption check{QStringLiteral("check"),
+                             QStringLiteral("Confere as configurações e o banco de dados e diz onde fica o log.")};
+    QCommandLineOption printBoard{QStringLiteral("print-board"),
+                                  QStringLiteral("Imprime o quadro e a lista de espera como texto separado por "
+                                                 "tabulações.")};
+    QCommandLineOption report{QStringLiteral("report"),
+                              QStringLiteral("Imprime por técnico os consertos iniciados e finalizados, o seu tempo "
+                                             "e as reaberturas das datas DE [ATE], separados por tabulações.")};
+    QCommandLineOption reportHtml{QStringLiteral("report-html"),
+                                  QStringLiteral("Com --report: grava também o relatório como uma página HTML em "
+                                                 "ARQUIVO."),
+                                  QStringLiteral("ARQUIVO")};
+
+    void addTo(QCommandLineParser& parser)
+    {
+        parser.setApplicationDescription(QStringLiteral("Vantorel: terminal da oficina"));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(screenshot);
+        parser.addOption(check);
+        parser.addOption(printBoard);
+        parser.addOption(report);
+        parser.addOption(reportHtml);
+        parser.addPositionalArgument(QStringLiteral("DE [ATE]"), QStringLiteral("Datas do --report."));
+    }
+};
+
+// Modes that never open a window: they must work without a display. An
+// option the window does not know is refused here too, before any display is
+// needed. Qt's own window options (-platform, -style...) go to the window.
+bool windowless(int argc, char* argv[])
+{
+    static const QList<QByteArray> windowOptionsWithValue{"--screenshot", "-screenshot", "-platform", "-style",
+                                                          "-stylesheet", "-qwindowgeometry", "-qwindowtitle",
+                                                          "-qwindowicon", "-display", "-geometry", "-session"};
+    static const QList<QByteArray> windowFlags{"-reverse", "-nograb", "-dograb", "-sync"};
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (!a.startsWith('-'))
+            continue;
+        const QByteArray name = a.left(a.indexOf('=') < 0 ? a.size() : a.indexOf('='));
+        if (windowOptionsWithValue.contains(name)) {
+            if (!a.contains('='))
+                ++i;
+            continue;
+        }
+        if (windowFlags.contains(name))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+void identify()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("vantorel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VANTOREL_VERSION));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    bool cli = false;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray a(argv[i]);
-        if (a == "--check" || a == "--print-board" || a == "--report" || a.startsWith("--report-html"))
-            cli = true;
-    }
-    if (cli) {
+    if (windowless(argc, argv)) {
         QCoreApplication app(argc, argv);
-        const QStringList args = app.arguments();
-        if (args.contains(QStringLiteral("--check")))
+        identify();
+        ui::loadPortugueseTranslations(app);
+        QCommandLineParser parser;
+        Options options;
+        options.addTo(parser);
+        parser.process(app);
+        if (parser.isSet(options.check))
             return check();
-        for (const QString& a : args)
-            if (a == QLatin1String("--report") || a.startsWith(QLatin1String("--report-html")))
-                return report(args);
-        return printBoard();
+        if (parser.isSet(options.report) || parser.isSet(options.reportHtml))
+            return report(app.arguments());
+        if (parser.isSet(options.printBoard))
+            return printBoard();
+        parser.showHelp(1);
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vantorel"));
+    identify();
+    ui::loadPortugueseTranslations(app);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Terminal da oficina"));
-    parser.addHelpOption();
-    QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                  QStringLiteral("Renders the main window after its first refresh into FILE and exits."),
-                                  QStringLiteral("FILE"));
-    QCommandLineOption checkOpt(QStringLiteral("check"), QStringLiteral("Checks the settings and the database."));
-    QCommandLineOption printOpt(QStringLiteral("print-board"), QStringLiteral("Prints the board and the waiting list."));
-    QCommandLineOption reportOpt(QStringLiteral("report"),
-                                 QStringLiteral("Prints per technician the repairs started, finished, their time and "
-                                                "the reopens for the dates FROM [TO], tab-separated."));
-    QCommandLineOption reportHtmlOpt(QStringLiteral("report-html"),
-                                     QStringLiteral("With --report: also writes the report as one HTML page to FILE."),
-                                     QStringLiteral("FILE"));
-    parser.addOption(screenshot);
-    parser.addOption(reportOpt);
-    parser.addOption(reportHtmlOpt);
-    parser.addOption(checkOpt);
-    parser.addOption(printOpt);
+    Options options;
+    options.addTo(parser);
     parser.process(app);
 
     workshop::Session session;
     MainWindow window(session);
-    if (parser.isSet(screenshot)) {
+    if (parser.isSet(options.screenshot)) {
         window.resize(1366, 768);
         window.show();
     } else {
@@ -258,8 +327,8 @@ int main(int argc, char* argv[])
     if (window.terminated())
         return 0;
 
-    if (parser.isSet(screenshot)) {
-        const QString file = parser.value(screenshot);
+    if (parser.isSet(options.screenshot)) {
+        const QString file = parser.value(options.screenshot);
         QTimer::singleShot(500, &window, [&window, file] {
             const bool ok = window.grab().save(file, "PNG");
             if (!ok)

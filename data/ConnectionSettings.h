@@ -1,13 +1,32 @@
 #pragma once
 
 #include <QString>
-#include <optional>
+#include <QStringList>
 
 namespace data {
 
+// Where a setting in effect came from.
+enum class SettingOrigin { Default, File, Environment };
+
+// The origin of each setting that the settings file and the environment
+// may give, and what was wrong with the file.
+struct SettingsReport
+{
+    QString file;          // the settings file looked for
+    bool fileFound = false;
+    bool fileReadable = false;
+    // The file gives a password and every user of the machine may read it.
+    bool passwordReadableByAll = false;
+    SettingOrigin port = SettingOrigin::Default;
+    SettingOrigin database = SettingOrigin::Default;
+    SettingOrigin user = SettingOrigin::Default;
+    SettingOrigin password = SettingOrigin::Default;
+    QStringList problems;  // unknown keys, a bad port... (never a value of the password)
+};
+
 // Where the terminal finds its database. The host comes from the first line
 // of sys.txt, read afresh at every connection attempt; everything else has a
-// default that the environment may override.
+// default that the settings file and then the environment may override.
 struct ConnectionSettings
 {
     QString host;
@@ -16,10 +35,32 @@ struct ConnectionSettings
     QString user = QStringLiteral("root");
     QString password; // never built in, logged or shown
 
-    // Defaults, then VANTOREL_DB_PORT, VANTOREL_DB_NAME, VANTOREL_DB_USER and
+    // Defaults, then the settings file (settingsFilePath()), then
+    // VANTOREL_DB_PORT, VANTOREL_DB_NAME, VANTOREL_DB_USER and
     // VANTOREL_DB_PASSWORD from the environment. The host is not touched.
     static ConnectionSettings fromEnvironment();
+    // The same from a given settings file; report (when given) says where
+    // each setting came from. A password found is registered with the log as
+    // a secret, so that it never reaches a log line.
+    static ConnectionSettings load(const QString& settingsFile, SettingsReport* report = nullptr);
 };
+
+// The settings file: VANTOREL_CONF when set, else /etc/vantorel/vantorel.conf
+// (c:\bkp\vantorel.conf on Windows). An INI file:
+//   [database]
+//   port = 3306
+//   name = beleza
+//   user = root
+//   password = ...
+QString settingsFilePath();
+
+// One value of the settings file by "section/key" (lower case), as written;
+// empty when the file, or the key in it, is missing. For the terminal's own
+// settings beside the connection's ([workshop] reminder_hours).
+QString settingsFileValue(const QString& settingsFile, const QString& key);
+
+// Words for a setting's origin, as --check prints them.
+QString originText(SettingOrigin origin, const SettingsReport& report, const char* environmentVariable);
 
 // sys.txt beside the executable wins; otherwise the fixed fallback path.
 QString fallbackSysTxtPath();

@@ -1,5 +1,7 @@
 #include "data/Database.h"
 
+#include "data/AppLog.h"
+
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -79,6 +81,7 @@ bool Database::open()
     if (!db.open()) {
         const QSqlError e = db.lastError();
         db.close();
+        applog::connection(applog::Link::Down, m_name, e.text());
         throw DbError(e.text(), e.nativeErrorCode(), true);
     }
     QSqlQuery setup(db);
@@ -88,6 +91,7 @@ bool Database::open()
         throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
     }
     measureServerClock(db);
+    applog::connection(applog::Link::Up, m_name);
     emit connected();
     return true;
 }
@@ -143,6 +147,7 @@ void Database::fail(const QSqlError& error)
         text = error.text();
     if (lost) {
         close();
+        applog::connection(applog::Link::Down, m_name, text);
         emit connectionLost();
     }
     throw DbError(text, code, lost);

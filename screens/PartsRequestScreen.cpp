@@ -329,7 +329,9 @@ void PartsRequestScreen::EXCLUIR1Click()
         return;
     }
     try {
-        const bool deleted = workshop::withdrawPartsRequest(session().db(), qryLista->value(QStringLiteral("codsolicitacao")));
+        const bool deleted = workshop::withdrawPartsRequest(
+            session().db(), qryLista->value(QStringLiteral("codsolicitacao")),
+            m_ctx.header->asString(QStringLiteral("numped")), m_ctx.problem->asString(QStringLiteral("codproblema")));
         qryLista->refresh();
         // Approved or refused at the stock room since the list was read.
         if (!deleted)

@@ -1,5 +1,7 @@
 #include "widgets/Messages.h"
 
+#include "data/AppLog.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -52,6 +54,7 @@ void installMessages(Messages* m)
 
 void reportError(const QString& text)
 {
+    applog::error(text);
     messages().error(text, QStringLiteral("Erro"));
 }
 

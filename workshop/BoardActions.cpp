@@ -1,8 +1,10 @@
 #include "workshop/BoardActions.h"
 
+#include "data/AppLog.h"
 #include "data/Statement.h"
 #include "workshop/Technicians.h"
 #include "workshop/TextHelpers.h"
+#include "workshop/UserContext.h"
 
 namespace workshop {
 
@@ -36,6 +38,7 @@ void putOnHold(data::Database& db, const QString& numped)
 where numped=:numped)"));
     update.bind(QStringLiteral("numped"), numped);
     update.exec();
+    applog::action(whoForLog(userContext()), numped, {}, QStringLiteral("aguardando aprovação"));
 }
 
 void takeOverFromBoard(data::Database& db, const QString& codfunc, const QString& numped)
@@ -48,11 +51,15 @@ void takeOverFromBoard(data::Database& db, const QString& codfunc, const QString
     assignTechnician(db, codfunc, numped);
     ensureTechnician(db, digitsValue(codfunc), QStringLiteral("T"), order);
     tx.commit();
+    applog::action(whoForLog(userContext()), numped, {},
+                   QStringLiteral("assumiu o serviço pelo quadro (funcionário %1)").arg(codfunc));
 }
 
 void takeOverFromScreen(data::Database& db, const QString& codfunc, const QString& numped)
 {
     assignTechnician(db, codfunc, numped);
+    applog::action(whoForLog(userContext()), numped, {},
+                   QStringLiteral("assumiu o serviço (funcionário %1)").arg(codfunc));
 }
 
 } // namespace workshop

@@ -1,5 +1,6 @@
 #include "workshop/Login.h"
 
+#include "data/AppLog.h"
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/Technicians.h"
@@ -90,6 +91,8 @@ LoginOutcome checkLogin(Session& session, const QString& name, const QString& pa
             .bind(QStringLiteral(":codfunc"), SoNumeros(ctx.CODFUNC))
             .bind(QStringLiteral(":numped"), SoNumeros(takeOver))
             .exec();
+        applog::action(whoForLog(ctx), SoNumeros(takeOver), {},
+                       QStringLiteral("assumiu o serviço ao entrar (funcionário %1)").arg(SoNumeros(ctx.CODFUNC)));
         session.refreshBoth();
     }
 

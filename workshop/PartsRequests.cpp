@@ -1,6 +1,9 @@
 #include "workshop/PartsRequests.h"
 
+#include "data/AppLog.h"
 #include "data/Statement.h"
+#include "data/Values.h"
+#include "workshop/UserContext.h"
 #include "workshop/Technicians.h"
 #include "workshop/TextHelpers.h"
 
@@ -80,6 +83,12 @@ InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsReques
     out.codsolicitacao = insert.lastInsertId().toLongLong();
     out.technicianRecorded = ensureTechnician(db, r.codfunc, QStringLiteral("O"), numped);
     tx.commit();
+    applog::action(r.usuario + QStringLiteral(" (cód. ") + r.codusuario + QLatin1Char(')'), numped,
+                   SoNumeros(r.codproblema),
+                   QStringLiteral("solicitação %1: produto %2, quantidade %3")
+                       .arg(out.codsolicitacao)
+                       .arg(SoNumeros(r.codprod))
+                       .arg(r.quantity));
     return out;
 }
 
@@ -88,11 +97,16 @@ QString withdrawRequestSql()
     return QStringLiteral(R"(DELETE FROM solicitacaoitens WHERE codsolicitacao=:c and status='P')");
 }
 
-bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao)
+bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao, const QString& numped,
+                          const QString& codproblema)
 {
     data::Statement del(db, withdrawRequestSql());
     del.bind(QStringLiteral("c"), codsolicitacao).exec();
-    return del.numRowsAffected() > 0;
+    const bool deleted = del.numRowsAffected() > 0;
+    if (deleted)
+        applog::action(whoForLog(userContext()), numped, codproblema,
+                       QStringLiteral("retirada da solicitação %1").arg(data::valueText(codsolicitacao)));
+    return deleted;
 }
 
 } // namespace workshop

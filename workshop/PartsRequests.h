@@ -54,6 +54,8 @@ QString withdrawRequestSql();
 
 // Deletes the request only while it is still pending at the server. False
 // when nothing was deleted (approved or refused in the meantime, or gone).
-bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao);
+// The order and problem item only name the request in the terminal's log.
+bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao, const QString& numped = {},
+                          const QString& codproblema = {});
 
 } // namespace workshop

@@ -1,5 +1,6 @@
 #include "workshop/Repair.h"
 
+#include "data/AppLog.h"
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/Clock.h"
@@ -202,6 +203,7 @@ and (status <>'M' or status is null))"));
     GerarImpressaoOS(m_db, job);
 
     tx.commit();
+    applog::action(whoForLog(m_user), numped, data::valueText(m_target.codproblema), QStringLiteral("início do conserto"));
     return Transition::Done;
 }
 
@@ -254,6 +256,8 @@ and status<>'R')"));
         r.orderComplete = true;
     }
     tx.commit();
+    applog::action(whoForLog(m_user), digits(m_target.problemNumped), data::valueText(m_target.codproblema),
+                   r.orderComplete ? QStringLiteral("fim do conserto; O.S. concluída") : QStringLiteral("fim do conserto"));
     return r;
 }
 
@@ -270,6 +274,8 @@ and status ='F')"));
         return Transition::AlreadyDone;
     writeLog(LogReabertura);
     tx.commit();
+    applog::action(whoForLog(m_user), digits(m_target.headerNumped), data::valueText(m_target.codproblema),
+                   QStringLiteral("reabertura do conserto"));
     return Transition::Done;
 }
 
@@ -292,6 +298,8 @@ and (UsurObs is null or UsurObs=''))"));
         stamped = stamp.numRowsAffected() > 0;
     }
     tx.commit();
+    applog::action(whoForLog(m_user), digits(m_target.headerNumped), data::valueText(m_target.codproblema),
+                   QStringLiteral("observação gravada"));
     return stamped;
 }
 

@@ -1,5 +1,6 @@
 #include "workshop/RepairReminder.h"
 
+#include "data/ConnectionSettings.h"
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/TextHelpers.h"
@@ -8,8 +9,12 @@ namespace workshop {
 
 int reminderHours()
 {
+    // As the connection's settings: the settings file, then the environment.
+    const QString text = qEnvironmentVariableIsSet("VANTOREL_REMINDER_HOURS")
+        ? qEnvironmentVariable("VANTOREL_REMINDER_HOURS")
+        : data::settingsFileValue(data::settingsFilePath(), QStringLiteral("workshop/reminder_hours"));
     bool ok = false;
-    const int h = qEnvironmentVariable("VANTOREL_REMINDER_HOURS").trimmed().toInt(&ok);
+    const int h = text.trimmed().toInt(&ok);
     return ok && h >= 1 ? h : DefaultReminderHours;
 }
 

@@ -21,7 +21,8 @@ struct RunningRepair
 };
 
 // How many hours a repair may run before the login reminds its mechanic of
-// it: the setting, 8 when unset or not a whole number of at least 1.
+// it: [workshop] reminder_hours of the settings file, overridden by
+// VANTOREL_REMINDER_HOURS; 8 when unset or not a whole number of at least 1.
 int reminderHours();
 inline constexpr int DefaultReminderHours = 8;
 

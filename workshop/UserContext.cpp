@@ -8,6 +8,13 @@ UserContext& userContext()
     return ctx;
 }
 
+QString whoForLog(const UserContext& user)
+{
+    if (user.USUARIO.trimmed().isEmpty() && user.CODUSUARIO.trimmed().isEmpty())
+        return QStringLiteral("(sem login)");
+    return user.USUARIO + QStringLiteral(" (cód. ") + user.CODUSUARIO + QLatin1Char(')');
+}
+
 QString& openTakeOverOrder()
 {
     static QString numped;

@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "workshop/RepairReminder.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -143,26 +144,45 @@ void TestReminder::text()
 
 void TestReminder::setting_data()
 {
-    QTest::addColumn<QByteArray>("value"); // empty: unset
+    QTest::addColumn<QByteArray>("file");        // the settings file's text; empty: no file
+    QTest::addColumn<QByteArray>("environment"); // empty: unset
     QTest::addColumn<int>("hours");
-    QTest::newRow("unset") << QByteArray() << 8;
-    QTest::newRow("set") << QByteArray("12") << 12;
-    QTest::newRow("blanks") << QByteArray(" 5 ") << 5;
-    QTest::newRow("zero") << QByteArray("0") << 8;
-    QTest::newRow("negative") << QByteArray("-3") << 8;
-    QTest::newRow("not a number") << QByteArray("oito") << 8;
+    QTest::newRow("nothing set") << QByteArray() << QByteArray() << 8;
+    QTest::newRow("file") << QByteArray("[database]\nport = 3306\n[workshop]\nreminder_hours = 12\n") << QByteArray() << 12;
+    QTest::newRow("file, key in capitals and blanks") << QByteArray("[Workshop]\n Reminder_Hours =  5 \n") << QByteArray() << 5;
+    QTest::newRow("file, other section") << QByteArray("[database]\nreminder_hours = 3\n") << QByteArray() << 8;
+    QTest::newRow("file, zero") << QByteArray("[workshop]\nreminder_hours = 0\n") << QByteArray() << 8;
+    QTest::newRow("environment over the file") << QByteArray("[workshop]\nreminder_hours = 12\n") << QByteArray("4") << 4;
+    QTest::newRow("environment, blanks") << QByteArray() << QByteArray(" 5 ") << 5;
+    QTest::newRow("environment, negative") << QByteArray() << QByteArray("-3") << 8;
+    QTest::newRow("environment, not a number") << QByteArray() << QByteArray("oito") << 8;
 }
 
 void TestReminder::setting()
 {
-    QFETCH(QByteArray, value);
-    QFETCH(int, hours);
-    if (value.isEmpty())
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, environment);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString conf = dir.filePath(QStringLiteral("vantorel.conf"));
+    if (!file.isEmpty()) {
+        QFile f(conf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    const QByteArray oldConf = qgetenv("VANTOREL_CONF");
+    qputenv("VANTOREL_CONF", conf.toLocal8Bit());
+    if (environment.isEmpty())
         qunsetenv("VANTOREL_REMINDER_HOURS");
     else
-        qputenv("VANTOREL_REMINDER_HOURS", value);
-    QCOMPARE(workshop::reminderHours(), hours);
+        qputenv("VANTOREL_REMINDER_HOURS", environment);
+    const int hours = workshop::reminderHours();
     qunsetenv("VANTOREL_REMINDER_HOURS");
+    if (oldConf.isNull())
+        qunsetenv("VANTOREL_CONF");
+    else
+        qputenv("VANTOREL_CONF", oldConf);
+    QTEST(hours, "hours");
 }
 
 QTEST_GUILESS_MAIN(TestReminder)

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TestSettings : public QObject
 {
     Q_OBJECT
@@ -105,6 +107,113 @@ private slots:
 
         qputenv("VANTOREL_DB_PORT", "not-a-port");
         QCOMPARE(data::ConnectionSettings::fromEnvironment().port, 3306);
+    }
+
+    // The settings file, then the environment over it; the report says where
+    // each setting came from.
+    void settingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("environment"); // NAME=value
+        QTest::addColumn<QString>("expected");        // port|database|user|password
+        QTest::addColumn<QString>("origins");         // D/F/E for each of the four
+
+        QTest::newRow("all from the file")
+            << QByteArray("# terminal da oficina\n[database]\nport = 3310\nname = oficina\nuser = terminal\n"
+                          "password = s3gr3d0\n")
+            << QStringList{} << u"3310|oficina|terminal|s3gr3d0"_s << u"FFFF"_s;
+        QTest::newRow("environment wins over the file")
+            << QByteArray("[database]\nport=3310\nname=oficina\nuser=terminal\npassword=s3gr3d0\n")
+            << QStringList{u"VANTOREL_DB_PORT=3399"_s, u"VANTOREL_DB_PASSWORD=outra"_s}
+            << u"3399|oficina|terminal|outra"_s << u"EFFE"_s;
+        QTest::newRow("only some keys; defaults for the rest")
+            << QByteArray("[database]\nuser=terminal\n") << QStringList{} << u"3306|beleza|terminal|"_s
+            << u"DDFD"_s;
+        QTest::newRow("password taken as written: commas, semicolons, quotes, equals")
+            << QByteArray("[database]\r\npassword = a,b;c=d#e \r\n") << QStringList{}
+            << u"3306|beleza|root|a,b;c=d#e"_s << u"DDDF"_s;
+        QTest::newRow("surrounding double quotes keep blanks")
+            << QByteArray("[database]\npassword=\" com espaço \"\n") << QStringList{}
+            << u"3306|beleza|root| com espaço "_s << u"DDDF"_s;
+        QTest::newRow("bad port in the file keeps the default")
+            << QByteArray("[database]\nport=trinta\n") << QStringList{} << u"3306|beleza|root|"_s << u"DDDD"_s;
+        QTest::newRow("keys of another section are not database settings")
+            << QByteArray("[outro]\nuser=ninguem\n") << QStringList{} << u"3306|beleza|root|"_s << u"DDDD"_s;
+        QTest::newRow("no file") << QByteArray() << QStringList{u"VANTOREL_DB_NAME=x"_s} << u"3306|x|root|"_s
+                                 << u"DEDD"_s;
+    }
+
+    void settingsFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, expected);
+        QFETCH(QString, origins);
+        for (const char* v : {"VANTOREL_DB_PORT", "VANTOREL_DB_NAME", "VANTOREL_DB_USER", "VANTOREL_DB_PASSWORD"})
+            qunsetenv(v);
+        for (const QString& e : environment)
+            qputenv(e.section(u'=', 0, 0).toLatin1(), e.section(u'=', 1).toUtf8());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"vantorel.conf"_s);
+        if (!content.isEmpty())
+            write(file, content);
+        data::SettingsReport rep;
+        const data::ConnectionSettings s = data::ConnectionSettings::load(file, &rep);
+        for (const QString& e : environment)
+            qunsetenv(e.section(u'=', 0, 0).toLatin1());
+        QCOMPARE(QStringList({QString::number(s.port), s.database, s.user, s.password}).join(u'|'), expected);
+        auto letter = [](data::SettingOrigin o) {
+            return QChar(o == data::SettingOrigin::File ? u'F' : o == data::SettingOrigin::Environment ? u'E' : u'D');
+        };
+        const QChar got[] = {letter(rep.port), letter(rep.database), letter(rep.user), letter(rep.password)};
+        QCOMPARE(QString(got, 4), origins);
+        QCOMPARE(rep.fileFound, !content.isEmpty());
+    }
+
+    void problemsNeverShowThePassword()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"vantorel.conf"_s);
+        write(file, "[database]\npassword=segredo\nsenha=segredo\nport=trinta\n");
+        data::SettingsReport rep;
+        data::ConnectionSettings::load(file, &rep);
+        QCOMPARE(rep.problems.size(), 2); // the unknown key and the bad port
+        QVERIFY(rep.problems.join(u' ').contains(u"database/senha"_s));
+        QVERIFY(rep.problems.join(u' ').contains(u"trinta"_s));
+        QVERIFY(!rep.problems.join(u' ').contains(u"segredo"_s));
+    }
+
+    // A password in a file that every user may read is flagged; without a
+    // password, or with the file closed to others, it is not.
+    void passwordReadableByAll_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<bool>("flagged");
+        const int owner = int(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const int group = int(QFileDevice::ReadGroup);
+        const int others = int(QFileDevice::ReadOther);
+        QTest::newRow("0644 with a password") << QByteArray("[database]\npassword=x\n") << (owner | group | others)
+                                              << true;
+        QTest::newRow("0640 with a password") << QByteArray("[database]\npassword=x\n") << (owner | group) << false;
+        QTest::newRow("0644 without a password") << QByteArray("[database]\nuser=x\n") << (owner | group | others)
+                                                 << false;
+        QTest::newRow("0644 with an empty password") << QByteArray("[database]\npassword=\n")
+                                                     << (owner | group | others) << false;
+    }
+
+    void passwordReadableByAll()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, permissions);
+        QFETCH(bool, flagged);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"vantorel.conf"_s);
+        write(file, content);
+        QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions(permissions)));
+        data::SettingsReport rep;
+        data::ConnectionSettings::load(file, &rep);
+        QCOMPARE(rep.passwordReadableByAll, flagged);
     }
 };
 
