@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "data/AppLog.h"
+#include "widgets/Pictures.h"
 #include "widgets/Translations.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QLocale>
 #include <QTextStream>
@@ -187,6 +189,8 @@ int check()
               << " guarda a senha e pode ser lido por todos os usuários; restrinja-o (chmod 640 e um grupo dos"
                  " usuários do terminal)\n";
     out() << "log:       " << applog::path() << "\n";
+    out() << "imagens:   " << ui::statusPictureFolder()
+          << (QFileInfo(ui::statusPictureFolder()).isDir() ? QString() : QStringLiteral(" (ausente)")) << "\n";
     out().flush();
     if (r.status != data::SysTxtStatus::Ok) {
         out() << "conexão:   não tentada (sys.txt)\n";

@@ -10,9 +10,19 @@ namespace data {
 namespace {
 // Session settings after every open: no ONLY_FULL_GROUP_BY, so that the
 // board's and the history's GROUP BY over ungrouped columns runs on MySQL 8
-// as on MariaDB; strict about bad values; backslash stays the LIKE escape.
-const char* const kSessionSetup =
-    "SET SESSION sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'";
+// as on MariaDB; strict about bad values; no NO_BACKSLASH_ESCAPES, so that
+// the client library's escaping of bound values (backslash before a quote)
+// holds and backslash stays the LIKE escape. Then a lock wait shorter than
+// the read time-out, and an idle limit that frees the locks of a terminal
+// gone from the network (see Database.h).
+QString sessionSetup()
+{
+    return QStringLiteral("SET SESSION sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION',"
+                          " SESSION innodb_lock_wait_timeout = %1,"
+                          " SESSION wait_timeout = %2")
+        .arg(Database::LockWaitTimeout)
+        .arg(Database::IdleTimeout);
+}
 }
 
 Database::Database(const QString& connectionName, QObject* parent)
@@ -51,7 +61,7 @@ bool Database::isConnectionLostCode(const QString& nativeCode)
     return lost.contains(nativeCode.trimmed());
 }
 
-bool Database::open()
+bool Database::open(bool announce)
 {
     if (m_opening)
         return false;
@@ -85,14 +95,37 @@ bool Database::open()
         throw DbError(e.text(), e.nativeErrorCode(), true);
     }
     QSqlQuery setup(db);
-    if (!setup.exec(QString::fromLatin1(kSessionSetup))) {
+    if (!setup.exec(sessionSetup())) {
         const QSqlError e = setup.lastError();
         db.close();
         throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
     }
+    m_inTransaction = false;
     measureServerClock(db);
     applog::connection(applog::Link::Up, m_name);
-    emit connected();
+    if (announce)
+        emit connected();
+    return true;
+}
+
+bool Database::runAgainAfterLoss(const QSqlError& error, bool plainRead)
+{
+    const QString code = error.nativeErrorCode().trimmed();
+    if (m_inTransaction || !isConnectionLostCode(code))
+        return false;
+    // 2006: the client found the connection closed and sent nothing. Any
+    // other loss of a write may have reached the server: never replayed.
+    if (!plainRead && code != QLatin1String("2006"))
+        return false;
+    close();
+    applog::connection(applog::Link::Down, m_name, error.databaseText().isEmpty() ? error.text() : error.databaseText());
+    try {
+        if (!open(false))
+            return false;
+    } catch (const DbError&) {
+        emit connectionLost();
+        throw;
+    }
     return true;
 }
 
@@ -147,10 +180,14 @@ void Database::fail(const QSqlError& error)
         text = error.text();
     if (lost) {
         close();
+        m_inTransaction = false;
         applog::connection(applog::Link::Down, m_name, text);
         emit connectionLost();
     }
-    throw DbError(text, code, lost);
+    const DbError plain(text, code, lost);
+    if (plain.recordInUse())
+        throw DbError(recordInUseText() + QStringLiteral("\n\nDetalhe: ") + text, code, false, text);
+    throw plain;
 }
 
 } // namespace data

@@ -31,7 +31,9 @@ public:
     bool isOpen() const;
     // Connects. Returns false when the before-connect step abandoned the
     // attempt; throws DbError when the server cannot be reached or refuses.
-    bool open();
+    // `announce` emits connected() afterwards; a silent reopen after a loss
+    // (see runAgainAfterLoss) does not, since whoever was reading goes on.
+    bool open(bool announce = true);
     // Connects when not connected; throws DbError when that fails or was
     // abandoned. Statements call this first, as a closed connection connects
     // on first use.
@@ -45,6 +47,15 @@ public:
     // first so that the next use opens it again with a fresh session set-up.
     [[noreturn]] void fail(const QSqlError& error);
 
+    // Called with a statement that failed. When the connection turned out
+    // dead and running the statement again cannot repeat anything (a read
+    // outside a transaction, or a statement the client could not even send:
+    // 2006, "server has gone away", which is also what an idle connection
+    // closed by the server's wait_timeout gives), opens the connection again
+    // without a word and returns true: the caller runs it once more. Never
+    // inside a transaction: what it wrote is gone with the session.
+    bool runAgainAfterLoss(const QSqlError& error, bool plainRead);
+
     static bool isConnectionLostCode(const QString& nativeCode);
 
     // The server's clock minus the workstation's, as wall times, measured
@@ -55,11 +66,24 @@ public:
     // The workstation's clock used for that measure (the terminal's one
     // injectable clock; the system clock unless set).
     void setLocalClock(std::function<QDateTime()> clock) { m_localClock = std::move(clock); }
+    // Set by Transaction while one is open on this connection.
+    bool inTransaction() const { return m_inTransaction; }
+    void setInTransaction(bool on) { m_inTransaction = on; }
 
     // Connect, read and write timeouts in seconds.
     static constexpr int ConnectTimeout = 3;
     static constexpr int ReadTimeout = 30;
     static constexpr int WriteTimeout = 30;
+    // How long a statement waits for a row another session holds before it
+    // gives up (innodb_lock_wait_timeout of the session): well under the
+    // read time-out, so a held row is told apart from a dead server.
+    static constexpr int LockWaitTimeout = 5;
+    // The session's wait_timeout: the server ends a session that sent
+    // nothing for this long, which bounds how long a terminal that dropped
+    // off the network in the middle of an action keeps its row locks. The
+    // next statement of an idle terminal then finds the connection closed
+    // and opens it again without a word (runAgainAfterLoss).
+    static constexpr int IdleTimeout = 180;
 
 signals:
     void connected();      // after every successful open and session set-up
@@ -74,6 +98,7 @@ private:
     bool m_opening = false;
     qint64 m_serverClockOffsetMs = 0;
     std::function<QDateTime()> m_localClock;
+    bool m_inTransaction = false;
 };
 
 } // namespace data

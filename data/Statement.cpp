@@ -46,6 +46,19 @@ bool isNameChar(QChar c)
     return c.isLetterOrNumber() || c == u'_';
 }
 
+// A SELECT that takes no lock and changes nothing: running it again on a new
+// connection gives the same answer it would have given.
+bool isPlainRead(const QString& sql)
+{
+    const QString t = sql.trimmed();
+    if (!t.startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+        return false;
+    const QString lower = t.toLower();
+    return !lower.contains(QLatin1String("for update")) && !lower.contains(QLatin1String("lock in share mode"))
+        && !lower.contains(QLatin1String("get_lock")) && !lower.contains(QLatin1String("release_lock"))
+        && !lower.contains(QLatin1String(" into "));
+}
+
 } // namespace
 
 QString Statement::withValues() const
@@ -111,13 +124,19 @@ QString Statement::withValues() const
 
 Statement& Statement::exec()
 {
-    m_db.ensureOpen();
-    m_query = QSqlQuery(m_db.handle());
-    m_query.setForwardOnly(true);
-    const QString sql = m_binds.empty() ? m_sql : withValues();
-    if (!m_query.exec(sql))
-        m_db.fail(m_query.lastError());
-    return *this;
+    for (int attempt = 0;; ++attempt) {
+        m_db.ensureOpen();
+        m_query = QSqlQuery(m_db.handle());
+        m_query.setForwardOnly(true);
+        // Escaped afresh on each attempt: the escaping belongs to the
+        // connection it is sent on.
+        const QString sql = m_binds.empty() ? m_sql : withValues();
+        if (m_query.exec(sql))
+            return *this;
+        const QSqlError e = m_query.lastError();
+        if (attempt > 0 || !m_db.runAgainAfterLoss(e, isPlainRead(m_sql)))
+            m_db.fail(e);
+    }
 }
 
 bool Statement::exists()
@@ -126,14 +145,41 @@ bool Statement::exists()
     return m_query.next();
 }
 
+QString Statement::listPlaceholders(const QString& prefix, qsizetype count)
+{
+    QString out = QStringLiteral("(");
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i)
+            out += QStringLiteral(", ");
+        out += QLatin1Char(':') + prefix + QString::number(i);
+    }
+    return out + QLatin1Char(')');
+}
+
+Statement& Statement::bindList(const QString& prefix, const QVariantList& values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        bind(prefix + QString::number(i), values.at(i));
+    return *this;
+}
+
 Transaction::Transaction(Database& db)
     : m_db(db)
 {
-    m_db.ensureOpen();
-    QSqlDatabase h = m_db.handle();
-    if (!h.transaction())
-        m_db.fail(h.lastError());
+    // Nothing of the action has been sent before its transaction begins: a
+    // connection found dead here is opened again and the begin sent once
+    // more.
+    for (int attempt = 0;; ++attempt) {
+        m_db.ensureOpen();
+        QSqlDatabase h = m_db.handle();
+        if (h.transaction())
+            break;
+        const QSqlError e = h.lastError();
+        if (attempt > 0 || !m_db.runAgainAfterLoss(e, true))
+            m_db.fail(e);
+    }
     m_active = true;
+    m_db.setInTransaction(true);
 }
 
 Transaction::~Transaction()
@@ -142,42 +188,21 @@ Transaction::~Transaction()
         QSqlDatabase h = m_db.handle();
         if (h.isOpen())
             h.rollback();
+        m_db.setInTransaction(false);
     }
 }
 
 void Transaction::commit()
 {
     QSqlDatabase h = m_db.handle();
+    m_active = false;
     if (!h.commit()) {
         const QSqlError e = h.lastError();
         h.rollback();
-        m_active = false;
+        m_db.setInTransaction(false);
         m_db.fail(e);
     }
-    m_active = false;
-}
-
-NamedLock::NamedLock(Database& db, const QString& name, int timeoutSeconds)
-    : m_db(db)
-    , m_name(name)
-{
-    Statement s(m_db, QStringLiteral("select get_lock(:name, :timeout)"));
-    s.bind(QStringLiteral("name"), m_name).bind(QStringLiteral("timeout"), timeoutSeconds).exec();
-    if (!s.next() || s.value(0).toInt() != 1)
-        throw DbError(QStringLiteral("Não foi possível obter o bloqueio '%1' no servidor.").arg(m_name));
-    m_held = true;
-}
-
-NamedLock::~NamedLock()
-{
-    if (!m_held || !m_db.isOpen())
-        return;
-    try {
-        Statement s(m_db, QStringLiteral("select release_lock(:name)"));
-        s.bind(QStringLiteral("name"), m_name).exec();
-    } catch (const DbError&) {
-        // A lost connection has released the lock with it.
-    }
+    m_db.setInTransaction(false);
 }
 
 } // namespace data

@@ -32,6 +32,12 @@ public:
     // Convenience: runs it and tells whether it returned at least one row.
     bool exists();
 
+    // "(:prefix0, :prefix1, ...)" for an IN list of `count` values that
+    // bindList() then binds one by one: the keys travel as values, never as
+    // text spliced into the statement.
+    static QString listPlaceholders(const QString& prefix, qsizetype count);
+    Statement& bindList(const QString& prefix, const QVariantList& values);
+
     // The statement with its values in, as sent to the server.
     QString withValues() const;
 
@@ -57,23 +63,6 @@ public:
 private:
     Database& m_db;
     bool m_active = false;
-};
-
-// A server-side named lock, held for the lifetime of the object; used to
-// serialise check-then-insert steps across terminals on tables that carry no
-// unique key of their own.
-class NamedLock
-{
-public:
-    NamedLock(Database& db, const QString& name, int timeoutSeconds = 10);
-    ~NamedLock();
-    NamedLock(const NamedLock&) = delete;
-    NamedLock& operator=(const NamedLock&) = delete;
-
-private:
-    Database& m_db;
-    QString m_name;
-    bool m_held = false;
 };
 
 } // namespace data

@@ -147,14 +147,18 @@ void TakeOverScreen::AdvGlowButton1Click()
         loginStep(this);
 
     if (workshop::codeValue(ctx.CODFUNC) > 0) {
+        workshop::ScreenTakeOver r;
         try {
-            workshop::takeOverFromScreen(session().db(), ctx.CODFUNC, m_numped);
+            r = workshop::takeOverFromScreen(session().db(), ctx.CODFUNC, m_numped);
             session().refreshBoth();
         } catch (const data::DbError& e) {
             // The screen stays open; the mechanic may try again or leave.
             ui::reportError(e.message());
             return;
         }
+        if (!r.assigned && !r.takenBy.isEmpty())
+            ui::messages().warn(QStringLiteral("Esta O.S. já foi assumida por %1 em outro terminal.").arg(r.takenBy),
+                                QStringLiteral("Atenção"));
     }
     close();
 }

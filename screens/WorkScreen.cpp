@@ -371,8 +371,8 @@ void WorkScreen::btnIniciarClick()
     } catch (const data::DbError& e) {
         ui::reportError(e.message());
     }
-    if (t == workshop::Transition::AlreadyDone)
-        ui::messages().warn(QStringLiteral("Este conserto já foi iniciado em outro terminal."), kAtencao);
+    if (t != workshop::Transition::Done)
+        ui::messages().warn(workshop::refusalText(t), kAtencao);
 }
 
 void WorkScreen::btnFinalizarClick()
@@ -395,13 +395,13 @@ void WorkScreen::btnFinalizarClick()
         ui::reportError(e.message());
         return;
     }
-    if (res.transition == workshop::Transition::AlreadyDone) {
+    if (res.transition != workshop::Transition::Done) {
         try {
             LiberaBotoes();
         } catch (const data::DbError& e) {
             ui::reportError(e.message());
         }
-        ui::messages().warn(QStringLiteral("Este conserto já foi finalizado em outro terminal."), kAtencao);
+        ui::messages().warn(workshop::refusalText(res.transition), kAtencao);
         return;
     }
     if (res.orderComplete)
@@ -425,8 +425,12 @@ void WorkScreen::btnSolicitacaoClick()
                 return;
             const workshop::Transition t = r.reopen();
             LiberaBotoes();
-            if (t == workshop::Transition::AlreadyDone) {
-                ui::messages().warn(QStringLiteral("Este conserto já foi reaberto em outro terminal."), kAtencao);
+            if (t != workshop::Transition::Done) {
+                // Reopened meanwhile elsewhere: what the screen showed is gone.
+                ui::messages().warn(t == workshop::Transition::FoundUnderRepair
+                                        ? QStringLiteral("Este conserto já foi reaberto em outro terminal.")
+                                        : workshop::refusalText(t),
+                                    kAtencao);
                 return;
             }
         }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Starts a private MariaDB server for the demo, the tests or the benchmarks.
 #   scripts/db-start.sh DIR
+# The server's default sql_mode is MySQL 8's (ONLY_FULL_GROUP_BY among it),
+# so that whatever the terminal runs without its own session set-up fails.
 # DIR holds the data folder, the socket, the log and an env file with the
 # connection settings (host, port, generated password). The server listens on
 # loopback only, on a free port. Stop it with scripts/db-stop.sh DIR.
@@ -43,6 +45,7 @@ SQL
   --pid-file="$DIR/mariadb.pid" --log-error="$DIR/mariadb.err" \
   --skip-name-resolve --init-file="$INIT" \
   --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
+  --sql-mode=ONLY_FULL_GROUP_BY,STRICT_TRANS_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION \
   --innodb-buffer-pool-size=512M --innodb-flush-log-at-trx-commit=2 \
   --max-connections=200 >/dev/null 2>&1 &
 

@@ -199,7 +199,14 @@ QString statusPictureFolder()
 #ifdef Q_OS_WIN
     return QStringLiteral("C:\\BKP\\IMAGENS");
 #else
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("imagens"));
+    // Beside the program in a build folder; in share/vantorel/imagens of the
+    // installation prefix for an installed program (/usr/bin/vantorel).
+    const QDir exe(QCoreApplication::applicationDirPath());
+    const QString beside = exe.filePath(QStringLiteral("imagens"));
+    const QString installed = QDir::cleanPath(exe.filePath(QStringLiteral("../share/vantorel/imagens")));
+    if (!QFileInfo(beside).isDir() && QFileInfo(installed).isDir())
+        return installed;
+    return beside;
 #endif
 }
 

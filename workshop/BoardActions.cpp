@@ -2,6 +2,7 @@
 
 #include "data/AppLog.h"
 #include "data/Statement.h"
+#include "workshop/OrderLock.h"
 #include "workshop/Technicians.h"
 #include "workshop/TextHelpers.h"
 #include "workshop/UserContext.h"
@@ -44,10 +45,10 @@ where numped=:numped)"));
 void takeOverFromBoard(data::Database& db, const QString& codfunc, const QString& numped)
 {
     const QVariant order = digitsValue(numped);
-    // The lock outlives the transaction: a second terminal checks for the
-    // record only after this one's insert is committed.
-    TecnicosLock lock(db, order);
     data::Transaction tx(db);
+    // A second terminal checks for the record only after this one's insert
+    // is committed.
+    lockServiceOrders(db, {order});
     assignTechnician(db, codfunc, numped);
     ensureTechnician(db, digitsValue(codfunc), QStringLiteral("T"), order);
     tx.commit();
@@ -55,11 +56,33 @@ void takeOverFromBoard(data::Database& db, const QString& codfunc, const QString
                    QStringLiteral("assumiu o serviço pelo quadro (funcionário %1)").arg(codfunc));
 }
 
-void takeOverFromScreen(data::Database& db, const QString& codfunc, const QString& numped)
+ScreenTakeOver takeOverFromScreen(data::Database& db, const QString& codfunc, const QString& numped)
 {
-    assignTechnician(db, codfunc, numped);
-    applog::action(whoForLog(userContext()), numped, {},
-                   QStringLiteral("assumiu o serviço (funcionário %1)").arg(codfunc));
+    ScreenTakeOver r;
+    const QVariant employee = digitsValue(codfunc);
+    const QVariant order = digitsValue(numped);
+    data::Statement update(db, assignWaitingTechnicianSql());
+    update.bind(QStringLiteral("codfunc"), employee).bind(QStringLiteral("numped"), order).exec();
+    if (update.numRowsAffected() > 0) {
+        r.assigned = true;
+        applog::action(whoForLog(userContext()), numped, {},
+                       QStringLiteral("assumiu o serviço (funcionário %1)").arg(codfunc));
+        return r;
+    }
+    data::Statement who(db, QStringLiteral(R"(select pedido.codfuncTecnico, cadfunc.nome from pedido
+left join cadfunc on cadfunc.codfunc=pedido.codfuncTecnico
+where pedido.numped=:numped)"));
+    who.bind(QStringLiteral("numped"), order).exec();
+    if (!who.next())
+        return r;
+    if (who.value(0).toLongLong() == employee.toLongLong()) {
+        r.assigned = true;
+        return r;
+    }
+    r.takenBy = who.value(1).toString().trimmed();
+    if (r.takenBy.isEmpty())
+        r.takenBy = who.value(0).toString();
+    return r;
 }
 
 } // namespace workshop

@@ -24,8 +24,18 @@ void putOnHold(data::Database& db, const QString& numped);
 // written then.
 void takeOverFromBoard(data::Database& db, const QString& codfunc, const QString& numped);
 
+// What the take-over screen's assignment found.
+struct ScreenTakeOver
+{
+    bool assigned = false; // the order is this employee's now
+    QString takenBy;       // otherwise: the technician another terminal made it (name, or code)
+};
+
 // The take-over screen's assignment: only the technician of the service
-// order, no technician record.
-void takeOverFromScreen(data::Database& db, const QString& codfunc, const QString& numped);
+// order, no technician record, and only while the order still has no
+// technician (the login's own assignment may already have made it this
+// employee's). An order taken over meanwhile on another terminal is left as
+// it is.
+ScreenTakeOver takeOverFromScreen(data::Database& db, const QString& codfunc, const QString& numped);
 
 } // namespace workshop

@@ -87,7 +87,7 @@ LoginOutcome checkLogin(Session& session, const QString& name, const QString& pa
     // the order shown there.
     const QString takeOver = openTakeOverOrder();
     if (!takeOver.isEmpty()) {
-        data::Statement(session.db(), assignTechnicianSql())
+        data::Statement(session.db(), assignWaitingTechnicianSql())
             .bind(QStringLiteral(":codfunc"), SoNumeros(ctx.CODFUNC))
             .bind(QStringLiteral(":numped"), SoNumeros(takeOver))
             .exec();

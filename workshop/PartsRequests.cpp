@@ -3,6 +3,7 @@
 #include "data/AppLog.h"
 #include "data/Statement.h"
 #include "data/Values.h"
+#include "workshop/OrderLock.h"
 #include "workshop/UserContext.h"
 #include "workshop/Technicians.h"
 #include "workshop/TextHelpers.h"
@@ -68,8 +69,10 @@ InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsReques
     const QVariant ptabela = r.ptabela.isNull() ? QVariant(QMetaType::fromType<double>()) : r.ptabela;
 
     InsertedPartsRequest out;
-    TecnicosLock lock(db, numped);
     data::Transaction tx(db);
+    // Serialises the technician record's check and insert with the order's
+    // other actions.
+    lockServiceOrders(db, {numped});
     data::Statement insert(db, insertRequestSql());
     insert.bind(QStringLiteral("codusur"), SoNumeros(r.codusuario))
         .bind(QStringLiteral("usuario"), r.usuario)

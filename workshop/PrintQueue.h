@@ -22,10 +22,12 @@ struct PrintJob
 // Rebuilds the problem item's group: drops the earlier group, queues once
 // each item line of the work screen's item list that is still unprinted,
 // marks those lines printed ('S'), and leaves the group released ('N').
-// Set-based: three statements whatever the number of lines. Run it inside
-// the caller's transaction, which is what keeps other sessions from ever
-// seeing a half-built group; for that reason the rows are written released
-// at once rather than held back ('O') and released by a fourth statement.
+// A fixed number of statements whatever the number of lines; it reads keys
+// without locking and writes by primary key, so it locks only the rows it
+// writes (never the queue's history). Run it inside the caller's
+// transaction, which is what keeps other sessions from ever seeing a
+// half-built group; for that reason the rows are written released at once
+// rather than held back ('O') and released by a later statement.
 void GerarImpressaoOS(data::Database& db, const PrintJob& job);
 
 } // namespace workshop

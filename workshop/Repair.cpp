@@ -4,6 +4,7 @@
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/Clock.h"
+#include "workshop/OrderLock.h"
 #include "workshop/PrintQueue.h"
 #include "workshop/Technicians.h"
 #include "workshop/TextHelpers.h"
@@ -49,6 +50,18 @@ QString digits(const QVariant& v)
 }
 
 } // namespace
+
+QString refusalText(Transition t)
+{
+    switch (t) {
+    case Transition::Done: return {};
+    case Transition::FoundUnderRepair: return QStringLiteral("Este conserto já foi iniciado em outro terminal.");
+    case Transition::FoundFinished: return QStringLiteral("Este conserto já foi finalizado em outro terminal.");
+    case Transition::FoundNotStarted: return QStringLiteral("O problema ainda não foi iniciado");
+    case Transition::FoundMissing: return QStringLiteral("Este problema não existe mais; foi excluído em outro terminal.");
+    }
+    return {};
+}
 
 QString itemLinesSql(const QString& firstSelect, const QString& secondSelect)
 {
@@ -99,11 +112,19 @@ QString Repair::trimmed(const QString& text)
 
 void Repair::assignBox()
 {
+    // The lines' keys read without locking, then written by key: the
+    // office's pedidoitens may have no index on codproblema.
+    data::Statement keys(m_db, QStringLiteral(R"(select coditem from pedidoitens where codproblema=:codproblema)"));
+    keys.bind(QStringLiteral("codproblema"), digits(m_target.codproblema)).exec();
+    QVariantList lines;
+    while (keys.next())
+        lines << keys.value(0);
+    if (lines.isEmpty())
+        return;
+    // %1 is the placeholders of the keys (fixed text, values bound).
     data::Statement s(m_db, QStringLiteral(R"(update pedidoitens set codbox=:codbox
-where codproblema=:codproblema)"));
-    s.bind(QStringLiteral("codbox"), SoNumeros(m_user.CODBOX))
-        .bind(QStringLiteral("codproblema"), digits(m_target.codproblema))
-        .exec();
+where coditem in %1)").arg(data::Statement::listPlaceholders(QStringLiteral("k"), lines.size())));
+    s.bind(QStringLiteral("codbox"), SoNumeros(m_user.CODBOX)).bindList(QStringLiteral("k"), lines).exec();
 }
 
 RepairButtons Repair::buttons()
@@ -157,16 +178,35 @@ SET data = current_date
         .exec();
 }
 
+void Repair::lockOrder()
+{
+    lockServiceOrders(m_db, {m_target.problemNumped, m_target.headerNumped});
+}
+
+Transition Repair::found()
+{
+    data::Statement s(m_db, QStringLiteral(R"(select status, dtinicio, dtfim from problemaitens where codproblema=:codproblema)"));
+    s.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
+    if (!s.next())
+        return Transition::FoundMissing;
+    const QString status = data::valueText(s.value(0));
+    if (status == QLatin1String("F") || !s.value(2).isNull())
+        return Transition::FoundFinished;
+    if (status == QLatin1String("M") || !s.value(1).isNull())
+        return Transition::FoundUnderRepair;
+    return Transition::FoundNotStarted;
+}
+
 Transition Repair::start()
 {
     const QString numped = digits(m_target.headerNumped);
     const QString codfunc = SoNumeros(m_user.CODFUNC);
-    // The technician record is a check and an insert: serialise them across
-    // terminals for this order, from before the transaction to after commit.
-    TecnicosLock lock(m_db, numped.toLongLong());
     data::Transaction tx(m_db);
+    lockOrder();
 
-    // A NULL status is neither 'M' nor 'F': such an item can be started.
+    // Only a problem item that is neither under repair nor finished: the way
+    // back from finished is the reopen. A NULL status is neither 'M' nor 'F':
+    // such an item can be started.
     data::Statement upd(m_db, QStringLiteral(R"(update problemaitens set
 status ='M'
 , codusur= :codusur
@@ -175,14 +215,14 @@ status ='M'
 , hrinicio =current_time
 , problemaitens.codbox=:codbox
 where codproblema=:codproblema
-and (status <>'M' or status is null))"));
+and (status not in ('M','F') or status is null))"));
     upd.bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
         .bind(QStringLiteral("usuario"), m_user.USUARIO)
         .bind(QStringLiteral("codbox"), m_user.CODBOX)
         .bind(QStringLiteral("codproblema"), m_target.codproblema)
         .exec();
     if (upd.numRowsAffected() < 1)
-        return Transition::AlreadyDone; // rolled back: nothing of ours is left
+        return found(); // rolled back: nothing of ours is left
 
     writeLog(LogIniciado);
 
@@ -211,6 +251,8 @@ FinishResult Repair::finish()
 {
     FinishResult r;
     data::Transaction tx(m_db);
+    lockOrder();
+    // Only a started problem item that is not finished yet.
     data::Statement upd(m_db, QStringLiteral(R"(update problemaitens set
 status ='F'
 , dtfim =current_date
@@ -218,17 +260,22 @@ status ='F'
 , codusurFim=:codusur
 , usuarioFim=:usuario
 where codproblema=:codproblema
-and (status <>'F' or status is null))"));
+and (status <>'F' or status is null)
+and dtinicio is not null)"));
     upd.bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
         .bind(QStringLiteral("usuario"), m_user.USUARIO)
         .bind(QStringLiteral("codproblema"), m_target.codproblema)
         .exec();
-    if (upd.numRowsAffected() < 1)
+    if (upd.numRowsAffected() < 1) {
+        r.transition = found();
         return r;
+    }
     r.transition = Transition::Done;
 
     writeLog(LogFinalizado);
 
+    // The first plain read of the transaction, after the order's lock was
+    // granted: it sees every other finish of the order that committed.
     const QString numped = digits(m_target.problemNumped);
     data::Statement open(m_db, QStringLiteral(R"(select codproblema from problemaitens where numped=:numped
 and dtfim is null)"));
@@ -264,6 +311,7 @@ and status<>'R')"));
 Transition Repair::reopen()
 {
     data::Transaction tx(m_db);
+    lockOrder();
     // Only a finished problem item is reopened.
     data::Statement upd(m_db, QStringLiteral(R"(update problemaitens set dtfim=null
 ,status ='M'
@@ -271,7 +319,7 @@ where codproblema=:codproblema
 and status ='F')"));
     upd.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
     if (upd.numRowsAffected() < 1)
-        return Transition::AlreadyDone;
+        return found();
     writeLog(LogReabertura);
     tx.commit();
     applog::action(whoForLog(m_user), digits(m_target.headerNumped), data::valueText(m_target.codproblema),

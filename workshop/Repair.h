@@ -26,17 +26,27 @@ struct RepairButtons
     bool finalizar = true; // dtfim is NULL
 };
 
-// What a guarded transition did.
+// What a guarded transition did. Each transition acts only on the state the
+// screen showed (start: not started; finish: started and not finished;
+// reopen: finished). When another terminal moved the problem item meanwhile,
+// nothing is written and the state found is returned instead.
 enum class Transition {
-    Done,        // the problem item moved and every other write of the action ran
-    AlreadyDone, // the guarded statement changed no row: nothing was written
+    Done,             // the problem item moved and every other write of the action ran
+    FoundUnderRepair, // refused: it is under repair
+    FoundFinished,    // refused: it is finished
+    FoundNotStarted,  // refused: it was never started
+    FoundMissing,     // refused: the problem item is gone
 };
 
 struct FinishResult
 {
-    Transition transition = Transition::AlreadyDone;
+    Transition transition = Transition::FoundFinished;
     bool orderComplete = false; // no problem item of the order is left open
 };
+
+// The warning for a transition refused because another terminal moved the
+// problem item first; empty for Done.
+QString refusalText(Transition t);
 
 // Log texts of the three transitions.
 inline constexpr const char* LogIniciado = "INICIADO O CONSERTO DO PROBLEMA: ";
@@ -85,13 +95,15 @@ public:
     // The problem item has no start date (finish refused).
     bool notStarted();
 
-    // The writes of a start, all in one transaction, under the technician
-    // lock of the order. Throws DbError after rolling everything back.
+    // The writes of a start, all in one transaction, under the lock of the
+    // order's row. Throws DbError after rolling everything back.
     Transition start();
     // The writes of a finish and, when it was the last open problem item, the
-    // order's completion; one transaction.
+    // order's completion; one transaction under the lock of the order's row,
+    // so that of two finishes at the same moment exactly one completes it.
     FinishResult finish();
-    // Back from finished to under repair; one transaction.
+    // Back from finished to under repair; one transaction, under the same
+    // lock.
     Transition reopen();
 
     // The mechanic's observation: written to the problem item, then stamped
@@ -104,6 +116,9 @@ public:
 
 private:
     void writeLog(const char* action);
+    void lockOrder();
+    // The state found after a guard matched no row.
+    Transition found();
 
     data::Database& m_db;
     RepairTarget m_target;

@@ -1,20 +1,17 @@
 #include "workshop/Technicians.h"
 
-#include "data/Values.h"
-
 namespace workshop {
-
-TecnicosLock::TecnicosLock(data::Database& db, const QVariant& numped)
-    : m_lock(db, QStringLiteral("vantorel.tecnicos.") + data::valueText(numped))
-{
-}
 
 namespace {
 
+// A plain read: it locks none of the table's rows, which the office side
+// keeps for years without an index on these columns. The null-safe
+// comparison matches the NULL the insert writes for a user without an
+// employee record.
 const QString kTechnicianRecorded = QStringLiteral(R"(SELECT codfunc FROM tecnicos
 WHERE tipo=:tipo
 AND NUMPED = :numped
-AND codfunc = :codfunc)");
+AND codfunc <=> :codfunc)");
 
 const QString kRecordTechnician = QStringLiteral(R"(insert into tecnicos set
 codfunc=:codfunc
@@ -27,6 +24,13 @@ QString assignTechnicianSql()
 {
     return QStringLiteral(R"(update pedido set codfuncTecnico=:codfunc
 where numped=:numped)");
+}
+
+QString assignWaitingTechnicianSql()
+{
+    return QStringLiteral(R"(update pedido set codfuncTecnico=:codfunc
+where numped=:numped
+and codfuncTecnico=0)");
 }
 
 bool ensureTechnician(data::Database& db, const QVariant& codfunc, const QString& tipo, const QVariant& numped)

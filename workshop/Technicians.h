@@ -7,26 +7,21 @@
 
 namespace workshop {
 
-// Serialises the technician-record check and insert of one service order
-// across terminals: `tecnicos` has no unique key, so two terminals checking
-// at the same moment would both insert. Take the lock BEFORE the action's
-// transaction begins and keep it until after the commit.
-class TecnicosLock
-{
-public:
-    TecnicosLock(data::Database& db, const QVariant& numped);
-
-private:
-    data::NamedLock m_lock;
-};
-
 // Writes the technician record (employee, role, service order) unless it is
-// there already. Returns true when a row was inserted. Run it inside the
-// action's transaction, under a TecnicosLock of the same service order.
+// there already. Returns true when a row was inserted. `tecnicos` carries no
+// unique key, so the check and the insert must not run on two terminals at
+// once: run it inside the action's transaction after lockServiceOrders() of
+// the same service order. An empty employee code is written as NULL, and the
+// check finds such a row as the insert writes it.
 bool ensureTechnician(data::Database& db, const QVariant& codfunc, const QString& tipo, const QVariant& numped);
 
 // Makes an employee the technician of a service order: binds :codfunc and
 // :numped.
 QString assignTechnicianSql();
+
+// The same, only while the order is still waiting for a technician
+// (codfuncTecnico 0): the take-over screen's assignment, which must not take
+// an order that another terminal took meanwhile.
+QString assignWaitingTechnicianSql();
 
 } // namespace workshop

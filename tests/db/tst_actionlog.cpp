@@ -120,11 +120,11 @@ private slots:
         const workshop::UserContext user = ana(); // the repair keeps a reference
         workshop::Repair repair(*m_db, target(), user);
         QCOMPARE(repair.start(), workshop::Transition::Done);
-        QCOMPARE(repair.start(), workshop::Transition::AlreadyDone);
+        QCOMPARE(repair.start(), workshop::Transition::FoundUnderRepair);
         QCOMPARE(repair.finish().transition, workshop::Transition::Done);
-        QCOMPARE(repair.finish().transition, workshop::Transition::AlreadyDone);
+        QCOMPARE(repair.finish().transition, workshop::Transition::FoundFinished);
         QCOMPARE(repair.reopen(), workshop::Transition::Done);
-        QCOMPARE(repair.reopen(), workshop::Transition::AlreadyDone);
+        QCOMPARE(repair.reopen(), workshop::Transition::FoundUnderRepair);
         QCOMPARE(actions(), (QStringList{u"usuario=ANA (cód. 7)|os=100|problema=10|início do conserto"_s,
                                          u"usuario=ANA (cód. 7)|os=100|problema=10|fim do conserto; O.S. concluída"_s,
                                          u"usuario=ANA (cód. 7)|os=100|problema=10|reabertura do conserto"_s}));
@@ -166,7 +166,8 @@ private slots:
     }
 
     // The server closes the terminal's session: one loss, then one recovery
-    // when the next use opens the connection again.
+    // when the next use opens the connection again (a read is simply run
+    // again on the new session).
     void lostAndRecovered()
     {
         m_db->open();
@@ -175,13 +176,10 @@ private slots:
         QVERIFY(id.next());
         const qint64 session = id.value(0).toLongLong();
         m_tdb->exec(u"kill connection %1"_s.arg(session));
-        data::Statement afterKill(*m_db, u"select 1"_s);
-        try {
-            afterKill.exec();
-            QFAIL("the killed session answered");
-        } catch (const data::DbError& e) {
-            QVERIFY(e.connectionLost());
-        }
+        data::Statement afterKill(*m_db, u"select connection_id()"_s);
+        afterKill.exec();
+        QVERIFY(afterKill.next());
+        QVERIFY(afterKill.value(0).toLongLong() != session);
         for (int i = 0; i < 2; ++i) {
             data::Statement again(*m_db, u"select 1"_s);
             again.exec(); // opens the connection again

@@ -9,6 +9,7 @@
 #include "screens/ProblemsScreen.h"
 #include "workshop/BoardActions.h"
 #include "workshop/Login.h"
+#include "workshop/OrderLock.h"
 #include "workshop/Technicians.h"
 #include "workshop/UserContext.h"
 
@@ -340,8 +341,8 @@ private slots:
                     if (id == 1) {
                         workshop::takeOverFromBoard(db, QStringLiteral("7"), numped);
                     } else {
-                        workshop::TecnicosLock lock(db, qint64(1000 + i));
                         data::Transaction tx(db);
+                        workshop::lockServiceOrders(db, {qint64(1000 + i)});
                         workshop::ensureTechnician(db, qint64(7), QStringLiteral("T"), qint64(1000 + i));
                         tx.commit();
                     }

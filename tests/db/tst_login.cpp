@@ -121,6 +121,13 @@ private slots:
                                            << untouched;
         QTest::newRow("quote in the password") << "MARIA" << "' or ''='" << LoginOutcome::WrongCredentials
                                                << untouched;
+        // A backslash before the quote: what a hand-made escape that only
+        // doubles quotes lets through, and what the server reads as an escaped
+        // quote unless NO_BACKSLASH_ESCAPES is off for the session.
+        QTest::newRow("backslash before a quote in the name")
+            << "\' OR 1=1)#" << "x" << LoginOutcome::WrongCredentials << untouched;
+        QTest::newRow("backslash before a quote in the password")
+            << "MARIA" << "\' OR 1=1 OR senha=\'" << LoginOutcome::WrongCredentials << untouched;
         QTest::newRow("quotes held by the user's own login and password")
             << "D'AVILA" << "q'1" << LoginOutcome::Ok
             << QStringList{"D'AVILA", "50", "10", "7", "2", "BOX SETE", "Elétrica"};

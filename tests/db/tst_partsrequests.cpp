@@ -22,6 +22,7 @@ private slots:
 
     void insertWrites_data();
     void insertWrites();
+    void technicianRecordedOncePerOrder_data();
     void technicianRecordedOncePerOrder();
     void failedTechnicianRecordLeavesNoRequest();
 
@@ -167,14 +168,27 @@ void tst_PartsRequests::insertWrites()
     QCOMPARE(row[11].toLongLong(), out.codsolicitacao);
 }
 
+void tst_PartsRequests::technicianRecordedOncePerOrder_data()
+{
+    QTest::addColumn<QString>("codfunc");
+    QTest::addColumn<QString>("employee"); // how the record's codfunc is found
+    QTest::newRow("employee") << QStringLiteral("40") << QStringLiteral("codfunc=40");
+    // A user without an employee record: the record holds NULL, and is found
+    // as such by the next request.
+    QTest::newRow("user without employee") << QString() << QStringLiteral("codfunc is null");
+}
+
 void tst_PartsRequests::technicianRecordedOncePerOrder()
 {
+    QFETCH(QString, codfunc);
+    QFETCH(QString, employee);
     // A take-over record (role T) of the same employee does not count.
-    m_tdb->exec(QStringLiteral("insert into tecnicos (codfunc, tipo, numped) values (40, 'T', 500)"));
+    m_tdb->exec(QStringLiteral("insert into tecnicos (codfunc, tipo, numped) values (?, 'T', 500)"),
+                {codfunc.isNull() ? QVariant() : QVariant(codfunc.toInt())});
     workshop::NewPartsRequest r;
     r.codusuario = QStringLiteral("12");
     r.usuario = QStringLiteral("ANA");
-    r.codfunc = QStringLiteral("40");
+    r.codfunc = codfunc;
     r.codbox = QStringLiteral("3");
     r.codprod = QStringLiteral("101");
     r.ptabela = 35.5;
@@ -189,8 +203,9 @@ void tst_PartsRequests::technicianRecordedOncePerOrder()
     QVERIFY(workshop::insertPartsRequest(*m_db, r).technicianRecorded);  // other order
 
     QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 4);
-    QCOMPARE(m_tdb->count(QStringLiteral("tecnicos"), QStringLiteral("codfunc=40 and tipo='O' and numped=500")), 1);
-    QCOMPARE(m_tdb->count(QStringLiteral("tecnicos"), QStringLiteral("codfunc=40 and tipo='O' and numped=501")), 1);
+    QCOMPARE(m_tdb->count(QStringLiteral("tecnicos"), employee + QStringLiteral(" and tipo='O' and numped=500")), 1);
+    QCOMPARE(m_tdb->count(QStringLiteral("tecnicos"), employee + QStringLiteral(" and tipo='O' and numped=501")), 1);
+    QCOMPARE(m_tdb->count(QStringLiteral("tecnicos"), QStringLiteral("tipo='O'")), 2);
     QCOMPARE(m_tdb->count(QStringLiteral("tecnicos"), QStringLiteral("tipo='T'")), 1);
 }
 

@@ -8,6 +8,8 @@
 #include "workshop/PrintQueue.h"
 #include "workshop/Repair.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -26,6 +28,7 @@ private slots:
     void group_data();
     void group();
     void otherGroupsAndOrdersUntouched();
+    void queueStaysFreeWhileAGroupIsRebuilt();
 
 private:
     // "codprod|qt|codfunc|impresso"; codfunc "null" for NULL.
@@ -165,6 +168,69 @@ void TestPrintQueue::otherGroupsAndOrdersUntouched()
     QCOMPARE(t.count("pedidoitens", "impresso='S' and numped=? and codproblema=?", {kOrder, kProblem}), 1);
     // Without a box to assign, codbox is left alone.
     QCOMPARE(t.count("pedidoitens", "codbox is not null"), 0);
+}
+
+// The printing program appends to the queue and marks what it printed while a
+// terminal's start is still open: the start holds only the rows it writes.
+// The queue carries years of history and no index on CodProblema.
+void TestPrintQueue::queueStaysFreeWhileAGroupIsRebuilt()
+{
+    TestDatabase t(QStringLiteral("tst_printqueue"));
+    REQUIRE_DB(t);
+    t.exec("insert into cadfunc (codfunc, nome) values (1, 'JOAO')");
+    t.exec("insert into cadprod (codprod, descricao, revenda) values (1, 'FILTRO', 'S')");
+    t.exec("insert into pedido (numped, tipoos, status) values (?, 'S', 'A'), (?, 'S', 'A')", {kOrder, kOrder + 1});
+    t.exec("insert into pedidoitens (numped, codprod, codproblema, qt, codfunc, impresso) values "
+           "(?, 1, ?, 1, 1, 'N'), (?, 1, ?, 1, 1, 'N')",
+           {kOrder, kProblem, kOrder + 1, kOtherProblem});
+    t.exec("insert into imprimir (numped, codprod, impressao, qtde, Box, CodProblema) "
+           "select 1, 1, 'I', 1, 'HIST', 1000 + seq from seq_1_to_300");
+    t.exec("insert into imprimir (numped, codprod, impressao, qtde, Box, CodProblema) values (?, 9, 'N', 1, 'VELHO', ?)",
+           {kOrder, kProblem});
+
+    auto rebuild = [](data::Database& db, int order, int problem) {
+        workshop::PrintJob job;
+        job.codproblema = problem;
+        job.numped = order;
+        job.nomeBox = QStringLiteral("B");
+        job.assignBox = QStringLiteral("4");
+        workshop::GerarImpressaoOS(db, job);
+    };
+
+    data::Database db(QStringLiteral("tst_printqueue_open"));
+    db.setSettings(t.settings());
+    data::Transaction tx(db);
+    rebuild(db, kOrder, kProblem);
+
+    // The printing program, which would give up after one second of waiting:
+    // it appends, and marks a printed row by its key.
+    QSqlQuery printer(t.admin());
+    QVERIFY(printer.exec(QStringLiteral("set session innodb_lock_wait_timeout = 1")));
+    QVERIFY2(printer.exec(QStringLiteral("insert into imprimir (numped, codprod, impressao, qtde, Box, CodProblema) "
+                                         "values (7, 1, 'N', 1, 'CAIXA', 999)")),
+             qPrintable(printer.lastError().text()));
+    QVERIFY2(printer.exec(QStringLiteral("update imprimir set impressao='S' where codimprimir=5")),
+             qPrintable(printer.lastError().text()));
+    QVERIFY2(printer.exec(QStringLiteral("update pedidoitens set qt=2 where codproblema=%1").arg(kOtherProblem)),
+             qPrintable(printer.lastError().text()));
+
+    // A second terminal's start on another order, at the same moment.
+    {
+        data::Database second(QStringLiteral("tst_printqueue_second"));
+        second.setSettings(t.settings());
+        second.open();
+        data::Statement(second, QStringLiteral("set session innodb_lock_wait_timeout = 1")).exec();
+        data::Transaction tx2(second);
+        rebuild(second, kOrder + 1, kOtherProblem);
+        tx2.commit();
+    }
+    tx.commit();
+
+    QCOMPARE(t.count("imprimir", "CodProblema=? and Box='B'", {kProblem}), 1);
+    QCOMPARE(t.count("imprimir", "CodProblema=? and Box='VELHO'", {kProblem}), 0);
+    QCOMPARE(t.count("imprimir", "CodProblema=? and Box='B'", {kOtherProblem}), 1);
+    QCOMPARE(t.count("imprimir", "CodProblema=999"), 1);
+    QCOMPARE(t.count("imprimir", "Box='HIST'"), 300);
 }
 
 QTEST_MAIN(TestPrintQueue)

@@ -9,11 +9,16 @@
 
 #include <QDate>
 #include <QSemaphore>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
 #include <atomic>
+#include <barrier>
+#include <thread>
 
 using workshop::Transition;
+Q_DECLARE_METATYPE(workshop::Transition)
 
 namespace {
 
@@ -66,6 +71,8 @@ private slots:
     void reopen();
     void failureInTheMiddleLeavesNoTrace();
     void twoTerminalsStartAtOnce();
+    void lastTwoFinishesAtOnce();
+    void rowHeldByAnotherSession();
     void observation_data();
     void observation();
 
@@ -115,25 +122,37 @@ QString TestRepair::problemStatus(int codproblema)
 void TestRepair::start_data()
 {
     QTest::addColumn<QVariant>("status");
-    QTest::addColumn<bool>("moves");
-    QTest::newRow("not started") << QVariant(QStringLiteral("A")) << true;
-    QTest::newRow("NULL status") << QVariant() << true;
-    QTest::newRow("already under repair") << QVariant(QStringLiteral("M")) << false;
+    QTest::addColumn<Transition>("result");
+    QTest::newRow("not started") << QVariant(QStringLiteral("A")) << Transition::Done;
+    QTest::newRow("NULL status") << QVariant() << Transition::Done;
+    QTest::newRow("already under repair") << QVariant(QStringLiteral("M")) << Transition::FoundUnderRepair;
+    // The way back from finished is the reopen, never a start.
+    QTest::newRow("finished") << QVariant(QStringLiteral("F")) << Transition::FoundFinished;
 }
 
 void TestRepair::start()
 {
     QFETCH(QVariant, status);
-    QFETCH(bool, moves);
-    m_tdb->exec("update problemaitens set status=? where codproblema=?", {status, kProblem});
+    QFETCH(Transition, result);
+    const bool moves = result == Transition::Done;
+    const bool earlier = status.toString() == QLatin1String("M") || status.toString() == QLatin1String("F");
+    m_tdb->exec("update problemaitens set status=?, dtinicio=if(?, '2024-03-01', null), hrinicio=if(?, '08:00:00', null),"
+                " usuario=if(?, 'BETO', null), dtfim=if(?='F', '2024-03-02', null) where codproblema=?",
+                {status, earlier, earlier, earlier, status, kProblem});
     // An unprinted group queued by an earlier start: a start that does not
     // happen must leave it for the printer.
     m_tdb->exec("insert into imprimir (numped, codprod, impressao, qtde, Box, CodProblema) values (?, 9, 'N', 1, 'X', ?)",
                 {kOrder, kProblem});
+    // Lines of the order's other problem item and of another order with the
+    // same product: the start's box and marking stay off them.
+    m_tdb->exec("insert into pedidoitens (numped, codprod, codproblema, qt, codfunc, impresso, codbox) values "
+                "(?, 1, ?, 1, 1, 'N', 8), (?, 1, ?, 1, 1, 'N', 8)",
+                {kOrder, kOther, kOrder + 1, kOther + 1});
 
     const workshop::UserContext u = user();
     workshop::Repair r(*m_db, target(), u);
-    QCOMPARE(r.start(), moves ? Transition::Done : Transition::AlreadyDone);
+    QCOMPARE(r.start(), result);
+    QCOMPARE(m_tdb->count("pedidoitens", "codproblema<>? and codbox=8 and impresso='N'", {kProblem}), 2);
 
     QCOMPARE(m_tdb->count("log_sistema"), moves ? 1 : 0);
     QCOMPARE(m_tdb->count("tecnicos"), moves ? 1 : 0);
@@ -159,7 +178,14 @@ void TestRepair::start()
     } else {
         QCOMPARE(m_tdb->count("imprimir", "CodProblema=? and codprod=9 and impressao='N'", {kProblem}), 1);
         QCOMPARE(m_tdb->count("imprimir"), 1);
-        QCOMPARE(m_tdb->count("pedidoitens", "impresso='N'"), 2);
+        QCOMPARE(m_tdb->count("pedidoitens", "codproblema=? and impresso='N'", {kProblem}), 2);
+        // The other terminal's start stamps stay.
+        const auto row = m_tdb->rows("select usuario, dtinicio, hrinicio, dtfim from problemaitens where codproblema=?",
+                                     {kProblem}).value(0);
+        QCOMPARE(row.value(0).toString(), QStringLiteral("BETO"));
+        QCOMPARE(row.value(1).toDate(), QDate(2024, 3, 1));
+        QCOMPARE(row.value(2).toString().left(5), QStringLiteral("08:00"));
+        QCOMPARE(row.value(3).isNull(), status.toString() != QLatin1String("F"));
     }
 }
 
@@ -226,6 +252,7 @@ void TestRepair::finish_data()
     QTest::newRow("finished elsewhere") << QVariant(QStringLiteral("F")) << true << false;
 }
 
+
 void TestRepair::finish()
 {
     QFETCH(QVariant, status);
@@ -240,7 +267,7 @@ void TestRepair::finish()
     if (!started)
         return;
     const workshop::FinishResult res = r.finish();
-    QCOMPARE(res.transition, moves ? Transition::Done : Transition::AlreadyDone);
+    QCOMPARE(res.transition, moves ? Transition::Done : Transition::FoundFinished);
     QCOMPARE(res.orderComplete, false); // the other problem item is open
     QCOMPARE(m_tdb->count("log_sistema", "log like 'FINALIZADO%'"), moves ? 1 : 0);
     QCOMPARE(problemStatus(), moves ? QStringLiteral("F") : status.toString());
@@ -313,27 +340,38 @@ void TestRepair::completion()
 void TestRepair::reopen_data()
 {
     QTest::addColumn<QString>("status");
-    QTest::addColumn<bool>("moves");
-    QTest::newRow("finished") << "F" << true;
-    QTest::newRow("reopened elsewhere") << "M" << false;
+    QTest::addColumn<Transition>("result");
+    QTest::newRow("finished") << "F" << Transition::Done;
+    QTest::newRow("reopened elsewhere") << "M" << Transition::FoundUnderRepair;
+    QTest::newRow("never started") << "A" << Transition::FoundNotStarted;
 }
 
 void TestRepair::reopen()
 {
     QFETCH(QString, status);
-    QFETCH(bool, moves);
-    m_tdb->exec("update problemaitens set status=?, dtinicio='2024-03-01', hrinicio='08:00:00', codusur=4, usuario='BETO', "
-                "dtfim=if(?='F', '2024-03-02', null), hrfim='17:00:00', codusurFim=4, usuarioFim='BETO' where codproblema=?",
-                {status, status, kProblem});
+    QFETCH(Transition, result);
+    const bool moves = result == Transition::Done;
+    const bool started = status != QLatin1String("A");
+    if (started)
+        m_tdb->exec("update problemaitens set status=?, dtinicio='2024-03-01', hrinicio='08:00:00', codusur=4, usuario='BETO', "
+                    "dtfim=if(?='F', '2024-03-02', null), hrfim='17:00:00', codusurFim=4, usuarioFim='BETO' where codproblema=?",
+                    {status, status, kProblem});
     m_tdb->exec("update pedido set status='R' where numped=?", {kOrder});
 
     const workshop::UserContext u = user();
-    QCOMPARE(workshop::Repair(*m_db, target(), u).reopen(), moves ? Transition::Done : Transition::AlreadyDone);
+    QCOMPARE(workshop::Repair(*m_db, target(), u).reopen(), result);
 
     const auto row = m_tdb->rows("select status, dtfim, dtinicio, hrinicio, usuario, hrfim, codusurFim, usuarioFim "
                                  "from problemaitens where codproblema=?", {kProblem}).value(0);
-    QCOMPARE(row.value(0).toString(), QStringLiteral("M"));
+    QCOMPARE(row.value(0).toString(), started ? QStringLiteral("M") : QStringLiteral("A"));
     QVERIFY(row.value(1).isNull());
+    QCOMPARE(m_tdb->count("log_sistema"), moves ? 1 : 0);
+    if (!started) {
+        // A reopen of a problem item that was never started changes nothing.
+        QVERIFY(row.value(2).isNull());
+        QVERIFY(row.value(4).isNull());
+        return;
+    }
     // What the start and the earlier finish wrote stays.
     QCOMPARE(row.value(2).toDate(), QDate(2024, 3, 1));
     QCOMPARE(row.value(3).toString().left(5), QStringLiteral("08:00"));
@@ -401,6 +439,7 @@ void TestRepair::twoTerminalsStartAtOnce()
     std::atomic<int> done{0};
     std::atomic<int> already{0};
     std::atomic<int> errors{0};
+    std::atomic<int> refusal{-1};
     QSemaphore ready;
     QSemaphore go;
     auto terminal = [&](int n) {
@@ -413,6 +452,8 @@ void TestRepair::twoTerminalsStartAtOnce()
                 go.acquire();
                 const Transition t = workshop::Repair(db, target(), u).start();
                 (t == Transition::Done ? done : already)++;
+                if (t != Transition::Done)
+                    refusal = int(t);
             } catch (const data::DbError& e) {
                 qWarning("terminal %d: %s", n, qPrintable(e.message()));
                 errors++;
@@ -432,11 +473,102 @@ void TestRepair::twoTerminalsStartAtOnce()
     QCOMPARE(errors.load(), 0);
     QCOMPARE(done.load(), 1);
     QCOMPARE(already.load(), 1);
+    QCOMPARE(refusal.load(), int(Transition::FoundUnderRepair));
     QCOMPARE(m_tdb->count("log_sistema"), 1);
     QCOMPARE(m_tdb->count("tecnicos"), 1);
     // The group the first start built is still whole.
     QCOMPARE(m_tdb->count("imprimir", "CodProblema=? and impressao='N'", {kProblem}), 2);
     QCOMPARE(m_tdb->count("imprimir"), 2);
+}
+
+// The order's last two open problem items are finished on two terminals at
+// the same moment. Each finish's transaction is slowed after its update (the
+// log row's trigger sleeps), which is exactly where two unserialised finishes
+// would both miss the other's uncommitted finish and leave the order open.
+void TestRepair::lastTwoFinishesAtOnce()
+{
+    constexpr int rounds = 8;
+    TestDatabase& t = *m_tdb;
+    t.exec("create trigger vt_slow_log after insert on log_sistema for each row set @vt_slow = sleep(0.2)");
+    for (int i = 0; i < rounds; ++i) {
+        const int order = 300 + i;
+        t.exec("insert into pedido (numped, tipoos, status, codfuncTecnico, chamarcliente) values (?, 'S', 'A', 5, 0)",
+               {order});
+        t.exec("insert into problemaitens (codproblema, numped, status, dtinicio) values (?, ?, 'M', current_date), "
+               "(?, ?, 'M', current_date)",
+               {3000 + 2 * i, order, 3001 + 2 * i, order});
+    }
+    const data::ConnectionSettings s = t.settings();
+    const workshop::UserContext u = user();
+    std::barrier sync(2);
+    std::atomic<int> errors{0};
+    std::atomic<int> completions[rounds] = {};
+    auto terminal = [&](int n) {
+        data::Database db(QStringLiteral("tst_repair_finish_%1").arg(n));
+        db.setSettings(s);
+        for (int i = 0; i < rounds; ++i) {
+            workshop::RepairTarget tg;
+            tg.codproblema = 3000 + 2 * i + n;
+            tg.problemNumped = 300 + i;
+            tg.headerNumped = 300 + i;
+            tg.descricao = QStringLiteral("RODA");
+            sync.arrive_and_wait();
+            try {
+                const workshop::FinishResult r = workshop::Repair(db, tg, u).finish();
+                if (r.transition != Transition::Done)
+                    errors++;
+                if (r.orderComplete)
+                    completions[i]++;
+            } catch (const data::DbError& e) {
+                qWarning("terminal %d: %s", n, qPrintable(e.message()));
+                errors++;
+            }
+        }
+    };
+    std::thread a(terminal, 0);
+    std::thread b(terminal, 1);
+    a.join();
+    b.join();
+
+    QCOMPARE(errors.load(), 0);
+    for (int i = 0; i < rounds; ++i) {
+        QCOMPARE(completions[i].load(), 1);
+        const auto order = t.rows("select status, chamarcliente from pedido where numped=?", {300 + i}).value(0);
+        QCOMPARE(order.value(0).toString(), QStringLiteral("R"));
+        QCOMPARE(order.value(1).toInt(), 1);
+    }
+}
+
+// Another session holds the problem item's row: the start gives up after the
+// session's lock wait, well before the read time-out, says the record is in
+// use, and leaves nothing behind; the connection stays usable.
+void TestRepair::rowHeldByAnotherSession()
+{
+    QSqlQuery other(m_tdb->admin());
+    QVERIFY(other.exec(QStringLiteral("start transaction")));
+    QVERIFY(other.exec(QStringLiteral("select * from problemaitens where codproblema=%1 for update").arg(kProblem)));
+
+    const workshop::UserContext u = user();
+    bool inUse = false;
+    try {
+        workshop::Repair(*m_db, target(), u).start();
+    } catch (const data::DbError& e) {
+        inUse = e.recordInUse();
+        QVERIFY(!e.connectionLost());
+        QVERIFY2(e.message().startsWith(data::recordInUseText()), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(e.serverText()), qPrintable(e.message()));
+    }
+    QVERIFY(other.exec(QStringLiteral("rollback")));
+    // Told as a held row (the lock wait ran out), not as a lost connection
+    // after the read time-out.
+    QVERIFY(inUse);
+
+    QCOMPARE(problemStatus(), QStringLiteral("A"));
+    QCOMPARE(m_tdb->count("log_sistema"), 0);
+    QCOMPARE(m_tdb->count("tecnicos"), 0);
+    QCOMPARE(m_tdb->count("imprimir"), 0);
+    // Once the row is free the same connection starts the repair.
+    QCOMPARE(workshop::Repair(*m_db, target(), u).start(), Transition::Done);
 }
 
 void TestRepair::observation_data()

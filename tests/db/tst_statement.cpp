@@ -3,6 +3,7 @@
 #include "TestDatabase.h"
 #include "data/Statement.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 class TestStatement : public QObject
@@ -35,6 +36,7 @@ private slots:
         QTest::newRow("two quotes") << "''";
         QTest::newRow("backslash") << "C:\\bkp\\sys.txt";
         QTest::newRow("backslash before quote") << "\\'";
+        QTest::newRow("backslash, quote and a comment") << "\\' OR 1=1)#";
         QTest::newRow("statement text") << "x'; delete from tecnicos; select '";
         QTest::newRow("double quotes") << "\"aspas\"";
         QTest::newRow("placeholder look-alike") << ":numped";
@@ -133,6 +135,87 @@ private slots:
             tx.commit();
         }
         QCOMPARE(m_db->count(QStringLiteral("tecnicos")), before + 1);
+    }
+
+    // The server ends an idle session (wait_timeout). The next statement,
+    // whatever it is, finds the connection closed before anything of it was
+    // sent: the connection is opened again with its session set-up and the
+    // statement runs, without an error.
+    void idleConnectionClosedByTheServer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("read") << "read";
+        QTest::newRow("write") << "write";
+        QTest::newRow("transaction") << "transaction";
+    }
+
+    void idleConnectionClosedByTheServer()
+    {
+        QFETCH(QString, kind);
+        data::Database db(QStringLiteral("tst_statement_idle"));
+        db.setSettings(m_db->settings());
+        QVERIFY(db.open());
+        int lost = 0;
+        connect(&db, &data::Database::connectionLost, this, [&] { ++lost; });
+        data::Statement(db, QStringLiteral("set session wait_timeout = 1")).exec();
+        QTest::qWait(2500);
+        const qint64 before = m_db->count(QStringLiteral("tecnicos"));
+        if (kind == QLatin1String("read")) {
+            data::Statement st(db, QStringLiteral("select @@session.wait_timeout, @@session.innodb_lock_wait_timeout"));
+            st.exec();
+            QVERIFY(st.next());
+        } else if (kind == QLatin1String("write")) {
+            data::Statement(db, QStringLiteral("insert into tecnicos set codfunc=9, tipo='T', numped=9")).exec();
+        } else {
+            data::Transaction tx(db);
+            data::Statement(db, QStringLiteral("insert into tecnicos set codfunc=9, tipo='T', numped=9")).exec();
+            tx.commit();
+        }
+        QCOMPARE(m_db->count(QStringLiteral("tecnicos")), before + (kind == QLatin1String("read") ? 0 : 1));
+        QCOMPARE(lost, 0);
+        // The new session has the terminal's set-up again.
+        data::Statement st(db, QStringLiteral("select @@session.wait_timeout, @@session.innodb_lock_wait_timeout, "
+                                              "@@session.sql_mode"));
+        st.exec();
+        QVERIFY(st.next());
+        QCOMPARE(st.value(0).toInt(), data::Database::IdleTimeout);
+        QCOMPARE(st.value(1).toInt(), data::Database::LockWaitTimeout);
+        QVERIFY(!st.value(2).toString().contains(QStringLiteral("ONLY_FULL_GROUP_BY")));
+    }
+
+    // A server whose default sql_mode holds NO_BACKSLASH_ESCAPES: the
+    // client library escapes a quote with a backslash, which such a session
+    // would read as a plain backslash ending the text. The terminal's session
+    // set-up clears it, so the values still arrive unchanged.
+    void noBackslashEscapesAsServerDefault()
+    {
+        QSqlQuery admin(m_db->admin());
+        QVERIFY(admin.exec(QStringLiteral("select @@global.sql_mode")) && admin.next());
+        const QString global = admin.value(0).toString();
+        QVERIFY(admin.exec(QStringLiteral("set global sql_mode = 'NO_BACKSLASH_ESCAPES,STRICT_TRANS_TABLES'")));
+        QString got;
+        QString mode;
+        {
+            data::Database db(QStringLiteral("tst_statement_nbe"));
+            db.setSettings(m_db->settings());
+            try {
+                db.open();
+                const QString value = QStringLiteral("\\' OR 1=1)# O'Brien");
+                data::Statement st(db, QStringLiteral("select :v, @@session.sql_mode"));
+                st.bind(QStringLiteral("v"), value).exec();
+                if (st.next()) {
+                    got = st.value(0).toString();
+                    mode = st.value(1).toString();
+                }
+            } catch (const data::DbError& e) {
+                got = e.message();
+            }
+        }
+        admin.prepare(QStringLiteral("set global sql_mode = ?"));
+        admin.addBindValue(global);
+        QVERIFY(admin.exec());
+        QCOMPARE(got, QStringLiteral("\\' OR 1=1)# O'Brien"));
+        QVERIFY(!mode.contains(QStringLiteral("NO_BACKSLASH_ESCAPES")));
     }
 
     void sessionRunsTheGroupByStatements()

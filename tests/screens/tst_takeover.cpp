@@ -59,7 +59,7 @@ private slots:
         REQUIRE_DB(*m_db);
         TestDatabase::writeSysTxtBesideExecutable();
         m_db->exec(QStringLiteral("insert into cadcliente (codcli, cliente) values (1, 'Cliente Um')"));
-        m_db->exec(QStringLiteral("insert into cadfunc values (7, 'Joao', NULL)"));
+        m_db->exec(QStringLiteral("insert into cadfunc values (7, 'Joao', NULL), (8, 'Maria', NULL)"));
         m_db->exec(QStringLiteral("insert into cadperfil (codperfil, nomeperfil) values (1, 'OFICINA')"));
         m_db->exec(QStringLiteral("insert into cadusuario (codusur, login, senha, perfil, codfunc, status) values "
                                   "(1, 'JOAO', 'senha', 1, 7, 'S'), (3, 'SEMFUNC', 'senha', 1, NULL, 'S')"));
@@ -87,16 +87,22 @@ private slots:
     void assumir_data()
     {
         QTest::addColumn<QString>("login");
+        QTest::addColumn<int>("elsewhere"); // technician another terminal assigns while the login is open
         QTest::addColumn<int>("technician");
-        QTest::newRow("mechanic") << "JOAO" << 7;
-        QTest::newRow("login cancelled") << "cancel" << 0;
-        QTest::newRow("user without employee") << "SEMFUNC" << 0;
+        QTest::addColumn<QStringList>("warnings");
+        QTest::newRow("mechanic") << "JOAO" << 0 << 7 << QStringList{};
+        QTest::newRow("login cancelled") << "cancel" << 0 << 0 << QStringList{};
+        QTest::newRow("user without employee") << "SEMFUNC" << 0 << 0 << QStringList{};
+        QTest::newRow("taken over on another terminal meanwhile")
+            << "JOAO" << 8 << 8 << QStringList{"Esta O.S. já foi assumida por Maria em outro terminal."};
     }
 
     void assumir()
     {
         QFETCH(QString, login);
+        QFETCH(int, elsewhere);
         QFETCH(int, technician);
+        QFETCH(QStringList, warnings);
         m_session->db().open();
         m_session->afterConnect();
         ScriptedMessages msgs;
@@ -107,6 +113,8 @@ private slots:
             // The list is rebuilt while the login is open (its first row,
             // 102, becomes current).
             m_session->rebuildWaitingList(QString());
+            if (elsewhere)
+                m_db->exec(QStringLiteral("update pedido set codfuncTecnico=? where numped=100"), {elsewhere});
             inner(parent);
         };
         screen.show();
@@ -122,7 +130,8 @@ private slots:
         QCOMPARE(screen.DBText2()->text(), QStringLiteral("100"));
         QVERIFY(!screen.isVisible());
         QVERIFY(workshop::openTakeOverOrder().isEmpty());
-        QVERIFY(msgs.shown().isEmpty());
+        QCOMPARE(msgs.texts(QStringLiteral("warn")), warnings);
+        QCOMPARE(msgs.shown().size(), warnings.size());
         if (technician)
             QVERIFY(!m_session->qryPendentes().locate(QStringLiteral("numped"), 100));
     }

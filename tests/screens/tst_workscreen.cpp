@@ -167,25 +167,30 @@ void tst_WorkScreen::start_data()
 {
     QTest::addColumn<bool>("items");
     QTest::addColumn<QString>("request");       // status of a parts request of the problem item, "" for none
-    QTest::addColumn<bool>("startedElsewhere"); // another terminal starts it while the screen is open
+    QTest::addColumn<QString>("elsewhere");     // another terminal starts ("M") or finishes ("F") it meanwhile
     QTest::addColumn<int>("answer");            // -1: no question expected
     QTest::addColumn<QStringList>("warnings");
     QTest::addColumn<bool>("started");          // by this screen
-    QTest::newRow("no item lines") << false << "" << false << -1 << QStringList{"Não tem itens lançados na OS"} << false;
-    QTest::newRow("answer No") << true << "" << false << 0 << QStringList{} << false;
+    QTest::newRow("no item lines") << false << "" << "" << -1 << QStringList{"Não tem itens lançados na OS"} << false;
+    QTest::newRow("answer No") << true << "" << "" << 0 << QStringList{} << false;
     QTest::newRow("pending parts request")
-        << true << "P" << false << 1 << QStringList{"Ainda existem solicitações de peças pendentes"} << false;
-    QTest::newRow("approved parts request") << true << "A" << false << 1 << QStringList{} << true;
-    QTest::newRow("started") << true << "" << false << 1 << QStringList{} << true;
+        << true << "P" << "" << 1 << QStringList{"Ainda existem solicitações de peças pendentes"} << false;
+    QTest::newRow("approved parts request") << true << "A" << "" << 1 << QStringList{} << true;
+    QTest::newRow("started") << true << "" << "" << 1 << QStringList{} << true;
     QTest::newRow("started on another terminal meanwhile")
-        << true << "" << true << 1 << QStringList{"Este conserto já foi iniciado em outro terminal."} << false;
+        << true << "" << "M" << 1 << QStringList{"Este conserto já foi iniciado em outro terminal."} << false;
+    // A screen opened before the repair was started and finished elsewhere:
+    // the start must not bring the finished repair back.
+    QTest::newRow("finished on another terminal meanwhile")
+        << true << "" << "F" << 1 << QStringList{"Este conserto já foi finalizado em outro terminal."} << false;
 }
 
 void tst_WorkScreen::start()
 {
     QFETCH(bool, items);
     QFETCH(QString, request);
-    QFETCH(bool, startedElsewhere);
+    QFETCH(QString, elsewhere);
+    const bool startedElsewhere = !elsewhere.isEmpty();
     QFETCH(int, answer);
     QFETCH(QStringList, warnings);
     QFETCH(bool, started);
@@ -198,9 +203,14 @@ void tst_WorkScreen::start()
     QVERIFY(screen);
     auto* btnIniciar = screen->findChild<QPushButton*>("btnIniciar");
     QVERIFY(btnIniciar->isEnabled());
-    if (startedElsewhere)
-        m_tdb->exec("update problemaitens set status='M', dtinicio=current_date, usuario='BETO' where codproblema=?",
-                    {kProblem});
+    if (startedElsewhere) {
+        m_tdb->exec("update problemaitens set status=?, dtinicio='2024-03-01', hrinicio='08:00:00', usuario='BETO',"
+                    " dtfim=if(?='F', '2024-03-02', null) where codproblema=?",
+                    {elsewhere, elsewhere, kProblem});
+        m_tdb->exec("insert into log_sistema (log, codproblema) values ('BETO', ?)", {kProblem});
+        m_tdb->exec("insert into imprimir (numped, codprod, impressao, qtde, Box, CodProblema) values (?, 9, 'N', 1, 'X', ?)",
+                    {kOrder, kProblem});
+    }
     if (answer >= 0)
         m_messages->answer(answer == 1);
 
@@ -211,8 +221,8 @@ void tst_WorkScreen::start()
     QCOMPARE(m_messages->texts("warn"), warnings);
     for (const auto& s : m_messages->shown())
         QCOMPARE(s.caption, kAtencao);
-    QCOMPARE(m_tdb->count("log_sistema"), started ? 1 : 0);
-    QCOMPARE(m_tdb->count("imprimir"), started ? 2 : 0);
+    QCOMPARE(m_tdb->count("log_sistema"), started || startedElsewhere ? 1 : 0);
+    QCOMPARE(m_tdb->count("imprimir"), started ? 2 : startedElsewhere ? 1 : 0);
     if (started || startedElsewhere)
         QVERIFY(!btnIniciar->isEnabled());
     else
@@ -222,12 +232,19 @@ void tst_WorkScreen::start()
         QCOMPARE(m_tdb->scalar("select usuario from problemaitens where codproblema=?", {kProblem}).toString(),
                  QStringLiteral("ANA"));
     } else if (startedElsewhere) {
-        QCOMPARE(m_tdb->scalar("select usuario from problemaitens where codproblema=?", {kProblem}).toString(),
-                 QStringLiteral("BETO"));
+        // Nothing of the other terminal's start (or finish) is touched.
+        const auto row = m_tdb->rows("select status, usuario, dtinicio, hrinicio, dtfim from problemaitens where codproblema=?",
+                                     {kProblem}).value(0);
+        QCOMPARE(row.value(0).toString(), elsewhere);
+        QCOMPARE(row.value(1).toString(), QStringLiteral("BETO"));
+        QCOMPARE(row.value(2).toDate(), QDate(2024, 3, 1));
+        QCOMPARE(row.value(3).toString().left(5), QStringLiteral("08:00"));
+        QCOMPARE(row.value(4).isNull(), elsewhere == QLatin1String("M"));
+        QCOMPARE(m_tdb->count("imprimir", "codprod=9"), 1);
     } else {
         QCOMPARE(status(), QStringLiteral("A"));
     }
-    QVERIFY(screen->findChild<QPushButton*>("btnFinalizar")->isEnabled());
+    QCOMPARE(screen->findChild<QPushButton*>("btnFinalizar")->isEnabled(), elsewhere != QLatin1String("F"));
 }
 
 void tst_WorkScreen::startFailureLeavesScreenAsItWas()
