@@ -26,20 +26,11 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
-#include <memory>
-
-MainWindow* frmVantorel = nullptr;
-
-namespace {
-
-
-} // namespace
 
 MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     : QMainWindow(parent)
     , m_session(session)
 {
-    frmVantorel = this;
     setObjectName(QStringLiteral("frmVantorel"));
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
@@ -55,7 +46,9 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     outer->addWidget(m_board, 1);
 
     auto* right = new QWidget(central);
-    right->setFixedWidth(307);
+    // Narrow enough to leave two board panels their full content on a
+    // 1024-pixel-wide screen.
+    right->setFixedWidth(284);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(0);
@@ -98,6 +91,10 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
                                        {QStringLiteral("cliente"), QStringLiteral("CLIENTE"), 202}},
                                       right);
     m_waitingList->setObjectName(QStringLiteral("DBGrid1"));
+    // The client's column takes what is left of the list's width, so the
+    // list never scrolls sideways and no title is pushed out of view.
+    m_waitingList->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_waitingList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_waitingList->setItemDelegate(new ui::WaitingListDelegate(m_waitingList));
     rightLayout->addWidget(m_waitingList, 1);
     outer->addWidget(right);
@@ -139,8 +136,6 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
-    if (frmVantorel == this)
-        frmVantorel = nullptr;
 }
 
 QString MainWindow::titleFor(const QString& executablePath)
@@ -251,14 +246,9 @@ QString clickedOrder(data::Dataset& board, int row)
 
 void MainWindow::openProblems(const QString& numped)
 {
-    struct Clear
-    {
-        ~Clear() { frmProblemas = nullptr; }
-    } clear;
-    std::unique_ptr<ProblemsScreen> screen(new ProblemsScreen(m_session, numped, this));
-    frmProblemas = screen.get();
-    if (screen->load())
-        screen->exec();
+    ProblemsScreen screen(m_session, numped, this);
+    if (screen.load())
+        screen.exec();
 }
 
 void MainWindow::Image2Click(int row)
@@ -267,7 +257,7 @@ void MainWindow::Image2Click(int row)
     if (numped.isEmpty())
         return;
     workshop::userContext().CODUSUARIO = QStringLiteral("0");
-    (loginStep ? loginStep : defaultLoginStep(m_session))(this);
+    (loginStep ? loginStep : defaultLoginStep(m_session))(this, QString());
     if (m_terminated || workshop::codeValue(workshop::userContext().CODUSUARIO) == 0)
         return;
     m_timer1.stop();
@@ -303,7 +293,7 @@ void MainWindow::Image6Click(int row)
     workshop::UserContext& ctx = workshop::userContext();
     ctx.CODFUNC = QStringLiteral("0");
     ctx.CODUSUARIO = QStringLiteral("0");
-    (loginStep ? loginStep : defaultLoginStep(m_session))(this);
+    (loginStep ? loginStep : defaultLoginStep(m_session))(this, QString());
     // A user refused by the login has ended the program: nothing more runs.
     if (m_terminated || workshop::codeValue(ctx.CODFUNC) <= 0)
         return;
@@ -321,14 +311,9 @@ void MainWindow::DBGrid1DblClick()
     m_timer1.stop();
     const QString numeroOS = pend.asString(QStringLiteral("numped"));
     {
-        struct Clear
-        {
-            ~Clear() { frmAssumir = nullptr; }
-        } clear;
-        std::unique_ptr<TakeOverScreen> screen(new TakeOverScreen(m_session, this));
-        screen->loginStep = loginStep ? loginStep : defaultLoginStep(m_session);
-        frmAssumir = screen.get();
-        screen->exec();
+        TakeOverScreen screen(m_session, this);
+        screen.loginStep = loginStep ? loginStep : defaultLoginStep(m_session);
+        screen.exec();
     }
     if (qryOS().isActive())
         qryOS().locate(QStringLiteral("numped"), numeroOS);

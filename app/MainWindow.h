@@ -1,11 +1,10 @@
 #pragma once
 
+#include "screens/LoginDialog.h"
 #include "workshop/Session.h"
 
 #include <QMainWindow>
 #include <QTimer>
-
-#include <functional>
 
 class QLineEdit;
 class QLabel;
@@ -39,11 +38,11 @@ public:
     bool terminated() const { return m_terminated; }
     void terminate();
 
-    QTimer& Timer1() { return m_timer1; }
-    QTimer& TimerClock() { return m_timerClock; }
-    ui::BoardGrid* DBCtrlGrid1() const { return m_board; }
-    ui::DataGrid* DBGrid1() const { return m_waitingList; }
-    QLineEdit* LabeledEdit1() const { return m_plate; }
+    QTimer& refreshTimer() { return m_timer1; }
+    QTimer& clockTimer() { return m_timerClock; }
+    ui::BoardGrid* board() const { return m_board; }
+    ui::DataGrid* waitingList() const { return m_waitingList; }
+    QLineEdit* plateFilter() const { return m_plate; }
 
     // Handlers.
     void Timer1Timer();
@@ -58,7 +57,7 @@ public:
     // Shows the login dialog over the given parent; the actions judge the
     // outcome by the user context. Replaceable (tests); the take-over screen
     // opened from the waiting list uses the same step.
-    std::function<void(QWidget* parent)> loginStep;
+    LoginStep loginStep;
 
     // The window's title from the executable's modification time.
     static QString titleFor(const QString& executablePath);
@@ -84,6 +83,3 @@ private:
     bool m_terminated = false;
     bool m_reporting = false;
 };
-
-// The program's main window while it exists.
-extern MainWindow* frmVantorel;

@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "data/AppLog.h"
+#include "widgets/Fonts.h"
 #include "widgets/Pictures.h"
 #include "widgets/Translations.h"
 #include "data/DbError.h"
@@ -314,6 +315,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     identify();
     ui::loadPortugueseTranslations(app);
+    ui::installFonts();
     QCommandLineParser parser;
     Options options;
     options.addTo(parser);

@@ -167,7 +167,7 @@ ScreenRun screenRun(ProductSearchScreen& screen, const QString& typed)
     screen.edtProduto->setText(typed); // the keystroke
     double stall = 0;
     spin([&] { return first; }, clock, &stall);
-    screen.DBGrid1->viewport()->repaint(); // the first rows on screen
+    screen.results->viewport()->repaint(); // the first rows on screen
     r.firstRowsMs = clock.nsecsElapsed() / 1e6;
     r.allRowsMs = spin([&] { return finished; }, clock, &stall);
     r.longestStallMs = stall;

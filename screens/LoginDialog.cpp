@@ -17,8 +17,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-LoginDialog* Login = nullptr;
-
 namespace {
 
 QFont tahoma(int pixels, bool bold = false)
@@ -75,9 +73,10 @@ void remindRunningRepairs(workshop::Session& session)
 
 } // namespace
 
-LoginDialog::LoginDialog(workshop::Session& session, QWidget* parent)
+LoginDialog::LoginDialog(workshop::Session& session, const QString& takeOverOrder, QWidget* parent)
     : QDialog(parent)
     , m_session(session)
+    , m_takeOverOrder(takeOverOrder)
 {
     setObjectName(QStringLiteral("Login"));
     setWindowTitle(QStringLiteral("Quorvane - Sistema de Gerenciamento de Autorizada"));
@@ -242,7 +241,7 @@ void LoginDialog::BitBtn1Click()
 {
     m_checking = true;
     try {
-        switch (workshop::checkLogin(m_session, m_nome->text(), m_senha->text())) {
+        switch (workshop::checkLogin(m_session, m_nome->text(), m_senha->text(), m_takeOverOrder, &m_tookOver)) {
         case workshop::LoginOutcome::Ok:
             setResult(QDialog::Accepted);
             remindRunningRepairs(m_session);
@@ -279,10 +278,16 @@ void LoginDialog::BitBtn2Click()
     done(QDialog::Rejected);
 }
 
-void showLogin(workshop::Session& session, QWidget* parent)
+bool showLogin(workshop::Session& session, QWidget* parent, const QString& takeOverOrder)
 {
-    Login = new LoginDialog(session, parent);
-    Login->exec();
-    delete Login;
-    Login = nullptr;
+    LoginDialog dialog(session, takeOverOrder, parent);
+    dialog.exec();
+    return dialog.tookOver();
+}
+
+LoginStep defaultLoginStep(workshop::Session& session)
+{
+    return [&session](QWidget* parent, const QString& takeOverOrder) {
+        return showLogin(session, parent, takeOverOrder);
+    };
 }

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -17,12 +19,18 @@ class LoginDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit LoginDialog(workshop::Session& session, QWidget* parent = nullptr);
+    // takeOverOrder: the service order of the take-over screen the login
+    // comes from, or empty.
+    explicit LoginDialog(workshop::Session& session, const QString& takeOverOrder = QString(),
+                         QWidget* parent = nullptr);
 
-    QLineEdit* ValorNome() const { return m_nome; }
-    QLineEdit* ValorSenha() const { return m_senha; }
-    QPushButton* BitBtn1() const { return m_ok; }
-    QPushButton* BitBtn2() const { return m_cancel; }
+    // The check made the user the technician of the take-over order.
+    bool tookOver() const { return m_tookOver; }
+
+    QLineEdit* nameEdit() const { return m_nome; }
+    QLineEdit* passwordEdit() const { return m_senha; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
 
     // Handlers.
     void FormActivate();
@@ -42,6 +50,8 @@ private:
     void okClicked();
 
     workshop::Session& m_session;
+    QString m_takeOverOrder;
+    bool m_tookOver = false;
     QLineEdit* m_nome;
     QLineEdit* m_senha;
     QPushButton* m_ok;
@@ -50,9 +60,14 @@ private:
     bool m_exitQueued = false;
 };
 
-// The login dialog while it is shown.
-extern LoginDialog* Login;
-
 // Opens the login dialog modally over parent and destroys it when it closes.
-// Openers judge the outcome by the user context, not by a result.
-void showLogin(workshop::Session& session, QWidget* parent);
+// Openers judge the outcome by the user context; the result says whether the
+// login made the user the technician of takeOverOrder.
+bool showLogin(workshop::Session& session, QWidget* parent, const QString& takeOverOrder = QString());
+
+// The login as the screens run it: over `parent`, for the take-over order or
+// none; returns what showLogin() returns. Replaceable (tests).
+using LoginStep = std::function<bool(QWidget* parent, const QString& takeOverOrder)>;
+
+// The login dialog of the terminal, created, shown modally and destroyed.
+LoginStep defaultLoginStep(workshop::Session& session);

@@ -24,7 +24,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-PartsRequestScreen* frmSolicitacao = nullptr;
 
 RequestRowColours requestRowColours(const QString& status, bool selected)
 {
@@ -131,7 +130,7 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
     qryProcuraItens->setObjectName(QStringLiteral("qryProcuraItens"));
 
     // Header: the chosen service order, in the top bar.
-    auto* header = new QWidget(Panel1());
+    auto* header = new QWidget(topBar());
     auto* hl = new QGridLayout(header);
     hl->setContentsMargins(4, 0, 4, 0);
     hl->setHorizontalSpacing(6);
@@ -160,15 +159,15 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
         hl->addWidget(boldLabel(QString::fromUtf8(title), header), 0, col);
         hl->addWidget(navyValue(m_ctx.header, QString::fromLatin1(field), header), 1, col++);
     }
-    Panel1()->setFixedHeight(71);
-    static_cast<QHBoxLayout*>(Panel1()->layout())->insertWidget(0, header, 1);
+    topBar()->setFixedHeight(71);
+    static_cast<QHBoxLayout*>(topBar()->layout())->insertWidget(0, header, 1);
     addExitButton();
 
     // Body: the entry panel over the request list.
-    auto* body = new QVBoxLayout(Panel2());
+    auto* body = new QVBoxLayout(content());
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    auto* Panel3 = new QFrame(Panel2());
+    auto* Panel3 = new QFrame(content());
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setFixedHeight(75);
     auto* pl = new QGridLayout(Panel3);
@@ -209,7 +208,7 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
     pl->setColumnStretch(3, 1);
     body->addWidget(Panel3);
 
-    DBGrid1 = new ui::DataGrid(qryLista,
+    requestList = new ui::DataGrid(qryLista,
                                {{QStringLiteral("dtsolicitacao"), QStringLiteral("DATA"), 76},
                                 {QStringLiteral("hrsolicitacao"), QStringLiteral("HORA"), 73},
                                 {QStringLiteral("usuario"), QStringLiteral("SOLICITANTE"), -1},
@@ -221,20 +220,20 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
                                 {QStringLiteral("usuarioApv"), QStringLiteral("APROVADO POR"), 133},
                                 {QStringLiteral("dtApv"), QStringLiteral("DT.APROV"), 74},
                                 {QStringLiteral("hrApv"), QStringLiteral("HR.APROV."), 76}},
-                               Panel2());
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setItemDelegate(new RequestStatusDelegate(qryLista, DBGrid1));
-    body->addWidget(DBGrid1, 1);
+                               content());
+    requestList->setObjectName(QStringLiteral("DBGrid1"));
+    requestList->setItemDelegate(new RequestStatusDelegate(qryLista, requestList));
+    body->addWidget(requestList, 1);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    EXCLUIR1 = PopupMenu1->addAction(QStringLiteral("EXCLUIR"));
-    EXCLUIR1->setObjectName(QStringLiteral("EXCLUIR1"));
-    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
-    connect(EXCLUIR1, &QAction::triggered, this, &PartsRequestScreen::EXCLUIR1Click);
-    connect(DBGrid1, &ui::DataGrid::keyPressed, this, [this](QKeyEvent* e) {
+    popupMenu = new QMenu(this);
+    popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    withdrawAction = popupMenu->addAction(QStringLiteral("EXCLUIR"));
+    withdrawAction->setObjectName(QStringLiteral("EXCLUIR1"));
+    requestList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(requestList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popupMenu->popup(requestList->viewport()->mapToGlobal(pos)); });
+    connect(withdrawAction, &QAction::triggered, this, &PartsRequestScreen::EXCLUIR1Click);
+    connect(requestList, &ui::DataGrid::keyPressed, this, [this](QKeyEvent* e) {
         if (e->key() == Qt::Key_Delete) {
             e->accept();
             EXCLUIR1Click();
@@ -243,7 +242,7 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
 
     setTabOrder(edtCodProd, edtQTDE);
     setTabOrder(edtQTDE, btnInserir);
-    setTabOrder(btnInserir, DBGrid1);
+    setTabOrder(btnInserir, requestList);
 
     connect(edtCodProd, &QLineEdit::textChanged, this, &PartsRequestScreen::edtCodProdChange);
     connect(qryProcuraItens, &data::Dataset::dataChanged, this, &PartsRequestScreen::dscProcuraItensDataChange);
@@ -254,11 +253,7 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
     edtCodProd->setFocus();
 }
 
-PartsRequestScreen::~PartsRequestScreen()
-{
-    if (frmSolicitacao == this)
-        frmSolicitacao = nullptr;
-}
+PartsRequestScreen::~PartsRequestScreen() = default;
 
 void PartsRequestScreen::ListaProdutos()
 {
@@ -344,13 +339,12 @@ void PartsRequestScreen::EXCLUIR1Click()
 void PartsRequestScreen::openProductSearch()
 {
     try {
-        frmProcProd = new ProductSearchScreen(session(), this);
-        frmProcProd->exec();
+        ProductSearchScreen search(session(), this);
+        connect(&search, &ProductSearchScreen::productChosen, this, &PartsRequestScreen::receiveProductCode);
+        search.exec();
     } catch (...) {
         // Whatever goes wrong in the search leaves this screen as it was.
     }
-    delete frmProcProd;
-    frmProcProd = nullptr;
 }
 
 void PartsRequestScreen::edtCodProdKeyDown()

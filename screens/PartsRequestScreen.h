@@ -41,9 +41,9 @@ public:
     QLineEdit* edtCodProd = nullptr;
     QSpinBox* edtQTDE = nullptr;
     ui::GlowButton* btnInserir = nullptr;
-    ui::DataGrid* DBGrid1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* EXCLUIR1 = nullptr;
+    ui::DataGrid* requestList = nullptr;
+    QMenu* popupMenu = nullptr;
+    QAction* withdrawAction = nullptr;
     data::Dataset* qryLista = nullptr;
     data::Dataset* qryProcuraItens = nullptr;
 
@@ -53,8 +53,8 @@ public:
     void btnInserirClick();
     void EXCLUIR1Click();
 
-    // The product search hands its choice back here: the code goes into the
-    // code field and the lookup runs.
+    // The product search's choice: the code goes into the code field and the
+    // lookup runs.
     void receiveProductCode(const QString& code);
 
 protected:
@@ -69,5 +69,3 @@ private:
     WorkContext m_ctx;
 };
 
-// The parts request screen while it is open.
-extern PartsRequestScreen* frmSolicitacao;

@@ -1,11 +1,13 @@
 #include "screens/ProblemsScreen.h"
 
 #include "data/DbError.h"
+#include "screens/WorkScreen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataLabel.h"
 #include "widgets/DataMemo.h"
 #include "widgets/GlowButton.h"
 #include "widgets/Messages.h"
+#include "widgets/ProblemPanels.h"
 #include "workshop/BoardActions.h"
 #include "workshop/BoardQueries.h"
 #include "workshop/Problems.h"
@@ -19,111 +21,6 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-#include <memory>
-
-#include "screens/WorkScreen.h"
-
-ProblemsScreen* frmProblemas = nullptr;
-
-// ---------------------------------------------------------------------------
-// ProblemPanels
-
-ProblemPanels::ProblemPanels(data::Dataset* dataset, QWidget* parent)
-    : QScrollArea(parent)
-    , m_dataset(dataset)
-    , m_container(new QWidget)
-{
-    setObjectName(QStringLiteral("DBCtrlGrid1"));
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* layout = new QVBoxLayout(m_container);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addStretch(1);
-    setWidget(m_container);
-    // Five panels in view.
-    setMinimumHeight(5 * PanelHeight + 2 * frameWidth());
-
-    connect(m_dataset, &data::Dataset::rowsReset, this, &ProblemPanels::rebuild);
-    connect(m_dataset, &data::Dataset::rowValuesChanged, this, &ProblemPanels::updateTexts);
-    rebuild();
-}
-
-int ProblemPanels::rowOf(const QObject* o) const
-{
-    for (int i = 0; i < m_panels.size(); ++i)
-        if (o == m_panels[i] || o == m_panels[i]->viewport())
-            return i;
-    return -1;
-}
-
-void ProblemPanels::rebuild()
-{
-    for (QPlainTextEdit* p : std::as_const(m_panels)) {
-        p->removeEventFilter(this);
-        p->viewport()->removeEventFilter(this);
-        p->hide();
-        p->deleteLater();
-    }
-    m_panels.clear();
-
-    auto* layout = static_cast<QVBoxLayout*>(m_container->layout());
-    const int n = m_dataset->isActive() ? m_dataset->recordCount() : 0;
-    QFont f = font();
-    f.setPixelSize(12);
-    for (int row = 0; row < n; ++row) {
-        auto* memo = new QPlainTextEdit(m_container);
-        memo->setObjectName(QStringLiteral("RzDBMemo1"));
-        memo->setReadOnly(true);
-        memo->setFixedHeight(PanelHeight);
-        memo->setMaximumWidth(PanelWidth);
-        memo->setFrameShape(QFrame::Box);
-        memo->setFrameShadow(QFrame::Plain);
-        memo->setFont(f);
-        QPalette pal = memo->palette();
-        pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
-        memo->setPalette(pal);
-        memo->viewport()->setCursor(Qt::PointingHandCursor);
-        memo->setPlainText(m_dataset->asString(row, QStringLiteral("descricao")));
-        memo->installEventFilter(this);
-        memo->viewport()->installEventFilter(this);
-        layout->insertWidget(row, memo);
-        m_panels << memo;
-    }
-}
-
-void ProblemPanels::updateTexts()
-{
-    for (int row = 0; row < m_panels.size() && row < m_dataset->recordCount(); ++row) {
-        const QString text = m_dataset->asString(row, QStringLiteral("descricao"));
-        if (m_panels[row]->toPlainText() != text)
-            m_panels[row]->setPlainText(text);
-    }
-}
-
-bool ProblemPanels::eventFilter(QObject* watched, QEvent* event)
-{
-    const int row = rowOf(watched);
-    if (row >= 0) {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-        case QEvent::MouseButtonPress:
-            m_dataset->setCurrentIndex(row);
-            break;
-        case QEvent::MouseButtonDblClick:
-            m_dataset->setCurrentIndex(row);
-            emit openRequested();
-            return true;
-        default:
-            break;
-        }
-    }
-    return QScrollArea::eventFilter(watched, event);
-}
-
-// ---------------------------------------------------------------------------
-// ProblemsScreen
 
 namespace {
 
@@ -196,10 +93,10 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     m_qryProblemas->setSql(workshop::historyProblemsSql());
 
     // Header: the chosen service order, in the top bar beside the buttons.
-    Panel1()->setFixedHeight(89);
-    auto* top = static_cast<QHBoxLayout*>(Panel1()->layout());
+    topBar()->setFixedHeight(89);
+    auto* top = static_cast<QHBoxLayout*>(topBar()->layout());
 
-    auto* left = new QWidget(Panel1());
+    auto* left = new QWidget(topBar());
     auto* lg = new QGridLayout(left);
     lg->setContentsMargins(4, 2, 4, 2);
     lg->setVerticalSpacing(2);
@@ -216,7 +113,7 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     lg->setColumnStretch(3, 1);
     top->insertWidget(0, left, 1);
 
-    auto* right = new QWidget(Panel1());
+    auto* right = new QWidget(topBar());
     auto* rg = new QGridLayout(right);
     rg->setContentsMargins(4, 2, 4, 2);
     rg->setVerticalSpacing(2);
@@ -245,7 +142,7 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     top->removeWidget(btnSair());
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(btnSair());
-    m_btnAtualizar = makeButton(QStringLiteral("Atualizar"), -1, Panel1());
+    m_btnAtualizar = makeButton(QStringLiteral("Atualizar"), -1, topBar());
     m_btnAtualizar->setObjectName(QStringLiteral("btnAtualizar"));
     m_btnAtualizar->setFixedSize(109, 35);
     buttons->addWidget(m_btnAtualizar);
@@ -253,9 +150,9 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     connect(m_btnAtualizar, &QPushButton::clicked, this, &ProblemsScreen::btnAtualizarClick);
 
     // Body: the two tabs.
-    auto* body = new QVBoxLayout(Panel2());
+    auto* body = new QVBoxLayout(content());
     body->setContentsMargins(2, 2, 2, 2);
-    m_pages = new QTabWidget(Panel2());
+    m_pages = new QTabWidget(content());
     m_pages->setObjectName(QStringLiteral("PageControl1"));
     body->addWidget(m_pages);
 
@@ -265,10 +162,10 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     t1->setContentsMargins(0, 0, 0, 0);
     t1->setSpacing(0);
     t1->addWidget(titleBar(QStringLiteral("DESCRIÇÃO DOS PROBLEMAS"), tab1));
-    m_panels = new ProblemPanels(m_qryDefeito, tab1);
+    m_panels = new ui::ProblemPanels(m_qryDefeito, tab1);
     t1->addWidget(m_panels, 1);
     m_pages->addTab(tab1, QStringLiteral("PROBLEMAS RELATADOS"));
-    connect(m_panels, &ProblemPanels::openRequested, this, &ProblemsScreen::RzDBMemo1DblClick);
+    connect(m_panels, &ui::ProblemPanels::openRequested, this, &ProblemsScreen::RzDBMemo1DblClick);
 
     auto* tab2 = new QWidget;
     tab2->setObjectName(QStringLiteral("TabSheet2"));
@@ -405,14 +302,9 @@ void ProblemsScreen::RzDBMemo1DblClick()
 
 void ProblemsScreen::openWorkScreen()
 {
-    struct Clear
-    {
-        ~Clear() { frmMenu = nullptr; }
-    } clear;
     try {
-        std::unique_ptr<WorkScreen> screen(new WorkScreen(session(), workContext(), this));
-        frmMenu = screen.get();
-        screen->exec();
+        WorkScreen screen(session(), workContext(), this);
+        screen.exec();
     } catch (const data::DbError& e) {
         ui::reportError(e.message());
     }

@@ -1,6 +1,5 @@
 #include "screens/ProductSearchScreen.h"
 
-#include "screens/PartsRequestScreen.h"
 #include "widgets/UpperCaseValidator.h"
 #include "widgets/Messages.h"
 #include "workshop/ProductSearch.h"
@@ -19,10 +18,7 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
-ProductSearchScreen* frmProcProd = nullptr;
-
 namespace {
-
 
 // The selected row in bold; all else as the grid draws it.
 class BoldSelectionDelegate : public QStyledItemDelegate
@@ -49,7 +45,7 @@ ProductSearchScreen::ProductSearchScreen(workshop::Session& session, QWidget* pa
     setWindowTitle(QStringLiteral("Procura Produto"));
     resize(774, 603 + 41);
 
-    auto* header = new QWidget(Panel1());
+    auto* header = new QWidget(topBar());
     auto* hl = new QGridLayout(header);
     hl->setContentsMargins(4, 0, 4, 0);
     hl->setVerticalSpacing(0);
@@ -58,48 +54,48 @@ ProductSearchScreen::ProductSearchScreen(workshop::Session& session, QWidget* pa
     edtProduto->setObjectName(QStringLiteral("edtProduto"));
     edtProduto->setValidator(new ui::UpperCaseValidator(edtProduto));
     hl->addWidget(edtProduto, 1, 0);
-    CheckBox1 = new QCheckBox(QStringLiteral("SOMENTE COM ESTOQUE"), header);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    hl->addWidget(CheckBox1, 1, 1);
+    inStockOnly = new QCheckBox(QStringLiteral("SOMENTE COM ESTOQUE"), header);
+    inStockOnly->setObjectName(QStringLiteral("CheckBox1"));
+    hl->addWidget(inStockOnly, 1, 1);
     hl->addWidget(new QLabel(QStringLiteral("TIPO DE PRODUTO"), header), 0, 2);
-    ComboBox1 = new QComboBox(header);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems({QStringLiteral("PRODUTOS"), QStringLiteral("SERVIÇOS"), QStringLiteral("TODOS")});
-    ComboBox1->setCurrentIndex(workshop::TypeTodos);
-    hl->addWidget(ComboBox1, 1, 2);
+    typeChoice = new QComboBox(header);
+    typeChoice->setObjectName(QStringLiteral("ComboBox1"));
+    typeChoice->addItems({QStringLiteral("PRODUTOS"), QStringLiteral("SERVIÇOS"), QStringLiteral("TODOS")});
+    typeChoice->setCurrentIndex(workshop::TypeTodos);
+    hl->addWidget(typeChoice, 1, 2);
     hl->setColumnStretch(0, 1);
-    Panel1()->setFixedHeight(60);
-    static_cast<QHBoxLayout*>(Panel1()->layout())->insertWidget(0, header, 1);
+    topBar()->setFixedHeight(60);
+    static_cast<QHBoxLayout*>(topBar()->layout())->insertWidget(0, header, 1);
     addExitButton();
 
-    auto* body = new QVBoxLayout(Panel2());
+    auto* body = new QVBoxLayout(content());
     body->setContentsMargins(0, 0, 0, 0);
-    DBGrid1 = new QTableView(Panel2());
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(m_search->model());
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setItemDelegate(new BoldSelectionDelegate(DBGrid1));
-    DBGrid1->verticalHeader()->setDefaultSectionSize(20);
-    DBGrid1->verticalHeader()->setFixedWidth(14);
-    DBGrid1->setColumnWidth(workshop::ProductSearchModel::ColCodfabricante, 104);
-    DBGrid1->setColumnWidth(workshop::ProductSearchModel::ColDescricao, 312);
-    DBGrid1->setColumnWidth(workshop::ProductSearchModel::ColQtestoque, 82);
-    body->addWidget(DBGrid1);
+    results = new QTableView(content());
+    results->setObjectName(QStringLiteral("DBGrid1"));
+    results->setModel(m_search->model());
+    results->setSelectionBehavior(QAbstractItemView::SelectRows);
+    results->setSelectionMode(QAbstractItemView::SingleSelection);
+    results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    results->setItemDelegate(new BoldSelectionDelegate(results));
+    results->verticalHeader()->setDefaultSectionSize(20);
+    results->verticalHeader()->setFixedWidth(14);
+    results->setColumnWidth(workshop::ProductSearchModel::ColCodfabricante, 104);
+    results->setColumnWidth(workshop::ProductSearchModel::ColDescricao, 312);
+    results->setColumnWidth(workshop::ProductSearchModel::ColQtestoque, 82);
+    body->addWidget(results);
 
-    setTabOrder(edtProduto, CheckBox1);
-    setTabOrder(CheckBox1, ComboBox1);
-    setTabOrder(ComboBox1, DBGrid1);
+    setTabOrder(edtProduto, inStockOnly);
+    setTabOrder(inStockOnly, typeChoice);
+    setTabOrder(typeChoice, results);
 
     connect(edtProduto, &QLineEdit::textChanged, this, &ProductSearchScreen::edtProdutoChange);
-    connect(CheckBox1, &QCheckBox::clicked, this, &ProductSearchScreen::CheckBox1Click);
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &ProductSearchScreen::ComboBox1Change);
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &ProductSearchScreen::DBGrid1DblClick);
+    connect(inStockOnly, &QCheckBox::clicked, this, &ProductSearchScreen::CheckBox1Click);
+    connect(typeChoice, &QComboBox::currentIndexChanged, this, &ProductSearchScreen::ComboBox1Change);
+    connect(results, &QAbstractItemView::doubleClicked, this, &ProductSearchScreen::DBGrid1DblClick);
     // A new result starts on its first row, as an opened query does.
     connect(m_search, &workshop::ProductSearch::firstRowsShown, this, [this] {
         if (m_search->model()->rowCount() > 0)
-            DBGrid1->setCurrentIndex(m_search->model()->index(0, 0));
+            results->setCurrentIndex(m_search->model()->index(0, 0));
     });
     connect(m_search, &workshop::ProductSearch::searchFailed, this, [](const QString& message) { ui::reportError(message); });
     connect(m_search, &workshop::ProductSearch::searchFinished, this, &ProductSearchScreen::searchFinished);
@@ -108,27 +104,22 @@ ProductSearchScreen::ProductSearchScreen(workshop::Session& session, QWidget* pa
     edtProduto->setFocus();
 }
 
-ProductSearchScreen::~ProductSearchScreen()
-{
-    if (frmProcProd == this)
-        frmProcProd = nullptr;
-}
+ProductSearchScreen::~ProductSearchScreen() = default;
 
 void ProductSearchScreen::edtProdutoChange()
 {
-    m_search->start(edtProduto->text(), ComboBox1->currentIndex(), CheckBox1->isChecked());
+    m_search->start(edtProduto->text(), typeChoice->currentIndex(), inStockOnly->isChecked());
 }
 
 void ProductSearchScreen::DBGrid1DblClick()
 {
     // Nothing to hand back before a search has shown rows, or from an empty
     // result: the request screen stays as it was.
-    const QModelIndex current = DBGrid1->currentIndex();
+    const QModelIndex current = results->currentIndex();
     if (!m_search->hasResult() || !current.isValid() || m_search->model()->rowCount() == 0)
         return;
     const QVariant code = m_search->model()->hit(current.row()).codprod;
-    if (frmSolicitacao)
-        frmSolicitacao->receiveProductCode(code.toString());
+    emit productChosen(code.toString());
     close();
 }
 
@@ -139,10 +130,10 @@ bool ProductSearchScreen::eventFilter(QObject* watched, QEvent* event)
         && w == QApplication::focusWidget()) {
         auto* ke = static_cast<QKeyEvent*>(event);
         if (w == edtProduto && ke->key() == Qt::Key_Down) {
-            DBGrid1->setFocus(Qt::TabFocusReason);
+            results->setFocus(Qt::TabFocusReason);
             return true;
         }
-        if (w == DBGrid1 && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)) {
+        if (w == results && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)) {
             DBGrid1DblClick();
             return true;
         }

@@ -12,8 +12,8 @@ class ProductSearch;
 }
 
 // The product search: part of a description, barcode, reference or maker's
-// code, narrowed by type and stock; the chosen code goes back into the parts
-// request screen. The search runs at every change, away from the screen's
+// code, narrowed by type and stock; the chosen code is handed to whoever
+// opened it by productChosen(). The search runs at every change, away from the screen's
 // thread, and its rows appear as they arrive.
 class ProductSearchScreen : public ScreenBase
 {
@@ -23,9 +23,9 @@ public:
     ~ProductSearchScreen() override;
 
     QLineEdit* edtProduto = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QTableView* DBGrid1 = nullptr;
+    QCheckBox* inStockOnly = nullptr;
+    QComboBox* typeChoice = nullptr;
+    QTableView* results = nullptr;
 
     workshop::ProductSearch* search() const { return m_search; }
 
@@ -35,6 +35,7 @@ public:
     void DBGrid1DblClick();
 
 signals:
+    void productChosen(const QString& code); // then the screen closes
     void searchFinished(); // the newest search has delivered all its rows (or failed)
 
 protected:
@@ -44,5 +45,3 @@ private:
     workshop::ProductSearch* m_search = nullptr;
 };
 
-// The product search screen while it is open.
-extern ProductSearchScreen* frmProcProd;

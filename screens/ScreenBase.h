@@ -36,10 +36,10 @@ public:
     workshop::Session& session() { return m_session; }
     data::Dataset& qryEu() { return *m_qryEu; }
     data::Dataset& qryRotina() { return *m_qryRotina; }
-    QFrame* Panel1() const { return m_panel1; }
-    QFrame* Panel2() const { return m_panel2; }
-    const QVector<QIcon>& Imagens() const { return m_imagens; }
-    const QVector<QIcon>& ImagensHot() const { return m_imagensHot; }
+    QFrame* topBar() const { return m_panel1; }
+    QFrame* content() const { return m_panel2; }
+    const QVector<QIcon>& pictures() const { return m_imagens; }
+    const QVector<QIcon>& hotPictures() const { return m_imagensHot; }
 
     // A button of the top bar with a picture of the image lists.
     ui::GlowButton* makeButton(const QString& text, int picture, QWidget* parent);

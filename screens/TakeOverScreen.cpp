@@ -15,15 +15,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "screens/LoginDialog.h"
-
-TakeOverScreen* frmAssumir = nullptr;
-
-LoginStep defaultLoginStep(workshop::Session& session)
-{
-    return [&session](QWidget* parent) { showLogin(session, parent); };
-}
-
 namespace {
 
 QLabel* caption(const QString& text, QWidget* parent)
@@ -73,49 +64,48 @@ TakeOverScreen::TakeOverScreen(workshop::Session& session, QWidget* parent)
         return hasRow && pend.hasField(f) ? ui::displayText(pend.value(f)) : QString();
     };
     m_numped = hasRow ? pend.asString(QStringLiteral("numped")) : QString();
-    workshop::openTakeOverOrder() = m_numped;
 
     addExitButton();
 
-    Panel2()->setFixedHeight(116);
-    auto* body = new QVBoxLayout(Panel2());
+    content()->setFixedHeight(116);
+    auto* body = new QVBoxLayout(content());
     body->setContentsMargins(8, 6, 8, 6);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
 
-    grid->addWidget(icon(ui::drawPicture(ui::Picture::DesignCar, 40), Panel2()), 0, 0);
-    grid->addWidget(caption(QStringLiteral("PLACA"), Panel2()), 0, 1);
-    grid->addWidget(dataText(field("placa"), Panel2()), 0, 2);
-    grid->addWidget(caption(QStringLiteral("MODELO"), Panel2()), 0, 3);
-    grid->addWidget(dataText(field("modelo"), Panel2()), 0, 4);
-    grid->addWidget(caption(QStringLiteral("ANO"), Panel2()), 0, 5);
-    grid->addWidget(dataText(field("ano"), Panel2()), 0, 6);
+    grid->addWidget(icon(ui::drawPicture(ui::Picture::DesignCar, 40), content()), 0, 0);
+    grid->addWidget(caption(QStringLiteral("PLACA"), content()), 0, 1);
+    grid->addWidget(dataText(field("placa"), content()), 0, 2);
+    grid->addWidget(caption(QStringLiteral("MODELO"), content()), 0, 3);
+    grid->addWidget(dataText(field("modelo"), content()), 0, 4);
+    grid->addWidget(caption(QStringLiteral("ANO"), content()), 0, 5);
+    grid->addWidget(dataText(field("ano"), content()), 0, 6);
 
-    grid->addWidget(icon(style()->standardPixmap(QStyle::SP_FileDialogDetailedView), Panel2()), 1, 0);
-    grid->addWidget(caption(QStringLiteral("O.S."), Panel2()), 1, 1);
-    m_dbText2 = dataText(m_numped, Panel2());
+    grid->addWidget(icon(style()->standardPixmap(QStyle::SP_FileDialogDetailedView), content()), 1, 0);
+    grid->addWidget(caption(QStringLiteral("O.S."), content()), 1, 1);
+    m_dbText2 = dataText(m_numped, content());
     m_dbText2->setObjectName(QStringLiteral("DBText2"));
     grid->addWidget(m_dbText2, 1, 2);
-    grid->addWidget(caption(QStringLiteral("MARCA"), Panel2()), 1, 3);
-    grid->addWidget(dataText(field("marca"), Panel2()), 1, 4);
-    grid->addWidget(caption(QStringLiteral("COR"), Panel2()), 1, 5);
-    grid->addWidget(dataText(field("cor"), Panel2()), 1, 6);
+    grid->addWidget(caption(QStringLiteral("MARCA"), content()), 1, 3);
+    grid->addWidget(dataText(field("marca"), content()), 1, 4);
+    grid->addWidget(caption(QStringLiteral("COR"), content()), 1, 5);
+    grid->addWidget(dataText(field("cor"), content()), 1, 6);
 
-    grid->addWidget(icon(style()->standardPixmap(QStyle::SP_DirHomeIcon), Panel2()), 2, 0);
-    grid->addWidget(caption(QStringLiteral("CLIENTE"), Panel2()), 2, 1);
-    grid->addWidget(dataText(field("cliente"), Panel2()), 2, 2, 1, 5);
+    grid->addWidget(icon(style()->standardPixmap(QStyle::SP_DirHomeIcon), content()), 2, 0);
+    grid->addWidget(caption(QStringLiteral("CLIENTE"), content()), 2, 1);
+    grid->addWidget(dataText(field("cliente"), content()), 2, 2, 1, 5);
     grid->setColumnStretch(4, 1);
     body->addLayout(grid);
 
-    auto* line = new QFrame(Panel2());
+    auto* line = new QFrame(content());
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     body->addWidget(line);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    m_btnAssumir = makeButton(QStringLiteral("ASSUMIR"), PicAssumir, Panel2());
+    m_btnAssumir = makeButton(QStringLiteral("ASSUMIR"), PicAssumir, content());
     m_btnAssumir->setObjectName(QStringLiteral("AdvGlowButton1"));
     m_btnAssumir->setFixedHeight(30);
     bottom->addWidget(m_btnAssumir);
@@ -126,27 +116,20 @@ TakeOverScreen::TakeOverScreen(workshop::Session& session, QWidget* parent)
     FormCreate();
 }
 
-TakeOverScreen::~TakeOverScreen()
-{
-    if (workshop::openTakeOverOrder() == m_numped)
-        workshop::openTakeOverOrder().clear();
-}
-
-void TakeOverScreen::done(int r)
-{
-    workshop::openTakeOverOrder().clear();
-    ScreenBase::done(r);
-}
+TakeOverScreen::~TakeOverScreen() = default;
 
 void TakeOverScreen::AdvGlowButton1Click()
 {
     workshop::UserContext& ctx = workshop::userContext();
     ctx.CODUSUARIO = QStringLiteral("0");
     ctx.CODFUNC = QStringLiteral("0");
-    if (loginStep)
-        loginStep(this);
+    // The login itself makes the user the technician of this screen's order
+    // while it still has none; when it did not (another terminal was first,
+    // its write failed, or it was replaced), the screen's own assignment
+    // finds out why.
+    const bool tookOver = loginStep && loginStep(this, m_numped);
 
-    if (workshop::codeValue(ctx.CODFUNC) > 0) {
+    if (!tookOver && workshop::codeValue(ctx.CODFUNC) > 0) {
         workshop::ScreenTakeOver r;
         try {
             r = workshop::takeOverFromScreen(session().db(), ctx.CODFUNC, m_numped);

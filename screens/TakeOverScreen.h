@@ -1,21 +1,13 @@
 #pragma once
 
+#include "screens/LoginDialog.h"
 #include "screens/ScreenBase.h"
-
-#include <functional>
 
 class QLabel;
 
 namespace ui {
 class GlowButton;
 }
-
-// Shows the login dialog over `parent`; a successful check fills the user
-// context. The actions judge the outcome by CODUSUARIO / CODFUNC only.
-using LoginStep = std::function<void(QWidget* parent)>;
-
-// The login dialog of the terminal, created, shown modally and destroyed.
-LoginStep defaultLoginStep(workshop::Session& session);
 
 // The take-over screen: a waiting service order and its one action,
 // "ASSUMIR": a login, then the logged-in mechanic becomes its technician.
@@ -32,16 +24,13 @@ public:
     // The service order the screen was opened for.
     const QString& numeroOS() const { return m_numped; }
 
-    QLabel* DBText2() const { return m_dbText2; }
-    ui::GlowButton* AdvGlowButton1() const { return m_btnAssumir; }
+    QLabel* orderNumberLabel() const { return m_dbText2; }
+    ui::GlowButton* takeOverButton() const { return m_btnAssumir; }
 
-    // The login; replaceable (tests).
+    // The login, run for this screen's service order; replaceable (tests).
     LoginStep loginStep;
 
     void AdvGlowButton1Click();
-
-protected:
-    void done(int r) override;
 
 private:
     QString m_numped;
@@ -49,5 +38,3 @@ private:
     ui::GlowButton* m_btnAssumir = nullptr;
 };
 
-// The take-over screen while it is open.
-extern TakeOverScreen* frmAssumir;

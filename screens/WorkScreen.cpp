@@ -1,6 +1,7 @@
 #include "screens/WorkScreen.h"
 
 #include "data/DbError.h"
+#include "screens/PartsRequestScreen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataLabel.h"
 #include "widgets/DataMemo.h"
@@ -8,8 +9,6 @@
 #include "widgets/Messages.h"
 #include "widgets/Pictures.h"
 #include "workshop/UserContext.h"
-
-#include "screens/PartsRequestScreen.h"
 
 #include <QFocusEvent>
 #include <QFrame>
@@ -24,7 +23,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-WorkScreen* frmMenu = nullptr;
 
 namespace {
 
@@ -51,7 +49,7 @@ public:
         const QString revenda = m_dataset && index.row() < m_dataset->recordCount()
             ? m_dataset->asString(index.row(), QStringLiteral("revenda"))
             : QString();
-        const WorkScreen::CellStyle style = WorkScreen::DBGrid1CellStyle(revenda, selected);
+        const WorkScreen::CellStyle style = WorkScreen::itemCellStyle(revenda, selected);
         if (style.custom) {
             opt.state &= ~QStyle::State_Selected; // never the system's selection colour
             opt.backgroundBrush = style.background;
@@ -132,16 +130,12 @@ WorkScreen::WorkScreen(workshop::Session& session, WorkContext ctx, QWidget* par
     }
 }
 
-WorkScreen::~WorkScreen()
-{
-    if (frmMenu == this)
-        frmMenu = nullptr;
-}
+WorkScreen::~WorkScreen() = default;
 
 void WorkScreen::buildLayout()
 {
     addExitButton();
-    QWidget* body = Panel2();
+    QWidget* body = content();
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(6, 4, 6, 4);
     v->setSpacing(4);
@@ -239,14 +233,9 @@ void WorkScreen::buildLayout()
     m_btnFinalizar = makeButton(QStringLiteral("FINALIZAR O CONSERTO"), PicSair, upper);
     m_btnFinalizar->setObjectName(QStringLiteral("btnFinalizar"));
     for (ui::GlowButton* b : {m_btnIniciar, m_btnSolicitacao, m_btnFinalizar}) {
-        b->setFixedSize(177, 41);
-        // The long caption keeps the button's size: its font gives way.
-        QFont f = b->font();
-        int px = f.pixelSize() > 0 ? f.pixelSize() : 11;
-        while (px > 7 && QFontMetrics(f).horizontalAdvance(b->text()) + b->iconSize().width() + 16 > b->width()) {
-            f.setPixelSize(--px);
-        }
-        b->setFont(f);
+        // The design size, widened for a caption that does not fit it: the
+        // font stays readable.
+        b->setFixedSize(std::max(177, b->sizeHint().width()), 41);
     }
     buttons->addWidget(m_btnIniciar);
     buttons->addStretch(1);
@@ -280,7 +269,7 @@ void WorkScreen::buildLayout()
     connect(m_btnSolicitacao, &QPushButton::clicked, this, &WorkScreen::btnSolicitacaoClick);
 }
 
-WorkScreen::CellStyle WorkScreen::DBGrid1CellStyle(const QString& revenda, bool selected)
+WorkScreen::CellStyle WorkScreen::itemCellStyle(const QString& revenda, bool selected)
 {
     CellStyle s;
     const bool service = revenda == QLatin1String("N");
@@ -438,16 +427,8 @@ void WorkScreen::btnSolicitacaoClick()
         ui::reportError(e.message());
         return;
     }
-    frmSolicitacao = new PartsRequestScreen(session(), m_ctx, this);
-    struct Release
-    {
-        ~Release()
-        {
-            delete frmSolicitacao;
-            frmSolicitacao = nullptr;
-        }
-    } release;
-    frmSolicitacao->exec();
+    PartsRequestScreen screen(session(), m_ctx, this);
+    screen.exec();
 }
 
 bool WorkScreen::postObservation()
@@ -456,18 +437,28 @@ bool WorkScreen::postObservation()
     if (!p || !p->isActive() || p->currentIndex() < 0)
         return true;
     const QString text = m_memo2->toPlainText();
+    const QString loaded = p->asString(QStringLiteral("ObsMecanico"));
     const bool usurObsEmpty = p->asString(QStringLiteral("UsurObs")).isEmpty();
+    workshop::ObservationPost r;
     try {
-        const bool stamped = repair().postObservation(text, usurObsEmpty);
-        p->setValue(QStringLiteral("ObsMecanico"), text);
-        if (stamped) {
-            const workshop::UserContext& u = workshop::userContext();
-            p->setValue(QStringLiteral("UsurObs"), u.USUARIO);
-            p->setValue(QStringLiteral("CodUsurObs"), u.CODUSUARIO);
-        }
+        r = repair().postObservation(text, loaded, usurObsEmpty);
     } catch (const data::DbError& e) {
         ui::reportError(e.message());
         return false;
+    }
+    if (r.stored != loaded)
+        p->setValue(QStringLiteral("ObsMecanico"), r.stored);
+    if (r.stamped) {
+        const workshop::UserContext& u = workshop::userContext();
+        p->setValue(QStringLiteral("UsurObs"), u.USUARIO);
+        p->setValue(QStringLiteral("CodUsurObs"), u.CODUSUARIO);
+    }
+    if (r.merged) {
+        if (!m_leaving)
+            m_memo2->setPlainText(r.stored);
+        ui::messages().warn(QStringLiteral("A observação foi alterada em outro terminal enquanto esta tela estava aberta. "
+                                           "O texto do colega foi mantido e o seu foi acrescentado depois dele."),
+                            kAtencao);
     }
     return true;
 }

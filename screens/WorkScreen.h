@@ -54,7 +54,7 @@ public:
         QColor text;
         bool bold = false;
     };
-    static CellStyle DBGrid1CellStyle(const QString& revenda, bool selected);
+    static CellStyle itemCellStyle(const QString& revenda, bool selected);
 
 protected:
     bool FormKeyDown(QKeyEvent* e) override;
@@ -85,5 +85,3 @@ private:
     bool m_leaving = false;
 };
 
-// The work screen while it is shown.
-extern WorkScreen* frmMenu;

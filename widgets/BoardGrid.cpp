@@ -19,7 +19,10 @@ BoardGrid::BoardGrid(data::Dataset* dataset, QWidget* parent)
 {
     setObjectName(QStringLiteral("DBCtrlGrid1"));
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumSize(352 * Columns + 20, 143 * 2);
+    // Two panels across at the smallest width that holds a panel's elements,
+    // so that a 1024-pixel-wide screen shows the board and the waiting list.
+    setMinimumSize(BoardPanelLayout::MinimumWidth * Columns + m_scroll->sizeHint().width(),
+                   BoardPanelLayout::MinimumHeight * 2);
     connect(m_scroll, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     connect(dataset, &data::Dataset::rowsReset, this, [this] {
         syncScrollBar();
@@ -36,7 +39,7 @@ BoardGrid::BoardGrid(data::Dataset* dataset, QWidget* parent)
 QSize BoardGrid::panelSize() const
 {
     const int w = std::max(200, (width() - m_scroll->sizeHint().width()) / Columns);
-    const int h = std::max(143, height() / Rows);
+    const int h = std::max(BoardPanelLayout::MinimumHeight, height() / Rows);
     return {w, h};
 }
 

@@ -6,22 +6,41 @@
 #include "workshop/TextHelpers.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
+
+#include <cmath>
 
 namespace ui {
 
 namespace {
+
+// Geometry of a panel, inside its frame (the panel less 2 pixels each side).
+constexpr int kMargin = 2;     // text from the frame
+constexpr int kLine = 13;      // one line of Tahoma 11 px
+constexpr int kPicture = 105;  // status picture
+constexpr int kAction = 30;    // action pictures
+constexpr int kActionGap = 4;
+constexpr int kActionsWidth = 3 * kAction + 2 * kActionGap;
+constexpr int kStripWidth = 150;
+constexpr int kStripHeight = 20;
+constexpr int kBand = 30;      // date band at the bottom
+constexpr int kLabelGap = 3;   // between a caption and its value
+constexpr int kColumnGap = 6;
+// Rows under the client's line, from the frame's top.
+constexpr int kRightTop = 4 + kLine + 2;
+constexpr int kActionsTop = kRightTop;
 
 QColor rgb(quint32 c)
 {
     return QColor((c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
 }
 
-QFont tahoma(int px, bool bold)
+QFont tahoma(bool bold)
 {
     QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(px);
+    f.setPixelSize(11);
     f.setBold(bold);
     return f;
 }
@@ -38,28 +57,176 @@ QString timeText(const QVariant& v)
     return t.isValid() ? QLocale().toString(t, workshop::regionalLongTimeFormat(QLocale())) : QString();
 }
 
-// Label in bold black, value after it in the given colour; returns the x after.
-void pair(QPainter& p, int x, int y, const QString& label, const QString& value, const QColor& valueColour,
-          int valueWidth, bool valueBold = false)
+// Whole pixels that hold the text (its advance may have a fraction).
+int advance(const QFont& f, const QString& s)
 {
-    p.setFont(tahoma(11, true));
-    p.setPen(Qt::black);
-    const int lw = p.fontMetrics().horizontalAdvance(label) + 4;
-    p.drawText(QPoint(x, y), label);
-    p.setFont(tahoma(11, valueBold));
-    p.setPen(valueColour);
-    p.drawText(QRect(x + lw, y - 11, valueWidth, 14), Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(value, Qt::ElideRight, valueWidth));
+    return int(std::ceil(QFontMetricsF(f).horizontalAdvance(s)));
 }
+
+class Builder
+{
+public:
+    QList<BoardPanelItem> items;
+
+    void text(const QString& name, const QRect& r, const QString& s, const QFont& f, const QColor& c)
+    {
+        BoardPanelItem it;
+        it.kind = BoardPanelItem::Kind::Text;
+        it.name = name;
+        it.rect = r;
+        it.fullText = s;
+        it.text = advance(f, s) <= r.width() ? s : QFontMetrics(f).elidedText(s, Qt::ElideRight, r.width());
+        it.font = f;
+        it.colour = c;
+        items << it;
+    }
+
+    // A caption in bold black and its value after it, on one line, within
+    // [x, right). Empty values still get their place.
+    void pair(const QString& caption, const QString& field, int x, int y, int right, const QString& value,
+              const QColor& colour, bool valueBold = false)
+    {
+        const QFont lf = tahoma(true);
+        const int lw = advance(lf, caption);
+        text(caption, QRect(x, y, lw, kLine), caption, lf, Qt::black);
+        const int vx = x + lw + kLabelGap;
+        text(field, QRect(vx, y, std::max(0, right - vx), kLine), value, tahoma(valueBold), colour);
+    }
+
+    static int pairWidth(const QString& caption, const QString& value, bool valueBold = false)
+    {
+        return advance(tahoma(true), caption) + kLabelGap + advance(tahoma(valueBold), value);
+    }
+};
 
 } // namespace
 
 QRect BoardPanelLayout::actionRect(const QRect& panel, int which)
 {
-    const int size = 30;
-    const int right = panel.right() - 8;
-    const int x = right - (3 - which) * (size + 4) + 4;
-    return QRect(x, panel.top() + 80, size, size);
+    const QRect box = panel.adjusted(2, 2, -2, -2);
+    const int left = box.right() + 1 - kMargin - kActionsWidth;
+    return QRect(left + which * (kAction + kActionGap), box.top() + kActionsTop, kAction, kAction);
+}
+
+QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& ds, int row, bool /*current*/,
+                                      const QDateTime& now)
+{
+    Builder b;
+    const QRect box = panel.adjusted(2, 2, -2, -2);
+    auto field = [&](const char* name) { return ds.asString(row, QString::fromLatin1(name)); };
+    const QColor navy = rgb(workshop::kNavy);
+    const int left = box.left() + 4;
+    const int right = box.right() + 1 - kMargin; // first pixel past the text
+    const int top = box.top();
+
+    BoardPanelItem pic;
+    pic.kind = BoardPanelItem::Kind::StatusPicture;
+    pic.name = QStringLiteral("Image1");
+    pic.rect = QRect(left, top + 4, kPicture, kPicture);
+    b.items << pic;
+    const int x = pic.rect.right() + 1 + 4;
+
+    // The client across the whole width, above the right-hand column.
+    b.pair(QStringLiteral("CLIENTE"), QStringLiteral("cliente"), x, top + 4, right, field("cliente"), Qt::black, true);
+
+    // Right-hand column, kept to the right edge: the three pictures, then
+    // warranty, status text and O.S., each line as wide as it needs.
+    const QString garantia = field("osgarantia_1");
+    const QString status = field("status_1");
+    const QString numped = field("numped");
+    for (int i = 0; i < 3; ++i) {
+        BoardPanelItem a;
+        a.kind = BoardPanelItem::Kind::ActionPicture;
+        a.name = QStringLiteral("Image%1").arg(i == 0 ? 2 : i == 1 ? 5 : 6);
+        a.rect = BoardPanelLayout::actionRect(panel, i);
+        b.items << a;
+    }
+    const int textWidth = std::max({Builder::pairWidth(QStringLiteral("GARANTIA"), garantia),
+                                    advance(tahoma(true), status), Builder::pairWidth(QStringLiteral("O.S."), numped)});
+    const int rx = right - textWidth;
+    const int ry = top + kActionsTop + kAction + 2;
+    b.pair(QStringLiteral("GARANTIA"), QStringLiteral("osgarantia_1"), rx, ry, right, garantia, navy);
+    b.text(QStringLiteral("status_1"), QRect(rx, ry + kLine, right - rx, kLine), status, tahoma(true),
+           rgb(workshop::kDarkRed));
+    b.pair(QStringLiteral("O.S."), QStringLiteral("numped"), rx, ry + 2 * kLine, right, numped, navy);
+    const int rightColumnBottom = ry + 3 * kLine;
+    // How far a line of the middle column may run: up to the right-hand
+    // column's elements beside it.
+    const QList<BoardPanelItem> rightColumn = b.items;
+    auto middleRightAt = [&](int y, int height) {
+        int limit = right;
+        for (const BoardPanelItem& it : rightColumn)
+            if (it.rect.left() > x && it.rect.top() < y + height && it.rect.bottom() >= y)
+                limit = std::min(limit, it.rect.left() - kColumnGap);
+        return limit;
+    };
+
+    // The strip under the client, as wide as the middle column allows.
+    const workshop::RemainingTime rt = workshop::remainingTime(
+        data::dateValue(ds.value(row, QStringLiteral("dtprevisao"))),
+        data::timeValue(ds.value(row, QStringLiteral("HrPrevEntrega"))), now,
+        workshop::regionalLongTimeFormat(QLocale()));
+    BoardPanelItem strip;
+    strip.kind = BoardPanelItem::Kind::Strip;
+    strip.name = rt.strip == workshop::Strip::Green    ? QStringLiteral("pnlGreen")
+        : rt.strip == workshop::Strip::Orange ? QStringLiteral("pnlOrange")
+                                              : QStringLiteral("pnlRed");
+    strip.colour = rgb(rt.strip == workshop::Strip::Green    ? workshop::kStripGreen
+                           : rt.strip == workshop::Strip::Orange ? workshop::kStripOrange
+                                                                 : workshop::kStripRed);
+    strip.rect = QRect(x, top + kRightTop, 0, kStripHeight);
+    strip.rect.setWidth(std::min(kStripWidth, middleRightAt(strip.rect.top(), kStripHeight) - x));
+    b.items << strip;
+
+    // Plate, model and brand beside the right-hand column; chassis and
+    // technician below it, across the whole width.
+    int y = strip.rect.bottom() + 3;
+    b.pair(QStringLiteral("PLACA"), QStringLiteral("placa"), x, y, middleRightAt(y, kLine), field("placa"), navy);
+    y += kLine;
+    b.pair(QStringLiteral("MODELO"), QStringLiteral("modelo"), x, y, middleRightAt(y, kLine), field("modelo"), navy);
+    y += kLine;
+    b.pair(QStringLiteral("MARCA"), QStringLiteral("marca"), x, y, middleRightAt(y, kLine), field("marca"), navy);
+    y = std::max(y + kLine, rightColumnBottom + 1);
+    b.pair(QStringLiteral("CHASSI"), QStringLiteral("numchassi"), x, y, right, field("numchassi"), navy);
+    y += kLine;
+    b.pair(QStringLiteral("TECNICO"), QStringLiteral("Tecnico"), x, y, right, field("Tecnico"), rgb(workshop::kMaroon));
+    // What is left between the technician and the band is free for one more
+    // small line.
+
+    // Date band: entry, promised, and the time left kept to the right edge;
+    // each column as wide as its widest caption and value.
+    BoardPanelItem band;
+    band.kind = BoardPanelItem::Kind::Band;
+    band.name = QStringLiteral("band");
+    band.rect = QRect(box.left() + 1, box.bottom() - kBand + 1, box.width() - 2, kBand - 1);
+    band.colour = QColor(236, 233, 216);
+    b.items << band;
+    const int by1 = band.rect.top() + 2, by2 = by1 + kLine;
+    const QString dtEntrada = dateText(ds.value(row, QStringLiteral("dtpedido")));
+    const QString hrEntrada = timeText(ds.value(row, QStringLiteral("HrPedido")));
+    const QString dtPrevisao = dateText(ds.value(row, QStringLiteral("dtprevisao")));
+    const QString hrPrevisao = timeText(ds.value(row, QStringLiteral("HrPrevEntrega")));
+    const int c1 = std::max(Builder::pairWidth(QStringLiteral("DT. ENTRADA"), dtEntrada),
+                            Builder::pairWidth(QStringLiteral("HR. ENTRADA"), hrEntrada));
+    const int tempoWidth = std::max(advance(tahoma(true), QStringLiteral("TEMPO")),
+                                    advance(tahoma(true), rt.timeShown ? rt.text : QString()));
+    const int bx = band.rect.left() + kMargin;
+    const int tx = band.rect.right() + 1 - kMargin - tempoWidth;
+    // The promised pair sits halfway between the entry pair and the time,
+    // never closer to either than the column gap.
+    const int c2 = std::max(Builder::pairWidth(QStringLiteral("DT. PREVISÃO"), dtPrevisao),
+                            Builder::pairWidth(QStringLiteral("HR. PREVISÃO"), hrPrevisao));
+    const int freeSpace = tx - (bx + c1) - c2;
+    const int px = bx + c1 + std::max(kColumnGap, freeSpace / 2);
+    b.pair(QStringLiteral("DT. ENTRADA"), QStringLiteral("dtpedido"), bx, by1, px - kColumnGap, dtEntrada, navy);
+    b.pair(QStringLiteral("HR. ENTRADA"), QStringLiteral("HrPedido"), bx, by2, px - kColumnGap, hrEntrada, navy);
+    b.pair(QStringLiteral("DT. PREVISÃO"), QStringLiteral("dtprevisao"), px, by1, tx - kColumnGap, dtPrevisao, navy);
+    b.pair(QStringLiteral("HR. PREVISÃO"), QStringLiteral("HrPrevEntrega"), px, by2, tx - kColumnGap, hrPrevisao,
+           navy);
+    b.text(QStringLiteral("TEMPO"), QRect(tx, by1, tempoWidth, kLine), QStringLiteral("TEMPO"), tahoma(true), Qt::black);
+    if (rt.timeShown)
+        b.text(QStringLiteral("lblResta"), QRect(tx, by2, tempoWidth, kLine), rt.text, tahoma(true), QColor(255, 0, 0));
+    return b.items;
 }
 
 void paintBoardPanel(QPainter& p, const QRect& panel, const data::Dataset& ds, int row, bool current,
@@ -72,90 +239,46 @@ void paintBoardPanel(QPainter& p, const QRect& panel, const data::Dataset& ds, i
     p.setBrush(QColor(250, 250, 250));
     p.drawRect(box);
 
-    auto text = [&](const char* field) { return ds.asString(row, QString::fromLatin1(field)); };
-    const QColor navy = rgb(workshop::kNavy);
-
-    // Status picture: the last applicable rule whose file exists; the design
-    // car when none does.
-    const QRect pic(box.left() + 4, box.top() + 4, 105, 105);
-    const QString file = workshop::statusPictureFile(text("status"), text("tipopedido"), text("osgarantia"),
-                                                     pictureFolder,
-                                                     [](const QString& f) { return QFileInfo(f).isFile(); });
-    QPixmap pm;
-    if (!file.isEmpty())
-        pm.load(file);
-    if (pm.isNull())
-        pm = drawPicture(Picture::DesignCar, 105);
-    p.drawPixmap(pic, pm);
-
-    const int x = pic.right() + 8;
-    const int rightX = box.right() - 110;
-    const int valueW = std::max(60, rightX - x - 70);
-
-    // Client, red on the current panel.
-    p.setFont(tahoma(11, true));
-    p.setPen(Qt::black);
-    p.drawText(QPoint(x, box.top() + 14), QStringLiteral("CLIENTE"));
-    p.setFont(tahoma(11, true));
-    p.setPen(current ? QColor(255, 0, 0) : QColor(0, 0, 0));
-    p.drawText(QRect(x, box.top() + 16, box.right() - x - 6, 14), Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(text("cliente"), Qt::ElideRight, box.right() - x - 6));
-
-    // Strip and remaining time.
-    const workshop::RemainingTime rt = workshop::remainingTime(
-        data::dateValue(ds.value(row, QStringLiteral("dtprevisao"))),
-        data::timeValue(ds.value(row, QStringLiteral("HrPrevEntrega"))), now,
-        workshop::regionalLongTimeFormat(QLocale()));
-    quint32 stripColour = workshop::kStripGreen;
-    if (rt.strip == workshop::Strip::Orange)
-        stripColour = workshop::kStripOrange;
-    else if (rt.strip == workshop::Strip::Red)
-        stripColour = workshop::kStripRed;
-    p.fillRect(QRect(x, box.top() + 32, 150, 20), rgb(stripColour));
-
-    // Right-hand column: warranty and status text.
-    pair(p, rightX, box.top() + 44, QStringLiteral("GARANTIA"), text("osgarantia_1"), navy, 50);
-    p.setFont(tahoma(11, true));
-    p.setPen(rgb(workshop::kDarkRed));
-    p.drawText(QRect(rightX, box.top() + 48, box.right() - rightX - 4, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               text("status_1"));
-    pair(p, rightX, box.top() + 74, QStringLiteral("O.S."), text("numped"), navy, 70);
-
-    int y = box.top() + 66;
-    pair(p, x, y, QStringLiteral("PLACA"), text("placa"), navy, valueW);
-    y += 14;
-    pair(p, x, y, QStringLiteral("MODELO"), text("modelo"), navy, valueW);
-    y += 14;
-    pair(p, x, y, QStringLiteral("MARCA"), text("marca"), navy, valueW);
-    y += 14;
-    pair(p, x, y, QStringLiteral("CHASSI"), text("numchassi"), navy, valueW);
-    y += 14;
-    pair(p, x, y, QStringLiteral("TECNICO"), text("Tecnico"), rgb(workshop::kMaroon), valueW);
-
-    // The three action pictures.
-    p.drawPixmap(BoardPanelLayout::actionRect(panel, 0), drawPicture(Picture::Problems, 30));
-    p.drawPixmap(BoardPanelLayout::actionRect(panel, 1), drawPicture(Picture::OnHold, 30));
-    p.drawPixmap(BoardPanelLayout::actionRect(panel, 2), drawPicture(Picture::TakeOver, 30));
-
-    // Date band.
-    const QRect band(box.left() + 1, box.bottom() - 30, box.width() - 2, 30);
-    p.fillRect(band, QColor(236, 233, 216));
-    const int by1 = band.top() + 12, by2 = band.top() + 26;
-    const int bw = band.width() / 3;
-    pair(p, band.left() + 4, by1, QStringLiteral("DT. ENTRADA"), dateText(ds.value(row, QStringLiteral("dtpedido"))),
-         navy, 80);
-    pair(p, band.left() + 4, by2, QStringLiteral("HR. ENTRADA"), timeText(ds.value(row, QStringLiteral("HrPedido"))),
-         navy, 80);
-    pair(p, band.left() + bw + 10, by1, QStringLiteral("DT. PREVISÃO"),
-         dateText(ds.value(row, QStringLiteral("dtprevisao"))), navy, 80);
-    pair(p, band.left() + bw + 10, by2, QStringLiteral("HR. PREVISÃO"),
-         timeText(ds.value(row, QStringLiteral("HrPrevEntrega"))), navy, 80);
-    p.setFont(tahoma(11, true));
-    p.setPen(Qt::black);
-    p.drawText(QPoint(band.right() - 90, by1), QStringLiteral("TEMPO"));
-    if (rt.timeShown) {
-        p.setPen(QColor(255, 0, 0));
-        p.drawText(QPoint(band.right() - 90, by2), rt.text);
+    auto field = [&](const char* name) { return ds.asString(row, QString::fromLatin1(name)); };
+    QList<BoardPanelItem> items = boardPanelItems(panel, ds, row, current, now);
+    // The band first: the texts on it are drawn over it.
+    std::stable_partition(items.begin(), items.end(),
+                          [](const BoardPanelItem& it) { return it.kind == BoardPanelItem::Kind::Band; });
+    for (const BoardPanelItem& it : items) {
+        switch (it.kind) {
+        case BoardPanelItem::Kind::Band:
+        case BoardPanelItem::Kind::Strip: p.fillRect(it.rect, it.colour); break;
+        case BoardPanelItem::Kind::StatusPicture: {
+            // The last applicable rule whose file exists; the design car when
+            // none does.
+            const QString file = workshop::statusPictureFile(field("status"), field("tipopedido"),
+                                                             field("osgarantia"), pictureFolder,
+                                                             [](const QString& f) { return QFileInfo(f).isFile(); });
+            QPixmap pm;
+            if (!file.isEmpty())
+                pm.load(file);
+            if (pm.isNull())
+                pm = drawPicture(Picture::DesignCar, kPicture);
+            p.drawPixmap(it.rect, pm);
+            break;
+        }
+        case BoardPanelItem::Kind::ActionPicture:
+            p.drawPixmap(it.rect, drawPicture(it.name == QLatin1String("Image2")   ? Picture::Problems
+                                                  : it.name == QLatin1String("Image5") ? Picture::OnHold
+                                                                                       : Picture::TakeOver,
+                                              kAction));
+            break;
+        case BoardPanelItem::Kind::Text: {
+            QColor colour = it.colour;
+            // The current panel's client is red.
+            if (it.name == QLatin1String("cliente"))
+                colour = current ? QColor(255, 0, 0) : QColor(0, 0, 0);
+            p.setFont(it.font);
+            p.setPen(colour);
+            p.drawText(it.rect, Qt::AlignLeft | Qt::AlignVCenter, it.text);
+            break;
+        }
+        }
     }
     p.restore();
 }

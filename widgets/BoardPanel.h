@@ -2,18 +2,44 @@
 
 #include "data/Dataset.h"
 
+#include <QColor>
 #include <QDateTime>
+#include <QFont>
+#include <QList>
 #include <QRect>
 
 class QPainter;
 
 namespace ui {
 
-// Draws one board panel for one row of the board's dataset.
+// One element of a board panel as it is laid out for one row: where it goes,
+// what it shows and in which font. The painting draws exactly these, so the
+// layout can be measured (nothing overlaps, nothing is cut that fits).
+struct BoardPanelItem
+{
+    enum class Kind { Text, StatusPicture, Strip, ActionPicture, Band };
+    Kind kind = Kind::Text;
+    QString name;     // the caption ("CLIENTE") or the field ("cliente"), or the element's name
+    QRect rect;
+    QString text;     // as drawn (elided when it had to be)
+    QString fullText; // the whole text
+    QFont font;
+    QColor colour;
+};
+
 struct BoardPanelLayout
 {
-    static QRect actionRect(const QRect& panel, int which); // 0 problems, 1 on hold, 2 take over
+    // The three action pictures: 0 problems, 1 on hold, 2 take over. Their
+    // place does not depend on the row, so a click is placed without data.
+    static QRect actionRect(const QRect& panel, int which);
+    // The smallest panel that holds every element without overlap.
+    static constexpr int MinimumWidth = 348;
+    static constexpr int MinimumHeight = 152;
 };
+
+// Lays out one panel for one row of the board's dataset.
+QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& ds, int row, bool current,
+                                      const QDateTime& now);
 
 void paintBoardPanel(QPainter& p, const QRect& panel, const data::Dataset& ds, int row, bool current,
                      const QDateTime& now, const QString& pictureFolder);

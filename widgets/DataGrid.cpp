@@ -18,9 +18,8 @@ DataGrid::DataGrid(data::Dataset* dataset, QList<data::DatasetModel::Column> col
     verticalHeader()->setDefaultSectionSize(20);
     verticalHeader()->setFixedWidth(14);
     horizontalHeader()->setStretchLastSection(false);
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns.at(i).width > 0)
-            setColumnWidth(i, columns.at(i).width);
+    m_columns = columns;
+    fitTitles();
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur, const QModelIndex&) {
@@ -32,6 +31,29 @@ DataGrid::DataGrid(data::Dataset* dataset, QList<data::DatasetModel::Column> col
             });
     connect(dataset, &data::Dataset::currentChanged, this, [this](int) { followDataset(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followDataset(); });
+}
+
+// A column is never narrower than its title: a title cut to "GARANTI" tells
+// the mechanic nothing. Again whenever the grid's font changes.
+void DataGrid::fitTitles()
+{
+    // Columns without a width of their own are as wide as their title, so
+    // that the last column of a wide grid is still on screen.
+    for (int i = 0; i < m_columns.size(); ++i)
+        setColumnWidth(i, std::max(m_columns.at(i).width, titleWidth(i)));
+}
+
+void DataGrid::changeEvent(QEvent* e)
+{
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        fitTitles();
+}
+
+int DataGrid::titleWidth(int column) const
+{
+    // The header's own measure of the section for its title.
+    return horizontalHeader()->sectionSizeHint(column);
 }
 
 void DataGrid::followDataset()

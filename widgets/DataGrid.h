@@ -17,20 +17,25 @@ public:
 
     data::Dataset* dataset() const { return m_dataset; }
     data::DatasetModel* datasetModel() const { return m_model; }
+    // The width a column needs to show its whole title in the grid's font.
+    int titleWidth(int column) const;
 
 signals:
     void activatedRow(int row);         // Enter or double click on a row
     void keyPressed(QKeyEvent* event);  // every key, before the grid acts on it
 
 protected:
+    void changeEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     void followDataset();
+    void fitTitles();
 
     data::Dataset* m_dataset;
     data::DatasetModel* m_model;
+    QList<data::DatasetModel::Column> m_columns;
     bool m_syncing = false;
 };
 

@@ -46,8 +46,11 @@ QString firstRowText(data::Statement& st, const QString& field)
 
 } // namespace
 
-LoginOutcome checkLogin(Session& session, const QString& name, const QString& password)
+LoginOutcome checkLogin(Session& session, const QString& name, const QString& password, const QString& takeOverOrder,
+                        bool* tookOver)
 {
+    if (tookOver)
+        *tookOver = false;
     data::Dataset& user = session.QueryLogin();
     user.close();
     user.setSql(loginUserSql());
@@ -85,13 +88,14 @@ LoginOutcome checkLogin(Session& session, const QString& name, const QString& pa
 
     // Logging in from the take-over screen makes the user the technician of
     // the order shown there.
-    const QString takeOver = openTakeOverOrder();
-    if (!takeOver.isEmpty()) {
-        data::Statement(session.db(), assignWaitingTechnicianSql())
-            .bind(QStringLiteral(":codfunc"), SoNumeros(ctx.CODFUNC))
-            .bind(QStringLiteral(":numped"), SoNumeros(takeOver))
+    if (!takeOverOrder.isEmpty()) {
+        data::Statement assign(session.db(), assignWaitingTechnicianSql());
+        assign.bind(QStringLiteral(":codfunc"), SoNumeros(ctx.CODFUNC))
+            .bind(QStringLiteral(":numped"), SoNumeros(takeOverOrder))
             .exec();
-        applog::action(whoForLog(ctx), SoNumeros(takeOver), {},
+        if (tookOver)
+            *tookOver = assign.numRowsAffected() > 0;
+        applog::action(whoForLog(ctx), SoNumeros(takeOverOrder), {},
                        QStringLiteral("assumiu o serviço ao entrar (funcionário %1)").arg(SoNumeros(ctx.CODFUNC)));
         session.refreshBoth();
     }

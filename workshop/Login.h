@@ -18,12 +18,16 @@ enum class LoginOutcome {
 // the session's QueryLogin, which keeps the user's row afterwards.
 //
 // A refused user (status exactly "N") is turned away before anything is
-// stored or written. Otherwise the user context is filled, the user is made
-// the technician of the order of an open take-over screen, the box, its
-// speciality and the company are looked up, and the waiting list is asked to
-// rebuild. Each value is stored as soon as it is read, so a database error
-// (thrown as data::DbError) leaves what was stored before it in place.
-LoginOutcome checkLogin(Session& session, const QString& name, const QString& password);
+// stored or written. Otherwise the user context is filled; when the login
+// comes from the take-over screen, takeOverOrder is the service order it
+// shows, and the user is made its technician while it still has none
+// (*tookOver tells whether that changed it) and both views are read again;
+// then the box, its speciality and the company are looked up, and the
+// waiting list is asked to rebuild. Each value is stored as soon as it is
+// read, so a database error (thrown as data::DbError) leaves what was stored
+// before it in place.
+LoginOutcome checkLogin(Session& session, const QString& name, const QString& password,
+                        const QString& takeOverOrder = QString(), bool* tookOver = nullptr);
 
 // The statements of the check, with their bound names.
 QString loginUserSql();      // :login, :codusur, :senha

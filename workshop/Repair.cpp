@@ -327,15 +327,42 @@ and status ='F')"));
     return Transition::Done;
 }
 
-bool Repair::postObservation(const QString& text, bool usurObsEmpty)
+ObservationPost Repair::postObservation(const QString& text, const QString& loaded, bool usurObsEmpty)
 {
+    ObservationPost r;
+    r.stored = loaded;
+    // Only what this screen changed: a screen left as it was opened must
+    // not put its old text back over a colleague's newer one.
+    if (text == loaded)
+        return r;
     data::Transaction tx(m_db);
+    // The one row this writes, locked while its text is compared and written.
+    data::Statement row(m_db, QStringLiteral(R"(select ObsMecanico, UsurObs from problemaitens
+where codproblema=:codproblema
+for update)"));
+    row.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
+    if (!row.next())
+        return r;
+    const QString stored = data::valueText(row.value(0));
+    const bool stampFree = usurObsEmpty && data::valueText(row.value(1)).isEmpty();
+    QString final = text;
+    if (stored != loaded) {
+        if (stored == text) {
+            r.stored = stored;
+            return r;
+        }
+        // Changed elsewhere since this screen read it: keep the colleague's
+        // words and add ours after them; only what was added when this
+        // screen's text grew from the one it loaded.
+        const QString added = text.startsWith(loaded) ? text.mid(loaded.size()) : text;
+        const QString ours = trimmed(added);
+        final = ours.isEmpty() ? stored : stored + QStringLiteral("\n") + ours;
+        r.merged = true;
+    }
     data::Statement post(m_db, QStringLiteral(R"(update problemaitens set ObsMecanico=:obs where codproblema=:codproblema)"));
-    post.bind(QStringLiteral("obs"), text).bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
-    bool stamped = false;
-    if (trimmed(text).size() > 5 && usurObsEmpty) {
-        // The stamp names the first user who saved an observation: another
-        // terminal may have stamped since this row was read.
+    post.bind(QStringLiteral("obs"), final).bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
+    if (trimmed(final).size() > 5 && stampFree) {
+        // The stamp names the first user who saved an observation.
         data::Statement stamp(m_db, QStringLiteral(R"(update problemaitens set UsurObs=:usuario, CodUsurObs=:codusur
 where codproblema=:codproblema
 and (UsurObs is null or UsurObs=''))"));
@@ -343,12 +370,14 @@ and (UsurObs is null or UsurObs=''))"));
             .bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
             .bind(QStringLiteral("codproblema"), m_target.codproblema)
             .exec();
-        stamped = stamp.numRowsAffected() > 0;
+        r.stamped = stamp.numRowsAffected() > 0;
     }
     tx.commit();
+    r.written = true;
+    r.stored = final;
     applog::action(whoForLog(m_user), digits(m_target.headerNumped), data::valueText(m_target.codproblema),
                    QStringLiteral("observação gravada"));
-    return stamped;
+    return r;
 }
 
 } // namespace workshop

@@ -44,6 +44,15 @@ struct FinishResult
     bool orderComplete = false; // no problem item of the order is left open
 };
 
+// What posting the mechanic's observation did.
+struct ObservationPost
+{
+    bool written = false; // this call wrote the observation
+    bool merged = false;  // the stored text had changed elsewhere: both kept
+    bool stamped = false; // this call wrote the user's stamp
+    QString stored;       // the observation as stored now
+};
+
 // The warning for a transition refused because another terminal moved the
 // problem item first; empty for Done.
 QString refusalText(Transition t);
@@ -108,8 +117,11 @@ public:
 
     // The mechanic's observation: written to the problem item, then stamped
     // with the user when it is longer than 5 characters after trimming and
-    // nobody stamped it yet. Returns true when this call wrote the stamp.
-    bool postObservation(const QString& text, bool usurObsEmpty);
+    // nobody stamped it yet. `loaded` is the text the screen showed when it
+    // opened (or last posted): an unchanged text is not written at all, and
+    // when another terminal changed the stored text meanwhile, both are kept
+    // (the stored text first, then what this screen added).
+    ObservationPost postObservation(const QString& text, const QString& loaded, bool usurObsEmpty);
 
     // Text without leading and trailing blanks and control characters.
     static QString trimmed(const QString& text);

@@ -15,10 +15,4 @@ QString whoForLog(const UserContext& user)
     return user.USUARIO + QStringLiteral(" (cód. ") + user.CODUSUARIO + QLatin1Char(')');
 }
 
-QString& openTakeOverOrder()
-{
-    static QString numped;
-    return numped;
-}
-
 } // namespace workshop

@@ -44,9 +44,4 @@ UserContext& userContext();
 // Who, for the terminal's log: the login name and the user code.
 QString whoForLog(const UserContext& user);
 
-// While the take-over screen is open: the service order it was opened for
-// (empty otherwise). The login reads it to make the user that order's
-// technician.
-QString& openTakeOverOrder();
-
 } // namespace workshop

@@ -50,13 +50,18 @@ class TestBoardActions : public QObject
 
     // A login as the dialog does it: "cancel" leaves the context as the
     // opener set it; otherwise the real credential check for that user.
-    std::function<void(QWidget*)> loginAs(const QString& who)
+    LoginStep loginAs(const QString& who)
     {
-        return [this, who](QWidget*) {
+        return [this, who](QWidget*, const QString& takeOverOrder) {
             ++m_logins;
             if (who == QLatin1String("cancel"))
-                return;
-            QCOMPARE(workshop::checkLogin(*m_session, who, QStringLiteral("senha")), workshop::LoginOutcome::Ok);
+                return false;
+            bool tookOver = false;
+            [&] {
+                QCOMPARE(workshop::checkLogin(*m_session, who, QStringLiteral("senha"), takeOverOrder, &tookOver),
+                         workshop::LoginOutcome::Ok);
+            }();
+            return tookOver;
         };
     }
 
@@ -191,7 +196,7 @@ private slots:
 
         QList<bool> timerAtRefresh;
         connect(&m_session->qryOS(), &data::Dataset::rowsReset, this,
-                [&] { timerAtRefresh << m_frm->Timer1().isActive(); });
+                [&] { timerAtRefresh << m_frm->refreshTimer().isActive(); });
 
         const int row = boardRow(kTarget);
         QCOMPARE(row, 1);
@@ -214,7 +219,7 @@ private slots:
         for (const auto& s : msgs.shown())
             QCOMPARE(s.caption, QStringLiteral("Atenção"));
         QCOMPARE(msgs.unansweredQuestions(), 0);
-        QVERIFY(m_frm->Timer1().isActive());
+        QVERIFY(m_frm->refreshTimer().isActive());
         for (bool active : std::as_const(timerAtRefresh))
             QCOMPARE(active, timerDuringRefresh);
 
@@ -251,9 +256,8 @@ private slots:
         QString numped;
         whenShown("ProblemsScreen", [&](QWidget* w) {
             shown = true;
-            timerWhileOpen = m_frm->Timer1().isActive();
-            QCOMPARE(frmProblemas, w);
-            numped = frmProblemas->header().asString(QStringLiteral("numped"));
+            timerWhileOpen = m_frm->refreshTimer().isActive();
+            numped = static_cast<ProblemsScreen*>(w)->header().asString(QStringLiteral("numped"));
             static_cast<QDialog*>(w)->close();
         });
         m_frm->Image2Click(boardRow(kTarget));
@@ -265,8 +269,8 @@ private slots:
             QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
             QTest::qWait(50); // let the pending check run out
         }
-        QVERIFY(!frmProblemas);
-        QVERIFY(m_frm->Timer1().isActive());
+        QVERIFY(m_frm->findChildren<ProblemsScreen*>().isEmpty());
+        QVERIFY(m_frm->refreshTimer().isActive());
         QVERIFY(msgs.shown().isEmpty());
     }
 
@@ -286,7 +290,7 @@ private slots:
         m_frm->DBGrid1DblClick();
         QCOMPARE(m_logins, 0);
         QVERIFY(msgs.shown().isEmpty());
-        QVERIFY(m_frm->Timer1().isActive());
+        QVERIFY(m_frm->refreshTimer().isActive());
     }
 
     // A server error between the technician update and the record insert:
@@ -314,7 +318,7 @@ private slots:
         QVERIFY(msgs.texts(QStringLiteral("error")).first().contains(QStringLiteral("tecnicos")));
         QCOMPARE(target().value(1).toInt(), 5);
         QVERIFY(technicianRows(*m_db).isEmpty());
-        QVERIFY(m_frm->Timer1().isActive());
+        QVERIFY(m_frm->refreshTimer().isActive());
     }
 
     // Two terminals recording the same mechanic on the same service orders

@@ -93,7 +93,6 @@ private slots:
     void init()
     {
         primeContext();
-        workshop::openTakeOverOrder().clear();
     }
 
     void check_data()
@@ -229,9 +228,12 @@ private slots:
         QVERIFY(waiting.locate(QStringLiteral("numped"), 500));
         QVERIFY(!board.locate(QStringLiteral("numped"), 500));
 
-        workshop::openTakeOverOrder() = QStringLiteral("500");
-        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz")), LoginOutcome::Ok);
+        bool tookOver = false;
+        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz"), QStringLiteral("500"),
+                                      &tookOver),
+                 LoginOutcome::Ok);
         QCOMPARE(technicianOf(500), 11);
+        QVERIFY(tookOver);
         // Both views were run again: the order moved from the list to the board.
         QVERIFY(board.locate(QStringLiteral("numped"), 500));
         QVERIFY(!waiting.locate(QStringLiteral("numped"), 500));
@@ -241,9 +243,8 @@ private slots:
     void refusedUserIsNotMadeTechnician()
     {
         m_db->exec(QStringLiteral("update pedido set codfuncTecnico=0 where numped=500"));
-        workshop::openTakeOverOrder() = QStringLiteral("500");
         QSignalSpy rebuild(m_session, &workshop::Session::waitingListRebuildRequested);
-        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("NEGADO"), QStringLiteral("n1")),
+        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("NEGADO"), QStringLiteral("n1"), QStringLiteral("500")),
                  LoginOutcome::Refused);
         QCOMPARE(technicianOf(500), 0);
         QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));

@@ -75,6 +75,8 @@ private slots:
     void rowHeldByAnotherSession();
     void observation_data();
     void observation();
+    void observationOfTwoScreens_data();
+    void observationOfTwoScreens();
 
 private:
     void seed();
@@ -594,7 +596,7 @@ void TestRepair::observation()
     if (!usurObsBefore.isEmpty())
         m_tdb->exec("update problemaitens set UsurObs=?, CodUsurObs=4 where codproblema=?", {usurObsBefore, kProblem});
     const workshop::UserContext u = user();
-    const bool stamped = workshop::Repair(*m_db, target(), u).postObservation(text, heldEmpty);
+    const bool stamped = workshop::Repair(*m_db, target(), u).postObservation(text, QString(), heldEmpty).stamped;
     QCOMPARE(stamped, usurObsAfter == QLatin1String("ANA"));
     const auto row = m_tdb->rows("select ObsMecanico, UsurObs, CodUsurObs from problemaitens where codproblema=?",
                                  {kProblem}).value(0);
@@ -602,6 +604,49 @@ void TestRepair::observation()
     QCOMPARE(row.value(1).toString(), usurObsAfter);
     if (stamped)
         QCOMPARE(row.value(2).toInt(), 7);
+}
+
+// Two screens opened on the same problem item with the same observation;
+// the other one saved a newer text first. What this screen posts then.
+void TestRepair::observationOfTwoScreens_data()
+{
+    QTest::addColumn<QString>("loaded");   // what both screens showed
+    QTest::addColumn<QString>("colleague"); // what the other screen saved meanwhile
+    QTest::addColumn<QString>("typed");     // this screen's text when it posts
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("merged");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("nothing typed here: the colleague's text stays")
+        << "troca de oleo" << "troca de oleo e filtro" << "troca de oleo" << false << false << "troca de oleo e filtro";
+    QTest::newRow("nobody else wrote")
+        << "troca de oleo" << "" << "troca de oleo; vazamento" << true << false << "troca de oleo; vazamento";
+    QTest::newRow("both added: the colleague's first, then what was added here")
+        << "troca de oleo" << "troca de oleo e filtro" << "troca de oleo\nbarulho na roda" << true << true
+        << "troca de oleo e filtro\nbarulho na roda";
+    QTest::newRow("rewritten here: the whole text after the colleague's")
+        << "troca de oleo" << "troca de oleo e filtro" << "revisar freios" << true << true
+        << "troca de oleo e filtro\nrevisar freios";
+    QTest::newRow("the same text saved on both") << "" << "pastilhas novas" << "pastilhas novas" << false << false
+                                                 << "pastilhas novas";
+}
+
+void TestRepair::observationOfTwoScreens()
+{
+    QFETCH(QString, loaded);
+    QFETCH(QString, colleague);
+    QFETCH(QString, typed);
+    QFETCH(bool, written);
+    QFETCH(bool, merged);
+    QFETCH(QString, stored);
+    m_tdb->exec("update problemaitens set ObsMecanico=? where codproblema=?",
+                {colleague.isEmpty() ? loaded : colleague, kProblem});
+    const workshop::UserContext u = user();
+    const workshop::ObservationPost r = workshop::Repair(*m_db, target(), u).postObservation(typed, loaded, false);
+    QCOMPARE(r.written, written);
+    QCOMPARE(r.merged, merged);
+    if (written)
+        QCOMPARE(r.stored, stored);
+    QCOMPARE(m_tdb->scalar("select ObsMecanico from problemaitens where codproblema=?", {kProblem}).toString(), stored);
 }
 
 QTEST_MAIN(TestRepair)

@@ -24,7 +24,6 @@ class TestLoginScreen : public QObject
     {
         workshop::userContext() = workshop::UserContext();
         workshop::userContext().CODUSUARIO = QStringLiteral("0");
-        workshop::openTakeOverOrder().clear();
     }
 
     // Shows the dialog (without a nested loop) and waits until it has the
@@ -35,7 +34,7 @@ class TestLoginScreen : public QObject
         dlg.activateWindow();
         if (!QTest::qWaitForWindowActive(&dlg))
             return false;
-        return QApplication::focusWidget() == dlg.ValorNome();
+        return QApplication::focusWidget() == dlg.nameEdit();
     }
 
     // keyClicks takes ASCII only; other letters go as key events with text.
@@ -78,13 +77,13 @@ private slots:
         QCOMPARE(dlg.size(), QSize(385, 171));
         QVERIFY(dlg.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Quorvane - Sistema de Gerenciamento de Autorizada"));
-        QCOMPARE(dlg.ValorNome()->objectName(), QStringLiteral("ValorNome"));
-        QCOMPARE(dlg.ValorSenha()->echoMode(), QLineEdit::Password);
+        QCOMPARE(dlg.nameEdit()->objectName(), QStringLiteral("ValorNome"));
+        QCOMPARE(dlg.passwordEdit()->echoMode(), QLineEdit::Password);
         // Both buttons below the visible area.
-        QVERIFY(dlg.BitBtn1()->y() >= 171);
-        QVERIFY(dlg.BitBtn2()->y() >= 171);
-        QCOMPARE(dlg.BitBtn1()->text(), QStringLiteral("OK"));
-        QCOMPARE(dlg.BitBtn2()->text(), QStringLiteral("Cancelar"));
+        QVERIFY(dlg.okButton()->y() >= 171);
+        QVERIFY(dlg.cancelButton()->y() >= 171);
+        QCOMPARE(dlg.okButton()->text(), QStringLiteral("OK"));
+        QCOMPARE(dlg.cancelButton()->text(), QStringLiteral("Cancelar"));
     }
 
     void enterInNameMovesToPassword()
@@ -92,9 +91,9 @@ private slots:
         ScriptedMessages msgs;
         LoginDialog dlg(*m_session);
         QVERIFY(showActive(dlg));
-        type(dlg.ValorNome(), QStringLiteral("maria"));
-        QTest::keyClick(dlg.ValorNome(), Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), dlg.ValorSenha());
+        type(dlg.nameEdit(), QStringLiteral("maria"));
+        QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), dlg.passwordEdit());
         QTest::qWait(20);
         QVERIFY(dlg.isVisible());
         QVERIFY(msgs.shown().isEmpty());
@@ -141,32 +140,32 @@ private slots:
         LoginDialog dlg(*m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
         QVERIFY(showActive(dlg));
-        type(dlg.ValorNome(), QStringLiteral("maria"));
-        QTest::keyClick(dlg.ValorNome(), Qt::Key_Return);
-        type(dlg.ValorSenha(), QStringLiteral("abd"));
+        type(dlg.nameEdit(), QStringLiteral("maria"));
+        QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
+        type(dlg.passwordEdit(), QStringLiteral("abd"));
         if (way == 0)
-            QTest::keyClick(dlg.ValorSenha(), Qt::Key_Return);
+            QTest::keyClick(dlg.passwordEdit(), Qt::Key_Return);
         else if (way == 1)
-            QTest::keyClick(dlg.ValorSenha(), Qt::Key_Tab);
+            QTest::keyClick(dlg.passwordEdit(), Qt::Key_Tab);
         else
-            QTest::mouseClick(dlg.ValorNome(), Qt::LeftButton);
+            QTest::mouseClick(dlg.nameEdit(), Qt::LeftButton);
         QTRY_COMPARE(msgs.shown().size(), 1);
         QTest::qWait(50);
         QCOMPARE(msgs.shown().size(), 1);
         QCOMPARE(msgs.shown().at(0).kind, QStringLiteral("warn"));
         QCOMPARE(msgs.shown().at(0).text, QStringLiteral("Senha ou login errado."));
         QCOMPARE(msgs.shown().at(0).caption, QStringLiteral("Informação"));
-        QCOMPARE(dlg.ValorSenha()->text(), QString());
-        QCOMPARE(dlg.ValorNome()->text(), QStringLiteral("MARIA"));
-        QCOMPARE(QApplication::focusWidget(), dlg.ValorNome());
+        QCOMPARE(dlg.passwordEdit()->text(), QString());
+        QCOMPARE(dlg.nameEdit()->text(), QStringLiteral("MARIA"));
+        QCOMPARE(QApplication::focusWidget(), dlg.nameEdit());
         QVERIFY(dlg.isVisible());
         QCOMPARE(finished.count(), 0);
         QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
 
         // A second try with the right password gets in.
-        QTest::keyClick(dlg.ValorNome(), Qt::Key_Return);
-        type(dlg.ValorSenha(), QStringLiteral("ABC"));
-        QTest::keyClick(dlg.ValorSenha(), Qt::Key_Return);
+        QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
+        type(dlg.passwordEdit(), QStringLiteral("ABC"));
+        QTest::keyClick(dlg.passwordEdit(), Qt::Key_Return);
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
         QCOMPARE(msgs.shown().size(), 1);
@@ -188,12 +187,12 @@ private slots:
         LoginDialog dlg(*m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
         QVERIFY(showActive(dlg));
-        type(dlg.ValorNome(), QStringLiteral("maria"));
-        QWidget* where = dlg.ValorNome();
+        type(dlg.nameEdit(), QStringLiteral("maria"));
+        QWidget* where = dlg.nameEdit();
         if (inPassword) {
-            QTest::keyClick(dlg.ValorNome(), Qt::Key_Return);
-            type(dlg.ValorSenha(), QStringLiteral("abc"));
-            where = dlg.ValorSenha();
+            QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
+            type(dlg.passwordEdit(), QStringLiteral("abc"));
+            where = dlg.passwordEdit();
         }
         QTest::keyClick(where, Qt::Key_Escape);
         QCOMPARE(finished.count(), 1);
@@ -212,10 +211,10 @@ private slots:
         QSignalSpy finished(&dlg, &QDialog::finished);
         QSignalSpy terminate(m_session, &workshop::Session::terminateRequested);
         QVERIFY(showActive(dlg));
-        type(dlg.ValorNome(), QStringLiteral("negado"));
-        QTest::keyClick(dlg.ValorNome(), Qt::Key_Return);
-        type(dlg.ValorSenha(), QStringLiteral("n1"));
-        QTest::keyClick(dlg.ValorSenha(), Qt::Key_Return);
+        type(dlg.nameEdit(), QStringLiteral("negado"));
+        QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
+        type(dlg.passwordEdit(), QStringLiteral("n1"));
+        QTest::keyClick(dlg.passwordEdit(), Qt::Key_Return);
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toInt(), 0);
         QCOMPARE(terminate.count(), 1);
@@ -236,10 +235,10 @@ private slots:
         QSignalSpy finished(&dlg, &QDialog::finished);
         QVERIFY(showActive(dlg));
         m_db->exec(QStringLiteral("rename table cadempresa to cadempresa_fora"));
-        type(dlg.ValorNome(), QStringLiteral("maria"));
-        QTest::keyClick(dlg.ValorNome(), Qt::Key_Return);
-        type(dlg.ValorSenha(), QStringLiteral("abc"));
-        QTest::keyClick(dlg.ValorSenha(), Qt::Key_Return);
+        type(dlg.nameEdit(), QStringLiteral("maria"));
+        QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
+        type(dlg.passwordEdit(), QStringLiteral("abc"));
+        QTest::keyClick(dlg.passwordEdit(), Qt::Key_Return);
         QTRY_COMPARE(finished.count(), 1);
         m_db->exec(QStringLiteral("rename table cadempresa_fora to cadempresa"));
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
@@ -250,23 +249,23 @@ private slots:
         QCOMPARE(workshop::userContext().CODFILIAL, QString());
     }
 
-    void showLoginHoldsTheGlobalWhileOpen()
+    void showLoginDestroysTheDialog()
     {
         ScriptedMessages msgs;
+        QWidget opener;
         QPointer<LoginDialog> seen;
         bool visible = false;
         QTimer::singleShot(0, [&seen, &visible] {
-            seen = Login;
-            visible = Login && Login->isVisible();
-            if (Login)
-                QTest::keyClick(Login->ValorNome(), Qt::Key_Escape);
+            seen = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
+            visible = seen && seen->isVisible();
+            if (seen)
+                QTest::keyClick(seen->nameEdit(), Qt::Key_Escape);
         });
-        QCOMPARE(Login, nullptr);
-        showLogin(*m_session, nullptr);
-        QVERIFY(Login == nullptr);
+        QVERIFY(!showLogin(*m_session, &opener, QStringLiteral("500")));
         // It was there while shown, and is destroyed now.
         QVERIFY(visible);
         QVERIFY(seen.isNull());
+        QVERIFY(opener.findChildren<LoginDialog*>().isEmpty());
         QVERIFY(msgs.shown().isEmpty());
     }
 };

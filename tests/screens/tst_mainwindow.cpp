@@ -126,17 +126,17 @@ private slots:
         MainWindow w(*session);
         w.show();
         w.connectDatabase();
-        QLineEdit* edit = w.LabeledEdit1();
+        QLineEdit* edit = w.plateFilter();
         edit->setFocus();
         QTest::keyClicks(edit, typed);
         QCOMPARE(edit->text(), typed.toUpper());
         QVERIFY(msgs.texts(QStringLiteral("error")).isEmpty());
-        QVERIFY(w.Timer1().isActive()); // the minute refresh keeps running
+        QVERIFY(w.refreshTimer().isActive()); // the minute refresh keeps running
         QStringList got;
         for (int r = 0; r < session->qryPendentes().recordCount(); ++r)
             got << session->qryPendentes().asString(r, QStringLiteral("placa"));
         QCOMPARE(got, plates);
-        QCOMPARE(w.DBGrid1()->model()->rowCount(), plates.size());
+        QCOMPARE(w.waitingList()->model()->rowCount(), plates.size());
     }
 
     void f5RestartsTheMinute()
@@ -146,13 +146,13 @@ private slots:
         MainWindow w(*session);
         w.show();
         w.connectDatabase();
-        w.Timer1().start(60000);
+        w.refreshTimer().start(60000);
         QTest::qWait(30);
-        const int before = w.Timer1().remainingTime();
+        const int before = w.refreshTimer().remainingTime();
         QTest::qWait(200);
-        QTest::keyClick(w.DBCtrlGrid1(), Qt::Key_F5);
-        QVERIFY(w.Timer1().isActive());
-        QVERIFY2(w.Timer1().remainingTime() > before, qPrintable(QString("%1 %2").arg(before).arg(w.Timer1().remainingTime())));
+        QTest::keyClick(w.board(), Qt::Key_F5);
+        QVERIFY(w.refreshTimer().isActive());
+        QVERIFY2(w.refreshTimer().remainingTime() > before, qPrintable(QString("%1 %2").arg(before).arg(w.refreshTimer().remainingTime())));
     }
 };
 

@@ -21,13 +21,19 @@
 #include <QTimer>
 
 namespace {
+// The product search while it is the modal screen.
+ProductSearchScreen* openSearch()
+{
+    return qobject_cast<ProductSearchScreen*>(QApplication::activeModalWidget());
+}
+
 // Ends the modal search when a check inside it failed, so the test goes on.
 struct CloseSearchAtEnd
 {
     ~CloseSearchAtEnd()
     {
-        if (frmProcProd && frmProcProd->isVisible())
-            frmProcProd->reject();
+        if (ProductSearchScreen* s = openSearch())
+            s->reject();
     }
 };
 } // namespace
@@ -120,7 +126,6 @@ void tst_PartsScreen::cleanupTestCase()
 std::unique_ptr<PartsRequestScreen> tst_PartsScreen::openScreen()
 {
     auto f = std::make_unique<PartsRequestScreen>(*m_session, WorkContext{m_header.get(), m_problem.get()}, nullptr);
-    frmSolicitacao = f.get();
     f->show();
     f->activateWindow();
     if (!QTest::qWaitForWindowActive(f.get()))
@@ -156,7 +161,7 @@ void tst_PartsScreen::workingCycle()
     QVERIFY(f->btnInserir->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), f->edtQTDE);
-    QVERIFY(!frmProcProd);
+    QVERIFY(f->findChildren<ProductSearchScreen*>().isEmpty());
     f->edtQTDE->selectAll();
     QTest::keyClicks(QApplication::focusWidget(), quantity);
     QCOMPARE(f->edtQTDE->value(), int(written));
@@ -204,22 +209,22 @@ void tst_PartsScreen::enterWithoutProductOpensSearchAndHandsBack()
     bool sawSearch = false;
     QTimer::singleShot(0, this, [&] {
         const CloseSearchAtEnd guard;
-        QVERIFY(frmProcProd);
+        ProductSearchScreen* s = openSearch();
+        QVERIFY(s);
         sawSearch = true;
-        ProductSearchScreen* s = frmProcProd;
-        QCOMPARE(s->ComboBox1->currentText(), QStringLiteral("TODOS"));
+        QCOMPARE(s->typeChoice->currentText(), QStringLiteral("TODOS"));
         QSignalSpy done(s, &ProductSearchScreen::searchFinished);
         QTest::keyClicks(s->edtProduto, QStringLiteral("alin"));
         QCOMPARE(s->edtProduto->text(), QStringLiteral("ALIN"));
         QTRY_VERIFY(!done.isEmpty() && !s->search()->isRunning());
-        QCOMPARE(s->DBGrid1->model()->rowCount(), 1);
+        QCOMPARE(s->results->model()->rowCount(), 1);
         QTest::keyClick(s->edtProduto, Qt::Key_Down);
-        QCOMPARE(QApplication::focusWidget(), s->DBGrid1);
-        QTest::keyClick(s->DBGrid1, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), s->results);
+        QTest::keyClick(s->results, Qt::Key_Return);
     });
     QTest::keyClick(f->edtCodProd, Qt::Key_Return);
     QVERIFY(sawSearch);
-    QVERIFY(!frmProcProd);
+    QVERIFY(f->findChildren<ProductSearchScreen*>().isEmpty());
     QCOMPARE(f->edtCodProd->text(), QStringLiteral("104"));
     QVERIFY(f->btnInserir->isEnabled());
     QCOMPARE(f->qryProcuraItens->asString(QStringLiteral("descricao")), QStringLiteral("ALINHAMENTO"));
@@ -232,15 +237,15 @@ void tst_PartsScreen::searchEscLeavesTheRequestScreenAlone()
     f->edtCodProd->setText(QStringLiteral("55"));
     QTimer::singleShot(0, this, [&] {
         const CloseSearchAtEnd guard;
-        QVERIFY(frmProcProd);
-        ProductSearchScreen* s = frmProcProd;
+        ProductSearchScreen* s = openSearch();
+        QVERIFY(s);
         QSignalSpy done(s, &ProductSearchScreen::searchFinished);
         QTest::keyClicks(s->edtProduto, QStringLiteral("FILTRO"));
         QTRY_VERIFY(!done.isEmpty() && !s->search()->isRunning());
-        QTest::keyClick(s->DBGrid1, Qt::Key_Escape);
+        QTest::keyClick(s->focusWidget(), Qt::Key_Escape);
     });
     QTest::keyClick(f->edtCodProd, Qt::Key_Return);
-    QVERIFY(!frmProcProd);
+    QVERIFY(f->findChildren<ProductSearchScreen*>().isEmpty());
     QCOMPARE(f->edtCodProd->text(), QStringLiteral("55"));
     QVERIFY(!f->btnInserir->isEnabled());
 }
@@ -250,7 +255,7 @@ void tst_PartsScreen::choosingWithoutRowsHandsBackNothing()
     auto f = openScreen();
     f->edtCodProd->setText(QStringLiteral("55"));
     ProductSearchScreen s(*m_session, f.get());
-    frmProcProd = &s;
+    QSignalSpy chosen(&s, &ProductSearchScreen::productChosen);
     s.show();
     // Before any search ran.
     s.DBGrid1DblClick();
@@ -259,11 +264,10 @@ void tst_PartsScreen::choosingWithoutRowsHandsBackNothing()
     QSignalSpy done(&s, &ProductSearchScreen::searchFinished);
     s.edtProduto->setText(QStringLiteral("NADA ASSIM"));
     QVERIFY(done.wait(10000));
-    QCOMPARE(s.DBGrid1->model()->rowCount(), 0);
+    QCOMPARE(s.results->model()->rowCount(), 0);
     s.DBGrid1DblClick();
     QVERIFY(s.isVisible());
-    QCOMPARE(f->edtCodProd->text(), QStringLiteral("55"));
-    frmProcProd = nullptr;
+    QCOMPARE(chosen.count(), 0);
 }
 
 void tst_PartsScreen::withdrawal_data()
@@ -284,8 +288,8 @@ void tst_PartsScreen::withdrawal()
                 {status});
     auto f = openScreen();
     QCOMPARE(f->qryLista->recordCount(), 1); // the other problem item's request is not listed
-    f->DBGrid1->setFocus();
-    QTest::keyClick(f->DBGrid1, Qt::Key_Delete);
+    f->requestList->setFocus();
+    QTest::keyClick(f->requestList, Qt::Key_Delete);
     QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens"), QStringLiteral("codproblema=77")), deleted ? 0 : 1);
     QCOMPARE(f->qryLista->recordCount(), deleted ? 0 : 1);
     QCOMPARE(m_messages->texts(QStringLiteral("warn")),
@@ -300,7 +304,7 @@ void tst_PartsScreen::withdrawalOfARowApprovedAfterLoading()
     auto f = openScreen();
     QCOMPARE(f->qryLista->asString(QStringLiteral("status")), QStringLiteral("P"));
     m_tdb->exec(QStringLiteral("update solicitacaoitens set status='A', usuarioApv='ESTOQUE'"));
-    f->EXCLUIR1->trigger();
+    f->withdrawAction->trigger();
     QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 1);
     QCOMPARE(m_messages->shown().size(), 1);
     QCOMPARE(m_messages->shown().first().text, QStringLiteral("Este item não está mais pendente de aprovação"));

@@ -4,6 +4,7 @@
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
 #include "screens/ProblemsScreen.h"
+#include "widgets/ProblemPanels.h"
 #include "widgets/DataLabel.h"
 #include "workshop/Session.h"
 
@@ -116,7 +117,7 @@ private slots:
         auto s = open(QStringLiteral("300"));
         QVERIFY(s);
         QCOMPARE(column(s->qryDefeito(), QStringLiteral("codproblema")), (QStringList{"3003", "3002", "3001"}));
-        const QList<QPlainTextEdit*> panels = s->DBCtrlGrid1()->panels();
+        const QList<QPlainTextEdit*> panels = s->problemPanels()->panels();
         QCOMPARE(panels.size(), 3);
         QCOMPARE(panels[0]->toPlainText(), QStringLiteral("luz"));
         QCOMPARE(panels[2]->toPlainText(), QStringLiteral("barulho"));
@@ -126,7 +127,7 @@ private slots:
         const WorkContext ctx = s->workContext();
         QCOMPARE(ctx.header, &s->header());
         QCOMPARE(ctx.problem, &s->qryDefeito());
-        QCOMPARE(s->PageControl1()->currentIndex(), 0);
+        QCOMPARE(s->pages()->currentIndex(), 0);
     }
 
     void otherOrdersAndHistory()
@@ -148,11 +149,11 @@ private slots:
         // The Fiat Uno row: every item of that vehicle's orders, the current
         // one included, newest order first; its first reported problem.
         QVERIFY(lista.locate(QStringLiteral("marca"), QStringLiteral("Fiat")));
-        QCOMPARE(column(s->QryPedido(), QStringLiteral("numped")), (QStringList{"300", "290", "280"}));
+        QCOMPARE(column(s->qryPedido(), QStringLiteral("numped")), (QStringList{"300", "290", "280"}));
         QCOMPARE(s->qryProblemas().asString(QStringLiteral("numped")), QStringLiteral("300"));
 
         QVERIFY(lista.locate(QStringLiteral("marca"), QStringLiteral("VW")));
-        QCOMPARE(column(s->QryPedido(), QStringLiteral("numped")), (QStringList{"270"}));
+        QCOMPARE(column(s->qryPedido(), QStringLiteral("numped")), (QStringList{"270"}));
         QCOMPARE(column(s->qryProblemas(), QStringLiteral("descricao")), (QStringList{"gol"}));
         QCOMPARE(s->findChild<QPlainTextEdit*>(QStringLiteral("RzDBMemo2"))->toPlainText(), QStringLiteral("gol"));
 
@@ -178,7 +179,7 @@ private slots:
         QVERIFY(s);
         QCOMPARE(column(s->qryLista(), QStringLiteral("numped")), lista);
         if (lista.isEmpty()) {
-            QVERIFY(!s->QryPedido().isActive());
+            QVERIFY(!s->qryPedido().isActive());
             QVERIFY(s->qryProblemas().isEmpty());
             QVERIFY(s->findChild<QPlainTextEdit*>(QStringLiteral("RzDBMemo2"))->toPlainText().isEmpty());
         }
@@ -199,7 +200,7 @@ private slots:
         problem(3009, 300, "apagado");
         s->btnAtualizarClick();
         QCOMPARE(s->qryDefeito().asString(QStringLiteral("codproblema")), QStringLiteral("3002")); // kept by key
-        QCOMPARE(s->DBCtrlGrid1()->panels().size(), 4);
+        QCOMPARE(s->problemPanels()->panels().size(), 4);
         s->qryDefeito().setCurrentIndex(0);
         m_db->exec(QStringLiteral("delete from problemaitens where codproblema=3009"));
         s->RzDBMemo1DblClick();
@@ -226,7 +227,7 @@ private slots:
         bool done = false;
         bool focused = false;
         QTimer::singleShot(0, s.get(), [&] {
-            const QList<QPlainTextEdit*> panels = s->DBCtrlGrid1()->panels();
+            const QList<QPlainTextEdit*> panels = s->problemPanels()->panels();
             QTest::mouseDClick(panels[2]->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
             QApplication::setActiveWindow(s.get());
             panels[1]->setFocus();

@@ -73,10 +73,15 @@ private slots:
         QCOMPARE(session.qryOS().recordCount(), 1);
 
         int logins = 0;
-        frm.loginStep = [&](QWidget*) {
+        frm.loginStep = [&](QWidget*, const QString& takeOverOrder) {
             ++logins;
-            QCOMPARE(workshop::checkLogin(session, QStringLiteral("CARLOS"), QStringLiteral("carlos1")),
-                     workshop::LoginOutcome::Ok);
+            bool tookOver = false;
+            [&] {
+                QCOMPARE(workshop::checkLogin(session, QStringLiteral("CARLOS"), QStringLiteral("carlos1"),
+                                              takeOverOrder, &tookOver),
+                         workshop::LoginOutcome::Ok);
+            }();
+            return tookOver;
         };
 
         msgs.answer(true); // "Deseja INICIAR o serviço agora?"
@@ -84,7 +89,7 @@ private slots:
         bool sawProblems = false, sawMenu = false, sawRequests = false, timerStopped = false;
         whenShown("ProblemsScreen", [&](QWidget* w) {
             sawProblems = true;
-            timerStopped = !frm.Timer1().isActive();
+            timerStopped = !frm.refreshTimer().isActive();
             auto* p = static_cast<ProblemsScreen*>(w);
             QCOMPARE(p->header().asString(QStringLiteral("numped")), QStringLiteral("500"));
             whenShown("WorkScreen", [&, p](QWidget* m) {
@@ -123,7 +128,7 @@ private slots:
         QVERIFY(timerStopped);
         QVERIFY(sawMenu);
         QVERIFY(sawRequests);
-        QVERIFY(frm.Timer1().isActive());
+        QVERIFY(frm.refreshTimer().isActive());
         QCOMPARE(msgs.unansweredQuestions(), 0);
         QVERIFY2(msgs.texts(QStringLiteral("error")).isEmpty(), qPrintable(msgs.texts().join(" | ")));
         QVERIFY(msgs.texts(QStringLiteral("inform")).contains(QStringLiteral("Veículo já pode ser entrege ao cliente")));

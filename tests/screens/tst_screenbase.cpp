@@ -31,16 +31,16 @@ public:
         , m_vazio(new data::Dataset(s.db(), this))
     {
         setWindowTitle(QStringLiteral("Assumir Serviço"));
-        auto* body = new QVBoxLayout(Panel2());
-        edt1 = new QLineEdit(Panel2());
+        auto* body = new QVBoxLayout(content());
+        edt1 = new QLineEdit(content());
         edt1->setObjectName(QStringLiteral("edt1"));
-        memo1 = new ui::DataMemo(m_vazio, QStringLiteral("obs"), Panel2());
+        memo1 = new ui::DataMemo(m_vazio, QStringLiteral("obs"), content());
         memo1->setObjectName(QStringLiteral("memo1"));
-        memo2 = new ui::DataMemo(m_vazio, QStringLiteral("descricao"), Panel2());
+        memo2 = new ui::DataMemo(m_vazio, QStringLiteral("descricao"), content());
         memo2->setObjectName(QStringLiteral("memo2"));
-        btnOk = new QPushButton(QStringLiteral("OK"), Panel2());
+        btnOk = new QPushButton(QStringLiteral("OK"), content());
         btnOk->setObjectName(QStringLiteral("btnOk"));
-        edt2 = new QLineEdit(Panel2());
+        edt2 = new QLineEdit(content());
         edt2->setObjectName(QStringLiteral("edt2"));
         for (QWidget* w : {static_cast<QWidget*>(edt1), static_cast<QWidget*>(memo1), static_cast<QWidget*>(memo2),
                            static_cast<QWidget*>(btnOk), static_cast<QWidget*>(edt2)})
@@ -82,7 +82,7 @@ QColor base(QWidget* w)
 
 } // namespace
 
-class TestModelo : public QObject
+class tst_ScreenBase : public QObject
 {
     Q_OBJECT
 
@@ -270,5 +270,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestModelo)
+QTEST_MAIN(tst_ScreenBase)
 #include "tst_screenbase.moc"

@@ -31,12 +31,17 @@ class TestTakeOver : public QObject
 
     // A login as the dialog does it: "cancel" leaves the context as the
     // opener set it; otherwise the real credential check for that user.
-    std::function<void(QWidget*)> loginAs(const QString& who)
+    LoginStep loginAs(const QString& who)
     {
-        return [this, who](QWidget*) {
+        return [this, who](QWidget*, const QString& takeOverOrder) {
             if (who == QLatin1String("cancel"))
-                return;
-            QCOMPARE(workshop::checkLogin(*m_session, who, QStringLiteral("senha")), workshop::LoginOutcome::Ok);
+                return false;
+            bool tookOver = false;
+            [&] {
+                QCOMPARE(workshop::checkLogin(*m_session, who, QStringLiteral("senha"), takeOverOrder, &tookOver),
+                         workshop::LoginOutcome::Ok);
+            }();
+            return tookOver;
         };
     }
 
@@ -109,27 +114,29 @@ private slots:
         QVERIFY(m_session->qryPendentes().locate(QStringLiteral("numped"), 100));
 
         TakeOverScreen screen(*m_session);
-        screen.loginStep = [&, inner = loginAs(login)](QWidget* parent) {
+        QString loginOrder;
+        screen.loginStep = [&, inner = loginAs(login)](QWidget* parent, const QString& takeOverOrder) {
+            loginOrder = takeOverOrder;
             // The list is rebuilt while the login is open (its first row,
             // 102, becomes current).
             m_session->rebuildWaitingList(QString());
             if (elsewhere)
                 m_db->exec(QStringLiteral("update pedido set codfuncTecnico=? where numped=100"), {elsewhere});
-            inner(parent);
+            return inner(parent, takeOverOrder);
         };
         screen.show();
-        QCOMPARE(workshop::openTakeOverOrder(), QStringLiteral("100"));
-        QCOMPARE(screen.DBText2()->text(), QStringLiteral("100"));
-        screen.AdvGlowButton1()->click();
+        QCOMPARE(screen.orderNumberLabel()->text(), QStringLiteral("100"));
+        screen.takeOverButton()->click();
 
         QCOMPARE(technicianOf(100), technician);
         QCOMPARE(technicianOf(101), 0);
         QCOMPARE(technicianOf(102), 0);
         QCOMPARE(m_db->count(QStringLiteral("tecnicos")), qint64(0)); // this path writes no record
         QCOMPARE(screen.numeroOS(), QStringLiteral("100"));
-        QCOMPARE(screen.DBText2()->text(), QStringLiteral("100"));
+        QCOMPARE(screen.orderNumberLabel()->text(), QStringLiteral("100"));
         QVERIFY(!screen.isVisible());
-        QVERIFY(workshop::openTakeOverOrder().isEmpty());
+        // The login was told which order it takes over.
+        QCOMPARE(loginOrder, QStringLiteral("100"));
         QCOMPARE(msgs.texts(QStringLiteral("warn")), warnings);
         QCOMPARE(msgs.shown().size(), warnings.size());
         if (technician)
@@ -154,19 +161,19 @@ private slots:
         QVERIFY(m_session->qryPendentes().locate(QStringLiteral("numped"), 100));
         TakeOverScreen screen(*m_session);
         // A login that stores the user without writing anything itself.
-        screen.loginStep = [](QWidget*) {
+        screen.loginStep = [](QWidget*, const QString&) {
             workshop::userContext().CODUSUARIO = QStringLiteral("1");
             workshop::userContext().CODFUNC = QStringLiteral("7");
+            return false;
         };
         screen.show();
-        screen.AdvGlowButton1()->click();
+        screen.takeOverButton()->click();
         m_db->exec(QStringLiteral("drop user '%1'@'%'").arg(user));
 
         QCOMPARE(msgs.texts(QStringLiteral("error")).size(), 1);
         QVERIFY(screen.isVisible());
         QCOMPARE(technicianOf(100), 0);
         screen.close();
-        QVERIFY(workshop::openTakeOverOrder().isEmpty());
     }
 
     // The waiting list's action: the take-over screen, then the problems
@@ -201,14 +208,15 @@ private slots:
         QString assumirNumber, headerNumber, problemsParam, boardCurrent;
         whenShown("TakeOverScreen", [&](QWidget* w) {
             assumirShown = true;
-            timerInAssumir = frm.Timer1().isActive();
+            timerInAssumir = frm.refreshTimer().isActive();
             auto* a = static_cast<TakeOverScreen*>(w);
-            assumirNumber = frmAssumir == a ? a->numeroOS() : QString();
+            assumirNumber = a->numeroOS();
             whenShown("ProblemsScreen", [&](QWidget* p) {
                 problemsShown = true;
-                timerProblems = frm.Timer1().isActive();
-                headerNumber = frmProblemas->header().asString(QStringLiteral("numped"));
-                problemsParam = frmProblemas->qryDefeito().param(QStringLiteral("numped")).toString();
+                timerProblems = frm.refreshTimer().isActive();
+                auto* problems = static_cast<ProblemsScreen*>(p);
+                headerNumber = problems->header().asString(QStringLiteral("numped"));
+                problemsParam = problems->qryDefeito().param(QStringLiteral("numped")).toString();
                 boardCurrent = m_session->qryOS().asString(QStringLiteral("numped"));
                 static_cast<QDialog*>(p)->close();
             });
@@ -216,12 +224,12 @@ private slots:
             if (how == QLatin1String("sair"))
                 QTest::keyClick(a->focusWidget() ? a->focusWidget() : a, Qt::Key_Escape);
             else
-                a->AdvGlowButton1()->click();
+                a->takeOverButton()->click();
         });
         if (enterKey) {
             QApplication::setActiveWindow(&frm);
-            frm.DBGrid1()->setFocus();
-            QTest::keyClick(frm.DBGrid1(), Qt::Key_Return);
+            frm.waitingList()->setFocus();
+            QTest::keyClick(frm.waitingList(), Qt::Key_Return);
         } else {
             frm.DBGrid1DblClick();
         }
@@ -236,10 +244,9 @@ private slots:
         // After a take-over the service order is on the board and current.
         QCOMPARE(boardCurrent, technician ? QStringLiteral("100") : QStringLiteral("90"));
         QCOMPARE(technicianOf(100), technician);
-        QVERIFY(!frmAssumir);
-        QVERIFY(!frmProblemas);
-        QVERIFY(workshop::openTakeOverOrder().isEmpty());
-        QVERIFY(frm.Timer1().isActive());
+        // Both screens are gone.
+        QVERIFY(frm.findChildren<ScreenBase*>().isEmpty());
+        QVERIFY(frm.refreshTimer().isActive());
         QVERIFY(msgs.shown().isEmpty());
     }
 };

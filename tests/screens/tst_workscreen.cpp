@@ -3,6 +3,7 @@
 // its stamp, Esc, and the grid's colours.
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
+#include "screens/PartsRequestScreen.h"
 #include "screens/WorkScreen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataMemo.h"
@@ -11,10 +12,6 @@
 #include "workshop/Problems.h"
 #include "workshop/UserContext.h"
 
-#if __has_include("screens/PartsRequestScreen.h")
-#include "screens/PartsRequestScreen.h"
-#define HAS_PARTS_SCREEN 1
-#endif
 
 #include <QApplication>
 #include <QLabel>
@@ -119,9 +116,7 @@ std::unique_ptr<WorkScreen> tst_WorkScreen::openScreen()
     m_problem->open();
     if (!m_problem->locate(QStringLiteral("codproblema"), kProblem))
         return nullptr;
-    auto screen = std::make_unique<WorkScreen>(*m_session, WorkContext{m_header.get(), m_problem.get()}, nullptr);
-    frmMenu = screen.get();
-    return screen;
+    return std::make_unique<WorkScreen>(*m_session, WorkContext{m_header.get(), m_problem.get()}, nullptr);
 }
 
 QString tst_WorkScreen::status(int codproblema)
@@ -365,20 +360,16 @@ void tst_WorkScreen::partsButton()
     if (answer >= 0)
         m_messages->answer(answer == 1);
     bool opened = false;
-#ifdef HAS_PARTS_SCREEN
     QTimer::singleShot(0, this, [&opened] {
-        if (frmSolicitacao) {
+        if (auto* parts = qobject_cast<PartsRequestScreen*>(QApplication::activeModalWidget())) {
             opened = true;
-            frmSolicitacao->reject();
+            parts->reject();
         }
     });
-#endif
     screen->findChild<QPushButton*>("btnSolicitacao")->click();
     QTest::qWait(20);
-#ifdef HAS_PARTS_SCREEN
     QCOMPARE(opened, partsScreen);
-    QVERIFY(!frmSolicitacao);
-#endif
+    QVERIFY(screen->findChildren<PartsRequestScreen*>().isEmpty());
     QCOMPARE(m_messages->texts("ask"),
              answer >= 0 ? QStringList{"Esse serviço já está finalizado. Deseja reabrir?"} : QStringList{});
     QCOMPARE(m_tdb->count("log_sistema", "log like 'REABERTURA DO CONSERTO DO PROBLEMA: RODA FAZ BARULHO'"),
@@ -470,7 +461,7 @@ void tst_WorkScreen::gridColours()
     QFETCH(bool, custom);
     QFETCH(QColor, background);
     QFETCH(bool, bold);
-    const WorkScreen::CellStyle s = WorkScreen::DBGrid1CellStyle(revenda, selected);
+    const WorkScreen::CellStyle s = WorkScreen::itemCellStyle(revenda, selected);
     QCOMPARE(s.custom, custom);
     if (custom) {
         QCOMPARE(s.background, background);

@@ -1,0 +1,32 @@
+#include "widgets/Fonts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+
+namespace ui {
+
+bool installFonts()
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("Courier New")))
+        QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+        return true;
+    bool loaded = false;
+    const QStringList folders{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fonts")),
+                              QStringLiteral("/usr/share/wine/fonts")};
+    for (const QString& folder : folders) {
+        for (const char* file : {"tahoma.ttf", "tahomabd.ttf"}) {
+            const QString path = QDir(folder).filePath(QString::fromLatin1(file));
+            if (QFileInfo(path).isFile() && QFontDatabase::addApplicationFont(path) >= 0)
+                loaded = true;
+        }
+        if (loaded)
+            break;
+    }
+    return QFontDatabase::families().contains(QStringLiteral("Tahoma"));
+}
+
+} // namespace ui
