@@ -109,9 +109,7 @@ std::unique_ptr<WorkScreen> TestWorkClock::openScreen(int codproblema)
     m_problem->open();
     if (!m_problem->locate(QStringLiteral("codproblema"), codproblema))
         return nullptr;
-    auto screen = std::make_unique<WorkScreen>(*m_session, WorkContext{m_header.get(), m_problem.get()}, nullptr);
-    frmMenu = screen.get();
-    return screen;
+    return std::make_unique<WorkScreen>(*m_session, WorkContext{m_header.get(), m_problem.get()}, nullptr);
 }
 
 void TestWorkClock::runningTicksFromTheServersStamp()
