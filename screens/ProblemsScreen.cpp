@@ -319,6 +319,10 @@ bool ProblemsScreen::FormKeyDown(QKeyEvent* e)
             RzDBMemo1DblClick();
             return true;
         }
+        if (m_panels->panels().isEmpty() && m_panels->isListArea(QApplication::focusWidget())) {
+            RzDBMemo1DblClick();
+            return true;
+        }
     }
     return ScreenBase::FormKeyDown(e);
 }

@@ -21,6 +21,11 @@ ProblemPanels::ProblemPanels(data::Dataset* dataset, QWidget* parent)
     setWidget(m_container);
     // Five panels in view.
     setMinimumHeight(5 * PanelHeight + 2 * frameWidth());
+    // An order without problem items still has a list that takes the focus
+    // and answers a double click and Enter, with the warning that it is empty.
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->installEventFilter(this);
+    m_container->installEventFilter(this);
 
     connect(m_dataset, &data::Dataset::rowsReset, this, &ProblemPanels::rebuild);
     connect(m_dataset, &data::Dataset::rowValuesChanged, this, &ProblemPanels::updateTexts);
@@ -79,8 +84,21 @@ void ProblemPanels::updateTexts()
     }
 }
 
+bool ProblemPanels::isListArea(const QObject* o) const
+{
+    return o == this || o == viewport() || o == m_container;
+}
+
 bool ProblemPanels::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_panels.isEmpty() && isListArea(watched)) {
+        if (event->type() == QEvent::MouseButtonPress)
+            setFocus(Qt::MouseFocusReason);
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            emit openRequested();
+            return true;
+        }
+    }
     const int row = rowOf(watched);
     if (row >= 0) {
         switch (event->type()) {

@@ -24,6 +24,8 @@ public:
     QList<QPlainTextEdit*> panels() const { return m_panels; }
     // The row of a panel, -1 for anything else.
     int rowOf(const QObject* o) const;
+    // Whether the widget is the list itself (its empty area), not a panel.
+    bool isListArea(const QObject* o) const;
 
 signals:
     void openRequested();

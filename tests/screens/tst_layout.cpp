@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(window.width(), size.width());
         QVERIFY(window.minimumSizeHint().width() <= size.width());
 
-        ui::BoardGrid* board = window.DBCtrlGrid1();
+        ui::BoardGrid* board = window.board();
         data::Dataset& os = session.qryOS();
         QVERIFY(os.recordCount() >= 8);
         const QDateTime now = workshop::now();
@@ -132,7 +132,7 @@ private slots:
         }
 
         // The waiting list: every title whole and inside the list's view.
-        ui::DataGrid* waiting = window.DBGrid1();
+        ui::DataGrid* waiting = window.waitingList();
         QHeaderView* header = waiting->horizontalHeader();
         QTest::qWait(50); // the last column takes the rest once laid out
         QCOMPARE(header->offset(), 0);

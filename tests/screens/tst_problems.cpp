@@ -244,6 +244,32 @@ private slots:
         QVERIFY(!s->qryDefeito().isActive()); // the screen closed its queries
         QVERIFY(msgs.shown().isEmpty());
     }
+
+    // The list of an order without problem items, shown modally: a double
+    // click on it and Enter with the focus on it both warn that it is empty.
+    void emptyListAnswers()
+    {
+        ScriptedMessages msgs;
+        auto s = open(QStringLiteral("400"));
+        QVERIFY(s);
+        QVERIFY(s->problemPanels()->panels().isEmpty());
+        bool focused = false;
+        QTimer::singleShot(0, s.get(), [&] {
+            ui::ProblemPanels* list = s->problemPanels();
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+            QApplication::setActiveWindow(s.get());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 40));
+            focused = QApplication::focusWidget() == list;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        s->exec();
+        QVERIFY(focused);
+        QCOMPARE(msgs.texts(QStringLiteral("warn")),
+                 (QStringList{QStringLiteral("Não registros de defeitos"), QStringLiteral("Não registros de defeitos")}));
+        QCOMPARE(msgs.shown().last().caption, QStringLiteral("Atenção"));
+        QVERIFY(s->opened.isEmpty());
+    }
 };
 
 QTEST_MAIN(TestProblems)
