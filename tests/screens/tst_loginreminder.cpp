@@ -25,10 +25,10 @@ class TestLoginReminder : public QObject
         dlg.activateWindow();
         if (!QTest::qWaitForWindowActive(&dlg))
             return false;
-        QTest::keyClicks(dlg.ValorNome(), QLatin1String(name));
-        QTest::keyClick(dlg.ValorNome(), Qt::Key_Return);
-        QTest::keyClicks(dlg.ValorSenha(), QLatin1String(password));
-        QTest::keyClick(dlg.ValorSenha(), Qt::Key_Return);
+        QTest::keyClicks(dlg.nameEdit(), QLatin1String(name));
+        QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
+        QTest::keyClicks(dlg.passwordEdit(), QLatin1String(password));
+        QTest::keyClick(dlg.passwordEdit(), Qt::Key_Return);
         return finished.wait(3000) || finished.count() > 0;
     }
 
@@ -111,10 +111,10 @@ private slots:
         dlg.show();
         dlg.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        QTest::keyClicks(dlg.ValorNome(), QLatin1String("maria"));
-        QTest::keyClick(dlg.ValorNome(), Qt::Key_Return);
-        QTest::keyClicks(dlg.ValorSenha(), QLatin1String("xyz"));
-        QTest::keyClick(dlg.ValorSenha(), Qt::Key_Return);
+        QTest::keyClicks(dlg.nameEdit(), QLatin1String("maria"));
+        QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
+        QTest::keyClicks(dlg.passwordEdit(), QLatin1String("xyz"));
+        QTest::keyClick(dlg.passwordEdit(), Qt::Key_Return);
         QTRY_COMPARE(msgs.shown().size(), 1);
         QCOMPARE(msgs.shown().at(0).text, QStringLiteral("Senha ou login errado."));
         QCOMPARE(finished.count(), 0);
