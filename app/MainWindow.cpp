@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -42,8 +43,28 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    m_board = new ui::BoardGrid(&m_session.qryOS(), central);
-    outer->addWidget(m_board, 1);
+    // Left: the board, under the banner that says the rows are not current.
+    auto* left = new QWidget(central);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    m_banner = new QLabel(left);
+    m_banner->setObjectName(QStringLiteral("lblSemConexao"));
+    m_banner->setAlignment(Qt::AlignCenter);
+    m_banner->setFixedHeight(30);
+    m_banner->setWordWrap(false);
+    {
+        QFont f(QStringLiteral("Tahoma"));
+        f.setPixelSize(16);
+        f.setBold(true);
+        m_banner->setFont(f);
+    }
+    m_banner->setStyleSheet(QStringLiteral("background-color: rgb(200,0,0); color: white;"));
+    m_banner->hide();
+    leftLayout->addWidget(m_banner);
+    m_board = new ui::BoardGrid(&m_session.qryOS(), left);
+    leftLayout->addWidget(m_board, 1);
+    outer->addWidget(left, 1);
 
     auto* right = new QWidget(central);
     // Narrow enough to leave two board panels their full content on a
@@ -118,8 +139,16 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     });
     connect(m_waitingList, &ui::DataGrid::activatedRow, this, [this](int) { DBGrid1DblClick(); });
 
+    m_retryTimer.setObjectName(QStringLiteral("TimerReconexao"));
+    m_retryTimer.setInterval(ReconnectInterval);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] { requestRefresh(workshop::BoardLoader::IfBusy::Skip); });
+
     m_session.db().setBeforeConnect([this](data::ConnectionSettings& s) { return UniConnection1BeforeConnect(s); });
     connect(&m_session.db(), &data::Database::connected, this, &MainWindow::UniConnection1AfterConnect);
+    // An action that found the server gone: the board finds out too.
+    connect(&m_session.db(), &data::Database::connectionLost, this,
+            [this] { requestRefresh(workshop::BoardLoader::IfBusy::Skip); });
+    m_session.setBackgroundRefresh([this] { requestRefresh(workshop::BoardLoader::IfBusy::Queue); });
 
     connect(&m_session, &workshop::Session::terminateRequested, this, &MainWindow::terminate);
     connect(&m_session, &workshop::Session::waitingListRebuildRequested, this, &MainWindow::LabeledEdit1Change);
@@ -135,6 +164,8 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    m_session.setBackgroundRefresh({});
+    m_session.setOffline(false);
     qApp->removeEventFilter(this);
 }
 
@@ -164,9 +195,158 @@ template <typename F> bool MainWindow::guarded(F&& step)
     }
 }
 
+namespace {
+
+// The background connections read sys.txt at each attempt as the window's
+// does, but off the window's thread and without a message box: a missing
+// file only keeps them from connecting.
+bool backgroundBeforeConnect(data::ConnectionSettings& s)
+{
+    const data::SysTxtResult r = data::readSysTxt(QCoreApplication::applicationDirPath());
+    if (r.status == data::SysTxtStatus::Missing)
+        return false;
+    if (r.status == data::SysTxtStatus::Unreadable)
+        throw data::DbError(r.path + QStringLiteral(": ") + r.error);
+    s.host = r.host;
+    return true;
+}
+
+} // namespace
+
 void MainWindow::connectDatabase()
 {
-    guarded([this] { m_session.db().open(); });
+    if (m_terminated)
+        return;
+    const data::SysTxtResult r = data::readSysTxt(QCoreApplication::applicationDirPath());
+    if (r.status == data::SysTxtStatus::Missing) {
+        ui::messages().warn(QStringLiteral("Arquivo sys.txt não encontrato. Por favor, entre em contato com o suporte"),
+                            QStringLiteral("Atenção"));
+        terminate();
+        return;
+    }
+    if (!m_loader) {
+        m_loader = new workshop::BoardLoader(m_session.db().settings(), backgroundBeforeConnect, this);
+        connect(m_loader, &workshop::BoardLoader::refreshed, this, &MainWindow::onRefreshed);
+        connect(m_loader, &workshop::BoardLoader::refreshFailed, this, &MainWindow::onRefreshFailed);
+        connect(m_loader, &workshop::BoardLoader::waitingListFiltered, this, &MainWindow::onWaitingListFiltered);
+    }
+    requestRefresh(workshop::BoardLoader::IfBusy::Queue);
+}
+
+void MainWindow::requestRefresh(workshop::BoardLoader::IfBusy ifBusy)
+{
+    if (m_terminated)
+        return;
+    if (!m_loader) {
+        connectDatabase();
+        return;
+    }
+    m_loader->refresh(ifBusy);
+}
+
+void MainWindow::onRefreshed(const workshop::BoardSnapshot& snap)
+{
+    if (snap.hasCompany)
+        m_session.qryEmpresa().adopt(snap.companyFields, snap.company);
+    m_session.qryOS().adopt(snap.lists.boardFields, snap.lists.board);
+    m_waitingFields = snap.lists.waitingFields;
+    m_allWaiting = snap.lists.waiting;
+    m_plateMatch = snap.lists.plateMatch;
+    m_matchFiltered = snap.plateFiltered;
+    m_matchPlate = snap.plate;
+    showWaitingList();
+    if (!m_pendingLocate.isEmpty()) {
+        qryOS().locate(QStringLiteral("numped"), m_pendingLocate);
+        m_pendingLocate.clear();
+    }
+    m_readAt = snap.readAt;
+    m_session.setOffline(false);
+    setStale(false);
+    emit boardRefreshed(true);
+}
+
+void MainWindow::onRefreshFailed(const QString& message, bool connectionLost)
+{
+    // No message box: the banner is the report, and the rows stay.
+    m_session.setOffline(connectionLost);
+    m_banner->setText(bannerText(m_readAt, connectionLost, message));
+    m_banner->setToolTip(message);
+    setStale(true);
+    emit boardRefreshed(false);
+}
+
+QString MainWindow::bannerText(const QDateTime& readAt, bool connectionLost, const QString& message)
+{
+    const QString head = connectionLost ? QStringLiteral("SEM CONEXÃO COM O SERVIDOR")
+                                        : QStringLiteral("FALHA AO ATUALIZAR: ") + message.simplified().left(80);
+    if (!readAt.isValid())
+        return head + QStringLiteral(" — sem dados");
+    return head + QStringLiteral(" — dados das ") + readAt.toString(QStringLiteral("HH:mm"));
+}
+
+void MainWindow::setStale(bool stale)
+{
+    if (stale) {
+        m_retryTimer.start(); // keeps trying in the background
+    } else {
+        m_retryTimer.stop();
+    }
+    if (stale == m_stale)
+        return;
+    m_stale = stale;
+    m_banner->setVisible(stale);
+    // Dimmed panels and rows: still readable, plainly not current.
+    for (QWidget* w : {static_cast<QWidget*>(m_board), static_cast<QWidget*>(m_waitingList)}) {
+        if (stale) {
+            auto* dim = new QGraphicsOpacityEffect(w);
+            dim->setOpacity(0.45);
+            w->setGraphicsEffect(dim);
+        } else {
+            w->setGraphicsEffect(nullptr);
+        }
+    }
+}
+
+void MainWindow::showWaitingList()
+{
+    const QString plate = m_plate->text();
+    const bool filtered = m_loader && m_loader->plateFiltered();
+    workshop::Rows rows;
+    if (!filtered) {
+        rows = m_allWaiting;
+    } else if (m_matchFiltered && m_matchPlate == plate) {
+        // The server's own test of each plate, read with the refresh.
+        for (size_t i = 0; i < m_allWaiting.size(); ++i)
+            if (m_plateMatch[i])
+                rows.push_back(m_allWaiting[i]);
+    } else {
+        // While the server is asked, narrow what is loaded: the plate holds
+        // the text, letter case aside.
+        const int col = static_cast<int>(m_waitingFields.indexOf(QStringLiteral("placa")));
+        for (const auto& row : m_allWaiting) {
+            const QVariant v = col >= 0 ? row.value(col) : QVariant();
+            if (!v.isNull() && v.toString().contains(plate, Qt::CaseInsensitive))
+                rows.push_back(row);
+        }
+    }
+    m_session.qryPendentes().adopt(m_waitingFields, std::move(rows));
+}
+
+void MainWindow::onWaitingListFiltered(const QString& plate, const QStringList& fields, const workshop::Rows& rows)
+{
+    if (plate != m_plate->text())
+        return;
+    m_session.qryPendentes().adopt(fields, rows);
+}
+
+bool MainWindow::refusedOffline()
+{
+    if (!m_session.offline())
+        return false;
+    ui::messages().warn(QStringLiteral("Sem conexão com o servidor. Esta ação precisa do servidor: "
+                                       "tente de novo quando a conexão voltar."),
+                        QStringLiteral("Atenção"));
+    return true;
 }
 
 void MainWindow::terminate()
@@ -197,14 +377,14 @@ bool MainWindow::UniConnection1BeforeConnect(data::ConnectionSettings& s)
 
 void MainWindow::UniConnection1AfterConnect()
 {
-    guarded([this] { m_session.afterConnect(); });
+    // The lists are read by the background refresh on its own connection;
+    // the window's connection only carries the actions.
 }
 
 void MainWindow::Timer1Timer()
 {
-    if (m_reporting)
-        return;
-    guarded([this] { m_session.minuteRefresh(); });
+    // A refresh still running is not stacked with another.
+    requestRefresh(workshop::BoardLoader::IfBusy::Skip);
 }
 
 void MainWindow::TimerClockTimer()
@@ -217,15 +397,22 @@ void MainWindow::TimerClockTimer()
 void MainWindow::LabeledEdit1Change()
 {
     m_timer1.stop();
-    // A failed rebuild leaves the list closed and the minute refresh paused
-    // until the next change of the text rebuilds it.
-    if (guarded([this] { m_session.rebuildWaitingList(m_plate->text()); }))
-        m_timer1.start();
+    if (!m_loader) {
+        connectDatabase();
+        if (!m_loader)
+            return;
+    }
+    // At once from the rows at hand, then the server's answer for the
+    // newest text; the value typed is bound, never part of the statement.
+    m_loader->setPlateFilter(true, m_plate->text());
+    showWaitingList();
+    m_loader->filterWaitingList(m_plate->text());
+    m_timer1.start();
 }
 
 void MainWindow::refreshBoth()
 {
-    guarded([this] { m_session.refreshBoth(); });
+    requestRefresh(workshop::BoardLoader::IfBusy::Queue);
 }
 
 namespace {
@@ -254,7 +441,7 @@ void MainWindow::openProblems(const QString& numped)
 void MainWindow::Image2Click(int row)
 {
     const QString numped = clickedOrder(qryOS(), row);
-    if (numped.isEmpty())
+    if (numped.isEmpty() || refusedOffline())
         return;
     workshop::userContext().CODUSUARIO = QStringLiteral("0");
     (loginStep ? loginStep : defaultLoginStep(m_session))(this, QString());
@@ -268,7 +455,7 @@ void MainWindow::Image2Click(int row)
 void MainWindow::Image5Click(int row)
 {
     const QString numped = clickedOrder(qryOS(), row);
-    if (numped.isEmpty())
+    if (numped.isEmpty() || refusedOffline())
         return;
     if (!ui::messages().ask(QStringLiteral("Deseja colocar atendimento como AGUARDANDO APROVAÇÃO?"),
                             QStringLiteral("Atenção")))
@@ -276,17 +463,16 @@ void MainWindow::Image5Click(int row)
     if (!guarded([&] { workshop::putOnHold(m_session.db(), numped); }))
         return;
     m_timer1.stop();
-    const bool refreshed = guarded([this] { m_session.refreshBoth(); });
+    refreshBoth();
     m_timer1.start();
-    if (refreshed)
-        ui::messages().inform(QStringLiteral("Atendimento colocado como AGUARDANDO APROVAÇÃO com sucesso"),
+    ui::messages().inform(QStringLiteral("Atendimento colocado como AGUARDANDO APROVAÇÃO com sucesso"),
                               QStringLiteral("Atenção"));
 }
 
 void MainWindow::Image6Click(int row)
 {
     const QString pedido = clickedOrder(qryOS(), row);
-    if (pedido.isEmpty())
+    if (pedido.isEmpty() || refusedOffline())
         return;
     if (!ui::messages().ask(QStringLiteral("Deseja assumir o serviço?"), QStringLiteral("Atenção")))
         return;
@@ -299,14 +485,15 @@ void MainWindow::Image6Click(int row)
         return;
     if (!guarded([&] { workshop::takeOverFromBoard(m_session.db(), ctx.CODFUNC, pedido); }))
         return;
-    if (guarded([this] { m_session.refreshBoth(); }))
-        qryOS().locate(QStringLiteral("numped"), pedido);
+    // The order stays current once the refresh brings it back.
+    m_pendingLocate = pedido;
+    refreshBoth();
 }
 
 void MainWindow::DBGrid1DblClick()
 {
     data::Dataset& pend = qryPendentes();
-    if (!pend.isActive() || pend.isEmpty() || pend.currentIndex() < 0)
+    if (!pend.isActive() || pend.isEmpty() || pend.currentIndex() < 0 || refusedOffline())
         return;
     m_timer1.stop();
     const QString numeroOS = pend.asString(QStringLiteral("numped"));
@@ -315,8 +502,8 @@ void MainWindow::DBGrid1DblClick()
         screen.loginStep = loginStep ? loginStep : defaultLoginStep(m_session);
         screen.exec();
     }
-    if (qryOS().isActive())
-        qryOS().locate(QStringLiteral("numped"), numeroOS);
+    if (!qryOS().isActive() || !qryOS().locate(QStringLiteral("numped"), numeroOS))
+        m_pendingLocate = numeroOS; // the take-over's refresh is still on its way
     openProblems(numeroOS);
     m_timer1.start();
 }

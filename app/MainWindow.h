@@ -1,9 +1,11 @@
 #pragma once
 
 #include "screens/LoginDialog.h"
+#include "workshop/BoardLoader.h"
 #include "workshop/Session.h"
 
 #include <QMainWindow>
+#include <QDateTime>
 #include <QTimer>
 
 class QLineEdit;
@@ -29,8 +31,9 @@ public:
     data::Dataset& qryOS() { return m_session.qryOS(); }
     data::Dataset& qryPendentes() { return m_session.qryPendentes(); }
 
-    // Connects (the before-connect step reads sys.txt). Errors go to the
-    // default error report; the window still opens, empty.
+    // Checks sys.txt (missing: the warning, then the program ends) and starts
+    // the first background refresh, which connects. The window never waits
+    // for it; a server that cannot be reached shows the no-connection banner.
     void connectDatabase();
 
     // True once the program has been told to end (sys.txt missing, or a
@@ -48,7 +51,7 @@ public:
     void Timer1Timer();
     void TimerClockTimer();
     void LabeledEdit1Change();
-    void refreshBoth(); // board, then waiting list; errors reported
+    void refreshBoth(); // asks for a background refresh of both lists
     void Image2Click(int row);
     void Image5Click(int row);
     void Image6Click(int row);
@@ -62,6 +65,21 @@ public:
     // The window's title from the executable's modification time.
     static QString titleFor(const QString& executablePath);
 
+    // The background refresh (made by connectDatabase()).
+    workshop::BoardLoader* loader() const { return m_loader; }
+    // The lists show the last rows read, under the no-connection banner.
+    bool staleMode() const { return m_stale; }
+    QLabel* banner() const { return m_banner; }
+    QTimer& reconnectTimer() { return m_retryTimer; }
+    static constexpr int ReconnectInterval = 10000;
+
+    // The banner's text for data read at `readAt` (invalid: none yet).
+    static QString bannerText(const QDateTime& readAt, bool connectionLost, const QString& message);
+
+signals:
+    // A background refresh ended and its outcome is on screen.
+    void boardRefreshed(bool ok);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -72,6 +90,15 @@ private:
     template <typename F> bool guarded(F&& step);
     // The problems screen for one service order, shown modally and destroyed.
     void openProblems(const QString& numped);
+    // True (after saying so) when the board is without the server.
+    bool refusedOffline();
+    void requestRefresh(workshop::BoardLoader::IfBusy ifBusy);
+    void onRefreshed(const workshop::BoardSnapshot& snapshot);
+    void onRefreshFailed(const QString& message, bool connectionLost);
+    void onWaitingListFiltered(const QString& plate, const QStringList& fields, const workshop::Rows& rows);
+    void setStale(bool stale);
+    // The waiting list for the plate filter from the rows of the last refresh.
+    void showWaitingList();
 
     workshop::Session& m_session;
     QTimer m_timer1;
@@ -80,6 +107,19 @@ private:
     ui::BoardGrid* m_board = nullptr;
     ui::DataGrid* m_waitingList = nullptr;
     QLineEdit* m_plate = nullptr;
+    QLabel* m_banner = nullptr;
+    workshop::BoardLoader* m_loader = nullptr;
+    QTimer m_retryTimer;
+    bool m_stale = false;
+    QDateTime m_readAt;
+    // Every waiting row of the last refresh, and the server's plate test of
+    // each for the text it was read with.
+    QStringList m_waitingFields;
+    workshop::Rows m_allWaiting;
+    std::vector<bool> m_plateMatch;
+    bool m_matchFiltered = false;
+    QString m_matchPlate;
+    QString m_pendingLocate;
     bool m_terminated = false;
     bool m_reporting = false;
 };

@@ -21,7 +21,6 @@
 #include <QSaveFile>
 #include <QLocale>
 #include <QTextStream>
-#include <QTimer>
 
 namespace {
 
@@ -329,18 +328,23 @@ int main(int argc, char* argv[])
     } else {
         window.showMaximized();
     }
-    window.connectDatabase();
-    if (window.terminated())
-        return 0;
-
     if (parser.isSet(options.screenshot)) {
+        // The picture is taken as soon as the first refresh is on screen
+        // (or has failed, showing the banner).
         const QString file = parser.value(options.screenshot);
-        QTimer::singleShot(500, &window, [&window, file] {
+        QObject::connect(&window, &MainWindow::boardRefreshed, &window, [&window, file] {
+            static bool taken = false;
+            if (taken)
+                return;
+            taken = true;
             const bool ok = window.grab().save(file, "PNG");
             if (!ok)
                 QTextStream(stderr) << "could not write " << file << "\n";
             QCoreApplication::exit(ok ? 0 : 1);
         });
     }
+    window.connectDatabase();
+    if (window.terminated())
+        return 0;
     return app.exec();
 }

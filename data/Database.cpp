@@ -86,7 +86,7 @@ bool Database::open(bool announce)
     // would let a commit "succeed" with nothing saved.
     db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%3")
                              .arg(ConnectTimeout)
-                             .arg(ReadTimeout)
+                             .arg(m_readTimeout)
                              .arg(WriteTimeout));
     if (!db.open()) {
         const QSqlError e = db.lastError();

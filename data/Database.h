@@ -66,6 +66,10 @@ public:
     // The workstation's clock used for that measure (the terminal's one
     // injectable clock; the system clock unless set).
     void setLocalClock(std::function<QDateTime()> clock) { m_localClock = std::move(clock); }
+    // A connection used only for reads that must give up sooner (the
+    // background refresh) sets its own read timeout, in seconds.
+    void setReadTimeout(int seconds) { m_readTimeout = seconds; }
+
     // Set by Transaction while one is open on this connection.
     bool inTransaction() const { return m_inTransaction; }
     void setInTransaction(bool on) { m_inTransaction = on; }
@@ -98,6 +102,7 @@ private:
     bool m_opening = false;
     qint64 m_serverClockOffsetMs = 0;
     std::function<QDateTime()> m_localClock;
+    int m_readTimeout = ReadTimeout;
     bool m_inTransaction = false;
 };
 

@@ -54,14 +54,9 @@ void Dataset::load()
     QSqlQuery& q = st.query();
     const QSqlRecord rec = q.record();
     QStringList fields;
-    QHash<QString, int> index;
     const int n = rec.count();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
         fields << rec.fieldName(i);
-        const QString key = rec.fieldName(i).toLower();
-        if (!index.contains(key))
-            index.insert(key, i);
-    }
     std::vector<QVector<QVariant>> rows;
     if (q.size() > 0)
         rows.reserve(static_cast<size_t>(q.size()));
@@ -70,6 +65,17 @@ void Dataset::load()
         for (int i = 0; i < n; ++i)
             row[i] = q.value(i);
         rows.push_back(std::move(row));
+    }
+    setRows(std::move(fields), std::move(rows));
+}
+
+void Dataset::setRows(QStringList fields, std::vector<QVector<QVariant>> rows)
+{
+    QHash<QString, int> index;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString key = fields.at(i).toLower();
+        if (!index.contains(key))
+            index.insert(key, i);
     }
     m_fields = std::move(fields);
     m_index = std::move(index);
@@ -123,6 +129,32 @@ void Dataset::refresh()
         throw;
     }
 
+    afterReload(key, oldIndex);
+}
+
+void Dataset::adopt(QStringList fields, std::vector<QVector<QVariant>> rows)
+{
+    if (!m_active) {
+        setRows(std::move(fields), std::move(rows));
+        m_active = true;
+        m_eof = false;
+        m_current = m_rows.empty() ? -1 : 0;
+        emit rowsReset();
+        emit currentChanged(m_current);
+        emit dataChanged();
+        return;
+    }
+    QVariant key;
+    const int keyCol = m_keyField.isEmpty() ? -1 : fieldIndex(m_keyField);
+    if (keyCol >= 0 && m_current >= 0)
+        key = m_rows[static_cast<size_t>(m_current)][keyCol];
+    const int oldIndex = m_current;
+    setRows(std::move(fields), std::move(rows));
+    afterReload(key, oldIndex);
+}
+
+void Dataset::afterReload(const QVariant& key, int oldIndex)
+{
     int current = m_rows.empty() ? -1 : 0;
     const int newKeyCol = m_keyField.isEmpty() ? -1 : fieldIndex(m_keyField);
     bool found = false;

@@ -33,6 +33,10 @@ public:
     void close();   // drops the result
     void refresh(); // runs it again, keeping the current row by key when it still exists
     bool isActive() const { return m_active; }
+    // Takes rows read elsewhere (a background read) in place of the held
+    // ones, as a refresh would: the current row stays on its key when it is
+    // still there, else on its place. Opens the dataset when closed.
+    void adopt(QStringList fields, std::vector<QVector<QVariant>> rows);
 
     int recordCount() const { return static_cast<int>(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }
@@ -68,6 +72,8 @@ signals:
 
 private:
     void load();
+    void setRows(QStringList fields, std::vector<QVector<QVariant>> rows);
+    void afterReload(const QVariant& key, int oldIndex);
     int checkedIndex(const QString& field) const;
 
     Database& m_db;

@@ -10,6 +10,7 @@
 #include "widgets/Pictures.h"
 #include "workshop/UserContext.h"
 
+#include <QDateTime>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -128,6 +129,46 @@ WorkScreen::WorkScreen(workshop::Session& session, WorkContext ctx, QWidget* par
     } catch (const data::DbError& e) {
         ui::reportError(e.message());
     }
+    offerDraft();
+}
+
+QString WorkScreen::draftKey() const
+{
+    data::Dataset* p = m_ctx.problem;
+    if (!p || !p->isActive() || p->currentIndex() < 0)
+        return {};
+    return p->asString(QStringLiteral("codproblema"));
+}
+
+void WorkScreen::offerDraft()
+{
+    const QString key = draftKey();
+    if (key.isEmpty())
+        return;
+    const std::optional<workshop::ObservationDraft> d
+        = m_drafts.find(session().db().settings().database, key);
+    if (!d || d->text == m_memo2->toPlainText())
+        return;
+    // What was typed when the server was gone comes back into the field; it
+    // is saved as any observation is, when the field is left or the screen.
+    m_memo2->setPlainText(d->text);
+    ui::messages().inform(QStringLiteral("Esta observação não pôde ser gravada no servidor em %1 e ficou guardada "
+                                         "neste computador. Ela foi colocada de volta no campo "
+                                         "OBSERVAÇÃO DO MECÂNICO e será gravada ao sair do campo ou da tela.")
+                              .arg(d->savedAt.toString(QStringLiteral("dd/MM/yyyy HH:mm"))),
+                          kAtencao);
+}
+
+bool WorkScreen::keepDraft(const QString& text)
+{
+    const QString key = draftKey();
+    if (key.isEmpty())
+        return false;
+    workshop::ObservationDraft d;
+    d.text = text;
+    d.user = workshop::userContext().USUARIO;
+    d.savedAt = QDateTime::currentDateTime();
+    return m_drafts.keep(session().db().settings().database, key, d);
 }
 
 WorkScreen::~WorkScreen() = default;
@@ -439,28 +480,53 @@ bool WorkScreen::postObservation()
     const QString text = m_memo2->toPlainText();
     const QString loaded = p->asString(QStringLiteral("ObsMecanico"));
     const bool usurObsEmpty = p->asString(QStringLiteral("UsurObs")).isEmpty();
-    workshop::ObservationPost r;
-    try {
-        r = repair().postObservation(text, loaded, usurObsEmpty);
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
+    QString failure;
+    if (session().offline()) {
+        // Known to be without the server: no wait on a connection attempt.
+        failure = QStringLiteral("Sem conexão com o servidor.");
+    } else {
+        workshop::ObservationPost r;
+        try {
+            r = repair().postObservation(text, loaded, usurObsEmpty);
+        } catch (const data::DbError& e) {
+            failure = e.message();
+        }
+        if (failure.isEmpty()) {
+            m_drafts.discard(session().db().settings().database, draftKey());
+            m_draftNoticeFor.clear();
+            if (r.stored != loaded)
+                p->setValue(QStringLiteral("ObsMecanico"), r.stored);
+            if (r.stamped) {
+                const workshop::UserContext& u = workshop::userContext();
+                p->setValue(QStringLiteral("UsurObs"), u.USUARIO);
+                p->setValue(QStringLiteral("CodUsurObs"), u.CODUSUARIO);
+            }
+            if (r.merged) {
+                if (!m_leaving)
+                    m_memo2->setPlainText(r.stored);
+                ui::messages().warn(QStringLiteral("A observação foi alterada em outro terminal enquanto esta tela estava aberta. "
+                                                   "O texto do colega foi mantido e o seu foi acrescentado depois dele."),
+                                    kAtencao);
+            }
+            return true;
+        }
+    }
+    // Nothing typed is lost: the text is kept on this workstation and
+    // offered again the next time this problem item is opened.
+    if (text == loaded)
+        return false; // nothing new to keep
+    if (!keepDraft(text)) {
+        ui::reportError(failure);
         return false;
     }
-    if (r.stored != loaded)
-        p->setValue(QStringLiteral("ObsMecanico"), r.stored);
-    if (r.stamped) {
-        const workshop::UserContext& u = workshop::userContext();
-        p->setValue(QStringLiteral("UsurObs"), u.USUARIO);
-        p->setValue(QStringLiteral("CodUsurObs"), u.CODUSUARIO);
-    }
-    if (r.merged) {
-        if (!m_leaving)
-            m_memo2->setPlainText(r.stored);
-        ui::messages().warn(QStringLiteral("A observação foi alterada em outro terminal enquanto esta tela estava aberta. "
-                                           "O texto do colega foi mantido e o seu foi acrescentado depois dele."),
+    if (m_draftNoticeFor != text) {
+        m_draftNoticeFor = text;
+        ui::messages().warn(QStringLiteral("A observação não pôde ser gravada no servidor (%1). Ela ficou guardada "
+                                           "neste computador e será oferecida de novo quando este problema for aberto.")
+                                .arg(failure.simplified()),
                             kAtencao);
     }
-    return true;
+    return false;
 }
 
 void WorkScreen::RzDBMemo2Exit()
@@ -476,8 +542,9 @@ bool WorkScreen::FormKeyDown(QKeyEvent* e)
 
 void WorkScreen::btnSairClick()
 {
-    if (!postObservation())
-        return;
+    // The screen can always be left: an observation that could not be saved
+    // has been kept on the workstation (or reported when even that failed).
+    postObservation();
     m_leaving = true;
     ScreenBase::btnSairClick();
 }

@@ -2,6 +2,7 @@
 
 #include "screens/ScreenBase.h"
 #include "screens/WorkContext.h"
+#include "workshop/ObservationDrafts.h"
 #include "workshop/Repair.h"
 #include "workshop/RepairClock.h"
 
@@ -66,9 +67,15 @@ private:
     // The problem item and order as they are now.
     workshop::RepairTarget target() const;
     workshop::Repair repair();
-    // Observation post and stamp; false when it failed (reported).
+    // Observation post and stamp; false when it failed (the text is then
+    // kept on the workstation, with a notice).
     bool postObservation();
     void TimerConsertoTimer();
+    // The problem item's code, which names its kept observation.
+    QString draftKey() const;
+    // Puts a kept observation of this problem item back, with a notice.
+    void offerDraft();
+    bool keepDraft(const QString& text);
 
     WorkContext m_ctx;
     data::Dataset* m_qryItensPedido;
@@ -83,5 +90,7 @@ private:
     QTimer m_timerConserto;
     workshop::RepairClock m_repairClock;
     bool m_leaving = false;
+    workshop::ObservationDrafts m_drafts;
+    QString m_draftNoticeFor; // the text the last "kept here" notice was about
 };
 

@@ -142,7 +142,14 @@ void BoardGrid::mousePressEvent(QMouseEvent* e)
 
 void BoardGrid::wheelEvent(QWheelEvent* e)
 {
-    m_scroll->setValue(m_scroll->value() - e->angleDelta().y() / 120);
+    // A touchpad or a high-resolution wheel sends parts of a notch (120):
+    // they add up to a line instead of each being rounded to nothing.
+    m_wheelRemainder += e->angleDelta().y();
+    const int lines = m_wheelRemainder / 120;
+    m_wheelRemainder -= lines * 120;
+    if (lines != 0)
+        m_scroll->setValue(m_scroll->value() - lines);
+    e->accept();
 }
 
 void BoardGrid::keyPressEvent(QKeyEvent* e)

@@ -50,6 +50,7 @@ private:
 
     QPointer<data::Dataset> m_dataset;
     QScrollBar* m_scroll = nullptr;
+    int m_wheelRemainder = 0; // wheel movement not yet a whole line
 };
 
 } // namespace ui

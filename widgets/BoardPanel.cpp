@@ -1,11 +1,11 @@
 #include "widgets/BoardPanel.h"
 
 #include "data/Values.h"
+#include "widgets/PictureFileCache.h"
 #include "widgets/Pictures.h"
 #include "workshop/BoardRules.h"
 #include "workshop/TextHelpers.h"
 
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
@@ -250,13 +250,15 @@ void paintBoardPanel(QPainter& p, const QRect& panel, const data::Dataset& ds, i
         case BoardPanelItem::Kind::Strip: p.fillRect(it.rect, it.colour); break;
         case BoardPanelItem::Kind::StatusPicture: {
             // The last applicable rule whose file exists; the design car when
-            // none does.
+            // none does. Decoded once and kept; a changed file is picked up
+            // within a second.
+            PictureFileCache& pictures = PictureFileCache::instance();
             const QString file = workshop::statusPictureFile(field("status"), field("tipopedido"),
                                                              field("osgarantia"), pictureFolder,
-                                                             [](const QString& f) { return QFileInfo(f).isFile(); });
+                                                             [&](const QString& f) { return pictures.exists(f); });
             QPixmap pm;
             if (!file.isEmpty())
-                pm.load(file);
+                pm = pictures.picture(file);
             if (pm.isNull())
                 pm = drawPicture(Picture::DesignCar, kPicture);
             p.drawPixmap(it.rect, pm);

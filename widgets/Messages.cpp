@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -47,9 +49,9 @@ Messages& messages()
     return g_installed ? *g_installed : boxes();
 }
 
-void installMessages(Messages* m)
+Messages* installMessages(Messages* m)
 {
-    g_installed = m;
+    return std::exchange(g_installed, m);
 }
 
 void reportError(const QString& text)

@@ -25,7 +25,8 @@ public:
 // The installed implementation (real message boxes unless replaced).
 Messages& messages();
 // Replaces the implementation; nullptr restores the real boxes. Not owned.
-void installMessages(Messages* m);
+// Returns the one it replaces (nullptr for the real boxes).
+Messages* installMessages(Messages* m);
 
 // The default error report for a failed action.
 void reportError(const QString& text);

@@ -1,5 +1,9 @@
 #include "workshop/BoardQueries.h"
 
+#include "data/DbError.h"
+
+#include <QStringList>
+
 namespace workshop {
 
 namespace {
@@ -120,6 +124,89 @@ QString orderHeaderSql()
 QString companySql()
 {
     return QStringLiteral("select * from cadempresa");
+}
+
+QString boardAndWaitingSql()
+{
+    // One pass over pedido for both lists: the conditions they share, then
+    // either no technician (the waiting list) or a technician and the
+    // board's own condition on the texts. The program splits the rows by
+    // codfuncTecnico; both lists keep the order by entry date and client.
+    // placa_filtro is the plate filter's test for every row, so a refresh
+    // needs no second statement while a plate is typed.
+    return QStringLiteral("select STRAIGHT_JOIN SQL_BIG_RESULT ") + kBoardColumns + QStringLiteral(R"(,
+pedido.codfuncTecnico, (pedido.placa like :placa) placa_filtro
+from pedido
+left join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda
+, cadcliente
+where cadcliente.codcli=pedido.codcli and pedido.status is not null
+and pedido.dtfatura is null
+and pedido.tipopedido<> 'O'
+and pedido.status IN ('I','A')
+and pedido.tipoos='S'
+and pedido.tipopedido<> 'C'
+and (pedido.codfuncTecnico=0
+  or (pedido.codfuncTecnico>0
+    and (pedido.numchassi like '%%'
+      or pedido.modelo like '%%'
+      or pedido.Marca like '%%'
+      or pedido.placa like '%%'
+      or cadcliente.cliente like '%%'
+      or pedido.numped like '%00000000000%')))
+GROUP BY pedido.NUMPED
+order by pedido.dtpedido desc, cadcliente.cliente)");
+}
+
+const QStringList& waitingListFields()
+{
+    static const QStringList fields = {
+        QStringLiteral("cor"),        QStringLiteral("ano"),          QStringLiteral("codcli"),
+        QStringLiteral("cliente"),    QStringLiteral("numped"),       QStringLiteral("dtpedido"),
+        QStringLiteral("numchassi"),  QStringLiteral("funcfechaos"),  QStringLiteral("dtfatura"),
+        QStringLiteral("funcreabreos"), QStringLiteral("tipopedido"), QStringLiteral("usuarioaguardaretirada"),
+        QStringLiteral("codusuarioaguadaretirarada"), QStringLiteral("obs"), QStringLiteral("codGarantia"),
+        QStringLiteral("status"),     QStringLiteral("vlliquido"),    QStringLiteral("vltotal"),
+        QStringLiteral("Estatistica"), QStringLiteral("dtprevisao"),  QStringLiteral("osgarantia"),
+        QStringLiteral("obsinterna"), QStringLiteral("marca"),        QStringLiteral("modelo"),
+        QStringLiteral("placa"),      QStringLiteral("moeda"),
+    };
+    return fields;
+}
+
+BoardSplit splitBoardAndWaiting(const QStringList& fields, Rows rows)
+{
+    auto column = [&](const QString& name) {
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        throw data::DbError(QStringLiteral("Campo '%1' não encontrado").arg(name));
+    };
+    const int tecnico = column(QStringLiteral("codfuncTecnico"));
+    const int filtro = column(QStringLiteral("placa_filtro"));
+    // The board's columns are the ones before the two extra ones.
+    const int boardCount = std::min(tecnico, filtro);
+    std::vector<int> waitingCols;
+    for (const QString& f : waitingListFields())
+        waitingCols.push_back(column(f));
+
+    BoardSplit out;
+    out.boardFields = fields.mid(0, boardCount);
+    for (int c : waitingCols)
+        out.waitingFields << fields.at(c);
+    for (QVector<QVariant>& row : rows) {
+        if (row.value(tecnico).toLongLong() > 0) {
+            row.resize(boardCount);
+            out.board.push_back(std::move(row));
+        } else {
+            QVector<QVariant> w;
+            w.reserve(static_cast<qsizetype>(waitingCols.size()));
+            for (int c : waitingCols)
+                w.push_back(row.value(c));
+            out.plateMatch.push_back(row.value(filtro).toInt() == 1);
+            out.waiting.push_back(std::move(w));
+        }
+    }
+    return out;
 }
 
 } // namespace workshop

@@ -41,8 +41,20 @@ void Session::rebuildWaitingList(const QString& plate)
 
 void Session::refreshBoth()
 {
+    if (m_backgroundRefresh) {
+        m_backgroundRefresh();
+        return;
+    }
     m_qryOS.refresh();
     m_qryPendentes.refresh();
+}
+
+void Session::setOffline(bool offline)
+{
+    if (offline == m_offline)
+        return;
+    m_offline = offline;
+    emit offlineChanged(offline);
 }
 
 void Session::minuteRefresh()

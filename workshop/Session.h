@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 
 #include <QObject>
+#include <functional>
 
 namespace workshop {
 
@@ -29,8 +30,15 @@ public:
     // Rebuilds the waiting list for the typed plate (found literally).
     void rebuildWaitingList(const QString& plate);
 
-    // The board, then the waiting list, each run again.
+    // The board, then the waiting list, each run again. When the window has
+    // installed its background refresh, this only asks for one and returns.
     void refreshBoth();
+    void setBackgroundRefresh(std::function<void()> refresh) { m_backgroundRefresh = std::move(refresh); }
+
+    // The board's background refresh found the server unreachable; the
+    // actions that need it are refused until it is back.
+    bool offline() const { return m_offline; }
+    void setOffline(bool offline);
 
     // The minute refresh: each view refreshed when open, opened otherwise
     // (which connects first when the connection is closed).
@@ -42,6 +50,7 @@ public:
     void requestWaitingListRebuild() { emit waitingListRebuildRequested(); }
 
 signals:
+    void offlineChanged(bool offline);
     void terminateRequested();
     void waitingListRebuildRequested();
 
@@ -51,6 +60,8 @@ private:
     data::Dataset m_qryPendentes;
     data::Dataset m_qryEmpresa;
     data::Dataset m_queryLogin;
+    std::function<void()> m_backgroundRefresh;
+    bool m_offline = false;
 };
 
 } // namespace workshop

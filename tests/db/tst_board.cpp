@@ -2,10 +2,16 @@
 // view, in which order, and the plate filter with any typed text.
 #include "TestDatabase.h"
 #include "data/Statement.h"
+#include "data/Values.h"
+#include "workshop/BoardLoader.h"
 #include "workshop/BoardQueries.h"
+#include "workshop/TextHelpers.h"
 #include "workshop/Session.h"
 
+#include <QSqlRecord>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -20,6 +26,55 @@ const char* kOriginalBoardJoin =
     " and pedido.dtfatura is null and pedido.tipopedido<> 'O' and pedido.status IN ('I','A')"
     " and pedido.tipoos='S' and pedido.tipopedido<> 'C' and pedido.codfuncTecnico>0"
     " GROUP BY pedido.NUMPED order by pedido.dtpedido desc, cadcliente.cliente";
+
+struct Table
+{
+    QStringList fields;
+    workshop::Rows rows;
+};
+
+Table table(data::Statement& st)
+{
+    Table t;
+    const QSqlRecord rec = st.query().record();
+    for (int i = 0; i < rec.count(); ++i)
+        t.fields << rec.fieldName(i);
+    while (st.next()) {
+        QVector<QVariant> r;
+        for (int i = 0; i < rec.count(); ++i)
+            r << st.value(i);
+        t.rows.push_back(r);
+    }
+    return t;
+}
+
+QString rowText(const QVector<QVariant>& r)
+{
+    QStringList parts;
+    for (const QVariant& v : r)
+        parts << (v.isNull() ? QStringLiteral("<NULL>") : data::valueText(v));
+    return parts.join(u'|');
+}
+
+// Same rows with the same values; the same order of (entry date, client).
+void sameRowsSameOrder(const workshop::Rows& mine, const workshop::Rows& today, const QStringList& fields)
+{
+    const int d = static_cast<int>(fields.indexOf(QStringLiteral("dtpedido")));
+    const int c = static_cast<int>(fields.indexOf(QStringLiteral("cliente")));
+    QStringList keysMine, keysToday, rowsMine, rowsToday;
+    for (const auto& r : mine) {
+        keysMine << data::valueText(r.value(d)) + u'|' + data::valueText(r.value(c));
+        rowsMine << rowText(r);
+    }
+    for (const auto& r : today) {
+        keysToday << data::valueText(r.value(d)) + u'|' + data::valueText(r.value(c));
+        rowsToday << rowText(r);
+    }
+    QCOMPARE(keysMine, keysToday);
+    rowsMine.sort();
+    rowsToday.sort();
+    QCOMPARE(rowsMine, rowsToday);
+}
 
 QStringList numpeds(data::Dataset& ds)
 {
@@ -77,6 +132,20 @@ private slots:
         addOrder(116, 0, "O", "I");                      // technician 0 but on hold
         addOrder(117, QVariant(QMetaType(QMetaType::Int)), "A", "I"); // NULL technician, approved
         addOrder(118, -3, "I", "I");                     // negative technician: neither
+        addOrder(119, 5, "I", "I", "S", {}, QStringLiteral("NOC-0001"), QStringLiteral("2026-12-01"), 99); // no client
+        addOrder(120, 5, "I", "I");                      // only the client name: on the board
+        addOrder(121, 0, "A", "I");                      // only the client name: waiting
+        m_db->exec(QStringLiteral("update pedido set numchassi=NULL, modelo=NULL, marca=NULL, placa=NULL "
+                                  "where numped in (120, 121)"));
+        m_db->exec(QStringLiteral("insert into cadcliente (codcli, cliente) values (4, NULL)"));
+        addOrder(122, 5, "A", "I", "S", {}, QStringLiteral("NUL-0001"), QStringLiteral("2026-12-01"), 4); // client name NULL
+        m_db->exec(QStringLiteral("update pedido set numchassi=NULL, modelo=NULL, marca=NULL, placa=NULL "
+                                  "where numped=122"));
+        addOrder(123, 0, "I", "I", "S", {}, QStringLiteral("xyz-9999"));  // lower-case plate
+        addOrder(124, 5, "I", "I", "S", {}, QStringLiteral("XYZ-5555"));  // a board plate the filter ignores
+        addOrder(125, 0, "I", "I");
+        addOrder(126, 5, "I", "I");
+        m_db->exec(QStringLiteral("update pedido set status=NULL where numped in (125, 126)")); // status NULL
         // Plate filter cases: numped 2xx, all waiting.
         addOrder(201, 0, "I", "I", "S", {}, QStringLiteral("XYZ%12"));
         addOrder(202, 0, "I", "I", "S", {}, QStringLiteral("XYZ_12"));
@@ -126,6 +195,12 @@ private slots:
         QTest::newRow("technician 0, on hold") << 116 << "none";
         QTest::newRow("technician NULL, approved") << 117 << "none";
         QTest::newRow("negative technician") << 118 << "none";
+        QTest::newRow("client missing") << 119 << "none";
+        QTest::newRow("only the client name, technician") << 120 << "board";
+        QTest::newRow("no text, no technician") << 121 << "waiting";
+        QTest::newRow("no client name, no other text") << 122 << "none";
+        QTest::newRow("status NULL, no technician") << 125 << "none";
+        QTest::newRow("status NULL, technician") << 126 << "none";
     }
 
     void membership()
@@ -190,7 +265,7 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("contains") << "XYZ" << QStringList{"201", "202", "203"};
+        QTest::newRow("contains, any case") << "XYZ" << QStringList{"123", "201", "202", "203"};
         QTest::newRow("percent is literal") << "Z%1" << QStringList{"201"};
         QTest::newRow("underscore is literal") << "Z_1" << QStringList{"202"};
         QTest::newRow("quote is literal") << "D'A" << QStringList{"204"};
@@ -209,7 +284,7 @@ private slots:
         QStringList got = numpeds(m_session->qryPendentes());
         got.sort();
         QCOMPARE(got, expected);
-        QCOMPARE(m_db->count(QStringLiteral("pedido")), qint64(28));
+        QCOMPARE(m_db->count(QStringLiteral("pedido")), qint64(36));
     }
 
     void emptyFilterLeavesOutNullPlates()
@@ -242,6 +317,99 @@ private slots:
         m_db->exec(QStringLiteral("delete from pedido where numped=150"));
         m_db->exec(QStringLiteral("update pedido set status='A' where numped=102"));
         os.refresh();
+    }
+
+    // The one statement the terminal reads both lists with, split by the
+    // program, against the two statements each list had of its own: the
+    // same columns, the same rows with the same values, in the same order
+    // (rows of the same date and client may come in either order).
+    void oneStatementSameAsTwo_data()
+    {
+        QTest::addColumn<bool>("filtered");
+        QTest::addColumn<QString>("plate");
+        QTest::newRow("before the first rebuild") << false << QString();
+        QTest::newRow("empty filter") << true << QString();
+        QTest::newRow("part of a plate") << true << QStringLiteral("XYZ");
+        QTest::newRow("lower case") << true << QStringLiteral("xyz");
+        QTest::newRow("percent is literal") << true << QStringLiteral("Z%1");
+        QTest::newRow("quote and backslash") << true << QStringLiteral("K\\S");
+        QTest::newRow("nothing matches") << true << QStringLiteral("QQQQ");
+    }
+
+    void oneStatementSameAsTwo()
+    {
+        QFETCH(bool, filtered);
+        QFETCH(QString, plate);
+        data::Database& db = m_session->db();
+
+        data::Statement one(db, workshop::boardAndWaitingSql());
+        one.bind(QStringLiteral("placa"), workshop::likeContainsPattern(plate)).exec();
+        const Table combined = table(one);
+        const workshop::BoardSplit split = workshop::splitBoardAndWaiting(combined.fields, combined.rows);
+
+        data::Statement board(db, workshop::boardSql());
+        board.exec();
+        const Table boardToday = table(board);
+        data::Statement waiting(db, filtered ? workshop::waitingListFilteredSql() : workshop::waitingListInitialSql());
+        if (filtered)
+            waiting.bind(QStringLiteral("placa"), workshop::likeContainsPattern(plate));
+        waiting.exec();
+        const Table waitingToday = table(waiting);
+
+        QCOMPARE(split.boardFields, boardToday.fields);
+        QCOMPARE(split.waitingFields, waitingToday.fields);
+        workshop::Rows shown;
+        for (size_t i = 0; i < split.waiting.size(); ++i)
+            if (!filtered || split.plateMatch[i])
+                shown.push_back(split.waiting[i]);
+        QVERIFY(boardToday.rows.size() > 5);
+        sameRowsSameOrder(split.board, boardToday.rows, boardToday.fields);
+        sameRowsSameOrder(shown, waitingToday.rows, waitingToday.fields);
+    }
+
+    // The background loader: both lists from one refresh, a plate's list
+    // from the server for the newest text only.
+    void loaderReadsBothListsInTheBackground()
+    {
+        workshop::BoardLoader loader(m_db->settings());
+        std::optional<workshop::BoardSnapshot> got;
+        connect(&loader, &workshop::BoardLoader::refreshed, this, [&](const workshop::BoardSnapshot& s) { got = s; });
+        QVERIFY(loader.refresh());
+        QVERIFY(!loader.refresh(workshop::BoardLoader::IfBusy::Skip));
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 20000);
+        QVERIFY(got->hasCompany);
+        QVERIFY(got->readAt.isValid());
+        QStringList board, waiting;
+        const int b = static_cast<int>(got->lists.boardFields.indexOf(QStringLiteral("numped")));
+        const int w = static_cast<int>(got->lists.waitingFields.indexOf(QStringLiteral("numped")));
+        for (const auto& r : got->lists.board)
+            board << r.value(b).toString();
+        for (const auto& r : got->lists.waiting)
+            waiting << r.value(w).toString();
+        m_session->qryOS().refresh();
+        QCOMPARE(board.size(), m_session->qryOS().recordCount());
+        QVERIFY(board.contains("101") && !board.contains("103"));
+        QVERIFY(waiting.contains("103") && waiting.contains("207") && !waiting.contains("101"));
+
+        QStringList lastPlates;
+        QString lastText;
+        int answers = 0;
+        connect(&loader, &workshop::BoardLoader::waitingListFiltered, this,
+                [&](const QString& text, const QStringList& fields, const workshop::Rows& rows) {
+                    ++answers;
+                    lastText = text;
+                    lastPlates.clear();
+                    const int p = static_cast<int>(fields.indexOf(QStringLiteral("placa")));
+                    for (const auto& r : rows)
+                        lastPlates << r.value(p).toString();
+                });
+        for (const QString& t : {QStringLiteral("X"), QStringLiteral("XY"), QStringLiteral("XYZ"), QStringLiteral("XYZ_")})
+            loader.filterWaitingList(t);
+        QTRY_VERIFY_WITH_TIMEOUT(!loader.isFiltering(), 20000);
+        QTest::qWait(100);
+        QCOMPARE(answers, 1); // only the newest text is answered
+        QCOMPARE(lastText, QStringLiteral("XYZ_"));
+        QCOMPARE(lastPlates, QStringList{QStringLiteral("XYZ_12")});
     }
 
     void missingFieldIsAnError()

@@ -3,6 +3,7 @@
 // and logins; the technician record under failures and two terminals racing.
 #include "ModalHelpers.h"
 #include "ScriptedMessages.h"
+#include "BoardWait.h"
 #include "TestDatabase.h"
 #include "app/MainWindow.h"
 #include "data/Statement.h"
@@ -85,7 +86,7 @@ class TestBoardActions : public QObject
         m_session = std::make_unique<workshop::Session>(QStringLiteral("boardactions_%1").arg(++serial));
         m_session->db().setSettings(settings);
         m_frm = std::make_unique<MainWindow>(*m_session);
-        m_frm->connectDatabase();
+        QVERIFY(connectAndWait(*m_frm));
         QVERIFY(m_session->qryOS().isActive());
         QCOMPARE(m_session->qryOS().asString(QStringLiteral("numped")), QString::number(kFirst));
     }
@@ -145,30 +146,28 @@ private slots:
         QTest::addColumn<int>("technician");
         QTest::addColumn<QStringList>("records");
         QTest::addColumn<int>("logins");
-        QTest::addColumn<bool>("timerDuringRefresh");
         QTest::addColumn<QStringList>("messages");
 
         const QString ask5 = QStringLiteral("ask:Deseja colocar atendimento como AGUARDANDO APROVAÇÃO?");
         const QString ask6 = QStringLiteral("ask:Deseja assumir o serviço?");
         QTest::newRow("on hold, yes") << "hold" << true << "" << 5 << QStringList() << "O" << 5 << QStringList() << 0
-                                      << false
                                       << QStringList{ask5, "inform:Atendimento colocado como AGUARDANDO APROVAÇÃO com sucesso"};
         QTest::newRow("on hold, no") << "hold" << false << "" << 5 << QStringList() << "A" << 5 << QStringList() << 0
-                                     << true << QStringList{ask5};
+                                     << QStringList{ask5};
         QTest::newRow("take over, no") << "take" << false << "JOAO" << 5 << QStringList() << "A" << 5 << QStringList()
-                                       << 0 << true << QStringList{ask6};
+                                       << 0 << QStringList{ask6};
         QTest::newRow("take over, login cancelled") << "take" << true << "cancel" << 5 << QStringList() << "A" << 5
-                                                    << QStringList() << 1 << true << QStringList{ask6};
+                                                    << QStringList() << 1 << QStringList{ask6};
         QTest::newRow("take over, user without employee") << "take" << true << "SEMFUNC" << 5 << QStringList() << "A"
-                                                          << 5 << QStringList() << 1 << true << QStringList{ask6};
+                                                          << 5 << QStringList() << 1 << QStringList{ask6};
         QTest::newRow("take over, employee code 0") << "take" << true << "ZERO" << 5 << QStringList() << "A" << 5
-                                                    << QStringList() << 1 << true << QStringList{ask6};
+                                                    << QStringList() << 1 << QStringList{ask6};
         QTest::newRow("take over") << "take" << true << "JOAO" << 5 << QStringList() << "A" << 7
-                                   << QStringList{"7:T:102"} << 1 << true << QStringList{ask6};
+                                   << QStringList{"7:T:102"} << 1 << QStringList{ask6};
         QTest::newRow("same mechanic again") << "take" << true << "JOAO" << 7 << QStringList{"7:T:102"} << "A" << 7
-                                             << QStringList{"7:T:102"} << 1 << true << QStringList{ask6};
+                                             << QStringList{"7:T:102"} << 1 << QStringList{ask6};
         QTest::newRow("another mechanic") << "take" << true << "PEDRO" << 7 << QStringList{"7:T:102"} << "A" << 8
-                                          << QStringList{"7:T:102", "8:T:102"} << 1 << true << QStringList{ask6};
+                                          << QStringList{"7:T:102", "8:T:102"} << 1 << QStringList{ask6};
     }
 
     void pictures()
@@ -182,7 +181,6 @@ private slots:
         QFETCH(int, technician);
         QFETCH(QStringList, records);
         QFETCH(int, logins);
-        QFETCH(bool, timerDuringRefresh);
         QFETCH(QStringList, messages);
 
         m_db->exec(QStringLiteral("update pedido set codfuncTecnico=? where numped=?"), {technicianBefore, kTarget});
@@ -194,16 +192,16 @@ private slots:
         ScriptedMessages msgs;
         msgs.answer(yes);
 
-        QList<bool> timerAtRefresh;
-        connect(&m_session->qryOS(), &data::Dataset::rowsReset, this,
-                [&] { timerAtRefresh << m_frm->refreshTimer().isActive(); });
-
         const int row = boardRow(kTarget);
         QCOMPARE(row, 1);
+        const int before = refreshesSoFar(*m_frm);
         if (picture == QLatin1String("hold"))
             m_frm->Image5Click(row);
         else
             m_frm->Image6Click(row);
+        const bool wrote = status != QLatin1String("A") || technician != technicianBefore;
+        if (wrote)
+            QVERIFY(waitForBoard(*m_frm, before));
 
         const QVariantList after = target();
         QCOMPARE(after.value(0).toString(), status);
@@ -220,8 +218,6 @@ private slots:
             QCOMPARE(s.caption, QStringLiteral("Atenção"));
         QCOMPARE(msgs.unansweredQuestions(), 0);
         QVERIFY(m_frm->refreshTimer().isActive());
-        for (bool active : std::as_const(timerAtRefresh))
-            QCOMPARE(active, timerDuringRefresh);
 
         if (status == QLatin1String("O")) {
             // Gone from the board, and not waiting either.
@@ -229,7 +225,6 @@ private slots:
             QVERIFY(!m_session->qryPendentes().locate(QStringLiteral("numped"), kTarget));
         } else if (technician != technicianBefore) {
             // The taken-over service order stays the current panel.
-            QVERIFY(!timerAtRefresh.isEmpty());
             QCOMPARE(m_session->qryOS().asString(QStringLiteral("numped")), QString::number(kTarget));
         }
     }
@@ -279,7 +274,7 @@ private slots:
     void emptyViews()
     {
         m_db->exec(QStringLiteral("delete from pedido"));
-        m_frm->refreshBoth();
+        QVERIFY(refreshAndWait(*m_frm));
         QVERIFY(m_session->qryOS().isEmpty());
         QVERIFY(m_session->qryPendentes().isEmpty());
         m_frm->loginStep = loginAs(QStringLiteral("JOAO"));

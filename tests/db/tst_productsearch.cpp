@@ -23,6 +23,7 @@ private slots:
 
 private:
     bool waitForBlockedSearch();
+    int searchesAtServer(const QString& typed);
     QList<int> run(workshop::ProductSearch& s, const QString& typed, int type, bool stock);
 
     std::unique_ptr<TestDatabase> m_tdb;
@@ -151,13 +152,26 @@ void tst_ProductSearch::staleSearchIsDropped()
 bool tst_ProductSearch::waitForBlockedSearch()
 {
     for (int i = 0; i < 500; ++i) {
-        if (m_tdb->scalar(QStringLiteral("select count(*) from information_schema.processlist "
-                                         "where info like 'select * from cadprod%' and state like 'Waiting%'"))
+        if (m_tdb->scalar(QStringLiteral("select count(*) from information_schema.processlist where db = database() "
+                                         "and info like 'select * from cadprod%' and state like 'Waiting%'"))
                 .toInt() > 0)
             return true;
         QTest::qWait(10);
     }
     return false;
+}
+
+// Statements of this test's database, on other connections than the test's
+// own, that search for `typed`: other test programs running at the same time
+// use other databases.
+int tst_ProductSearch::searchesAtServer(const QString& typed)
+{
+    return m_tdb
+        ->scalar(QStringLiteral("select count(*) from information_schema.processlist where db = database() "
+                                "and id <> connection_id() and info like 'select * from cadprod%' "
+                                "and info like concat('%', ?, '%')"),
+                 {typed})
+        .toInt();
 }
 
 void tst_ProductSearch::staleSearchIsStoppedAtTheServer()
@@ -169,10 +183,10 @@ void tst_ProductSearch::staleSearchIsStoppedAtTheServer()
     m_tdb->exec(QStringLiteral("lock tables cadprod write"));
     s.start(QStringLiteral("FILTRO"), workshop::TypeTodos, false);
     const bool blocked = waitForBlockedSearch();
-    const int killsBefore = m_tdb->rows(QStringLiteral("show global status like 'Com_kill'")).value(0).value(1).toInt();
     s.start(QStringLiteral("TROCA"), workshop::TypeTodos, false);
-    // The stale one is gone from the server; the new one waits in its place.
-    QTRY_VERIFY(m_tdb->rows(QStringLiteral("show global status like 'Com_kill'")).value(0).value(1).toInt() > killsBefore);
+    // The stale one is gone from the server while the table is still locked;
+    // the new one waits in its place.
+    QTRY_VERIFY(searchesAtServer(QStringLiteral("FILTRO")) == 0 && searchesAtServer(QStringLiteral("TROCA")) == 1);
     m_tdb->exec(QStringLiteral("unlock tables"));
     QVERIFY(blocked);
     QVERIFY(finished.wait(10000));
@@ -193,7 +207,7 @@ void tst_ProductSearch::interruptedNewestSearchIsRunAgain()
     s.start(QStringLiteral("FILTRO"), workshop::TypeTodos, false);
     const bool blocked = waitForBlockedSearch();
     const QVariant id = m_tdb->scalar(QStringLiteral("select id from information_schema.processlist "
-                                                     "where info like 'select * from cadprod%'"));
+                                                     "where db = database() and info like 'select * from cadprod%'"));
     m_tdb->exec(QStringLiteral("kill query ?"), {id});
     QTest::qWait(100); // the interrupted statement leaves the list
     const bool blockedAgain = waitForBlockedSearch();

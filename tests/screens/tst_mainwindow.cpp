@@ -2,12 +2,16 @@
 // the terminal runs and comes back; and the plate filter with any input.
 #include "ScriptedMessages.h"
 #include "TcpProxy.h"
+#include "BoardWait.h"
 #include "TestDatabase.h"
 #include "app/MainWindow.h"
 #include "widgets/BoardGrid.h"
 #include "widgets/DataGrid.h"
 
+#include <QGraphicsEffect>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 class TestMainWindow : public QObject
@@ -63,45 +67,140 @@ private slots:
         m_proxy->setDown(true);
         auto session = makeSession(QStringLiteral("mw_down"));
         MainWindow w(*session);
-        w.connectDatabase();
+        w.reconnectTimer().setInterval(100);
+        QVERIFY(connectAndWait(w));
         QVERIFY(!w.terminated());
-        QCOMPARE(msgs.texts(QStringLiteral("error")).size(), 1);
+        // No box: the banner says it, with no data yet.
+        QVERIFY(msgs.shown().isEmpty());
+        QVERIFY(w.staleMode());
+        QCOMPARE(w.banner()->text(), QStringLiteral("SEM CONEXÃO COM O SERVIDOR — sem dados"));
         QVERIFY(!session->qryOS().isActive());
         QVERIFY(w.windowTitle().startsWith(QStringLiteral("VANTOREL | ATUALIZADO EM ")));
+        QVERIFY(w.reconnectTimer().isActive());
 
-        // Still down at the next minute: reported again, nothing else.
-        w.Timer1Timer();
-        QCOMPARE(msgs.texts(QStringLiteral("error")).size(), 2);
-
+        // The retries find the server once it is back, without a box.
         m_proxy->setDown(false);
-        w.Timer1Timer();
-        QCOMPARE(msgs.texts(QStringLiteral("error")).size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.staleMode(), 20000);
+        QVERIFY(msgs.shown().isEmpty());
         QCOMPARE(session->qryOS().recordCount(), 2);
         QVERIFY(session->qryPendentes().recordCount() >= 3);
         QVERIFY(session->qryEmpresa().isActive());
+        QVERIFY(w.banner()->isHidden());
+        QVERIFY(!w.reconnectTimer().isActive());
     }
 
-    void serverGoneWhileRunningThenBack()
+    // The link drops while the terminal runs: the rows stay under the
+    // banner, the actions say they need the server, and once the link is
+    // back the banner goes and fresh rows come in. No box at any point.
+    void staleModeEndToEnd()
     {
         ScriptedMessages msgs;
         m_proxy->setDown(false);
         auto session = makeSession(QStringLiteral("mw_lost"));
         MainWindow w(*session);
-        w.connectDatabase();
+        w.show();
+        int logins = 0;
+        w.loginStep = [&](QWidget*, const QString&) { ++logins; return false; };
+        QVERIFY(connectAndWait(w));
         QCOMPARE(session->qryOS().recordCount(), 2);
+        const int waiting = session->qryPendentes().recordCount();
+        session->qryOS().setCurrentIndex(1);
+        const QString current = session->qryOS().asString(QStringLiteral("numped"));
+        QVERIFY(!w.staleMode());
 
         m_proxy->setDown(true);
         QTest::qWait(50);
+        w.reconnectTimer().setInterval(150);
+        int before = refreshesSoFar(w);
         w.Timer1Timer();
-        QCOMPARE(msgs.texts(QStringLiteral("error")).size(), 1);
-        QVERIFY(!session->db().isOpen()); // the lost connection was closed
+        QVERIFY(waitForBoard(w, before));
+        QVERIFY(w.staleMode());
+        QVERIFY(session->offline());
+        QVERIFY(w.banner()->isVisible());
+        QVERIFY2(w.banner()->text().startsWith(QStringLiteral("SEM CONEXÃO COM O SERVIDOR — dados das ")),
+                 qPrintable(w.banner()->text()));
+        QVERIFY(QRegularExpression(QStringLiteral("\\d\\d:\\d\\d$")).match(w.banner()->text()).hasMatch());
+        QVERIFY(w.board()->graphicsEffect());
+        QVERIFY(w.waitingList()->graphicsEffect());
+        // The last rows are kept, on the same panel.
+        QCOMPARE(session->qryOS().recordCount(), 2);
+        QCOMPARE(session->qryPendentes().recordCount(), waiting);
+        QCOMPARE(session->qryOS().asString(QStringLiteral("numped")), current);
+        QVERIFY(w.clockTimer().isActive());
+        QVERIFY(w.refreshTimer().isActive());
 
-        m_proxy->setDown(false);
+        // Each action says at the click that it needs the server.
+        w.Image2Click(0);
+        w.Image5Click(0);
+        w.Image6Click(0);
+        w.DBGrid1DblClick();
+        QCOMPARE(logins, 0);
+        const QStringList warned = msgs.texts(QStringLiteral("warn"));
+        QCOMPARE(warned.size(), 4);
+        for (const QString& t : warned)
+            QVERIFY(t.startsWith(QStringLiteral("Sem conexão com o servidor.")));
+        QVERIFY(msgs.texts(QStringLiteral("error")).isEmpty());
+        QCOMPARE(msgs.texts(QStringLiteral("ask")).size(), 0);
+
+        // The retries keep failing quietly while the link is down.
+        before = refreshesSoFar(w);
+        QVERIFY(waitForBoard(w, before + 1));
+        QVERIFY(w.staleMode());
+
+        // Link back, and a change made meanwhile: fresh rows, banner gone,
+        // the current panel kept by its number.
+        session->qryOS().setCurrentIndex(1);
+        const QString chosen = session->qryOS().asString(QStringLiteral("numped"));
         m_db->exec(QStringLiteral("update pedido set codfuncTecnico=5 where numped=3"));
-        w.Timer1Timer();
-        QCOMPARE(msgs.texts(QStringLiteral("error")).size(), 1);
+        m_proxy->setDown(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.staleMode(), 20000);
         QCOMPARE(session->qryOS().recordCount(), 3);
+        QCOMPARE(session->qryOS().asString(QStringLiteral("numped")), chosen);
+        QVERIFY(!session->offline());
+        QVERIFY(w.banner()->isHidden());
+        QVERIFY(!w.board()->graphicsEffect());
+        QVERIFY(msgs.texts(QStringLiteral("error")).isEmpty());
         m_db->exec(QStringLiteral("update pedido set codfuncTecnico=0 where numped=3"));
+    }
+
+    // A refresh still running when the next is due is not stacked: the
+    // minute's request is dropped, an F5 is run once afterwards.
+    void refreshesAreNotStacked()
+    {
+        ScriptedMessages msgs;
+        m_proxy->setDown(false);
+        auto session = makeSession(QStringLiteral("mw_stack"));
+        MainWindow w(*session);
+        QVERIFY(connectAndWait(w));
+        const int before = refreshesSoFar(w);
+        w.refreshBoth();
+        QVERIFY(w.loader()->isRefreshing());
+        for (int i = 0; i < 5; ++i)
+            w.Timer1Timer();
+        w.refreshBoth();
+        w.refreshBoth();
+        QVERIFY(waitForBoard(w, before));
+        QTest::qWait(200);
+        QCOMPARE(refreshesSoFar(w), before + 2);
+    }
+
+    void bannerText_data()
+    {
+        QTest::addColumn<QDateTime>("readAt");
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<QString>("text");
+        const QDateTime t(QDate(2026, 12, 13), QTime(14, 32, 59));
+        QTest::newRow("no connection") << t << true << "SEM CONEXÃO COM O SERVIDOR — dados das 14:32";
+        QTest::newRow("nothing read yet") << QDateTime() << true << "SEM CONEXÃO COM O SERVIDOR — sem dados";
+        QTest::newRow("statement refused") << t << false << "FALHA AO ATUALIZAR: Table 'x' doesn't exist — dados das 14:32";
+    }
+
+    void bannerText()
+    {
+        QFETCH(QDateTime, readAt);
+        QFETCH(bool, lost);
+        QFETCH(QString, text);
+        QCOMPARE(MainWindow::bannerText(readAt, lost, QStringLiteral("Table 'x'\ndoesn't exist")), text);
     }
 
     void plateFilterAnyInput_data()
@@ -125,11 +224,12 @@ private slots:
         auto session = makeSession(QStringLiteral("mw_plate"));
         MainWindow w(*session);
         w.show();
-        w.connectDatabase();
+        QVERIFY(connectAndWait(w));
         QLineEdit* edit = w.plateFilter();
         edit->setFocus();
         QTest::keyClicks(edit, typed);
         QCOMPARE(edit->text(), typed.toUpper());
+        QVERIFY(waitForPlate(w));
         QVERIFY(msgs.texts(QStringLiteral("error")).isEmpty());
         QVERIFY(w.refreshTimer().isActive()); // the minute refresh keeps running
         QStringList got;
@@ -145,7 +245,7 @@ private slots:
         auto session = makeSession(QStringLiteral("mw_f5"));
         MainWindow w(*session);
         w.show();
-        w.connectDatabase();
+        QVERIFY(connectAndWait(w));
         w.refreshTimer().start(60000);
         QTest::qWait(30);
         const int before = w.refreshTimer().remainingTime();

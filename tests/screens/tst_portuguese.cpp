@@ -41,6 +41,10 @@ private slots:
         // The system speaks English; the terminal still speaks Portuguese.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QVERIFY(ui::loadPortugueseTranslations(*qApp));
+        // The one test program that shows real message boxes: each is
+        // answered by whenShown(), which closes it and fails the test when it
+        // is not the box expected.
+        ui::installMessages(nullptr);
     }
 
     void questionReadsSimAndNao()

@@ -4,6 +4,7 @@
 // problem and the service order leaving the board.
 #include "ModalHelpers.h"
 #include "ScriptedMessages.h"
+#include "BoardWait.h"
 #include "TestDatabase.h"
 #include "app/MainWindow.h"
 #include "screens/WorkScreen.h"
@@ -69,7 +70,7 @@ private slots:
         session.db().setSettings(m_db->settings());
         MainWindow frm(session);
         frm.show();
-        frm.connectDatabase();
+        QVERIFY(connectAndWait(frm));
         QCOMPARE(session.qryOS().recordCount(), 1);
 
         int logins = 0;
@@ -151,7 +152,7 @@ private slots:
         QCOMPARE(d.count(QStringLiteral("pedidoitens"), QStringLiteral("impresso='S' and codbox=3")), qint64(2));
 
         // The order left the board at the refresh.
-        frm.refreshBoth();
+        QVERIFY(refreshAndWait(frm));
         QCOMPARE(session.qryOS().recordCount(), 0);
     }
 };

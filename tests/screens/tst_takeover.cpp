@@ -4,6 +4,7 @@
 // failing; the refresh timer around the screens.
 #include "ModalHelpers.h"
 #include "ScriptedMessages.h"
+#include "BoardWait.h"
 #include "TestDatabase.h"
 #include "app/MainWindow.h"
 #include "screens/TakeOverScreen.h"
@@ -199,13 +200,13 @@ private slots:
 
         ScriptedMessages msgs;
         MainWindow frm(*m_session);
-        frm.connectDatabase();
+        QVERIFY(connectAndWait(frm));
         frm.loginStep = loginAs(how);
         QVERIFY(m_session->qryPendentes().locate(QStringLiteral("numped"), 100));
         QCOMPARE(m_session->qryOS().asString(QStringLiteral("numped")), QStringLiteral("90"));
 
         bool assumirShown = false, timerInAssumir = true, problemsShown = false, timerProblems = !timerInProblems;
-        QString assumirNumber, headerNumber, problemsParam, boardCurrent;
+        QString assumirNumber, headerNumber, problemsParam;
         whenShown("TakeOverScreen", [&](QWidget* w) {
             assumirShown = true;
             timerInAssumir = frm.refreshTimer().isActive();
@@ -217,7 +218,6 @@ private slots:
                 auto* problems = static_cast<ProblemsScreen*>(p);
                 headerNumber = problems->header().asString(QStringLiteral("numped"));
                 problemsParam = problems->qryDefeito().param(QStringLiteral("numped")).toString();
-                boardCurrent = m_session->qryOS().asString(QStringLiteral("numped"));
                 static_cast<QDialog*>(p)->close();
             });
             // Esc where a person's key goes: the screen's focused control.
@@ -241,8 +241,12 @@ private slots:
         QCOMPARE(timerProblems, timerInProblems);
         QCOMPARE(headerNumber, QStringLiteral("100"));
         QCOMPARE(problemsParam, QStringLiteral("100"));
-        // After a take-over the service order is on the board and current.
-        QCOMPARE(boardCurrent, technician ? QStringLiteral("100") : QStringLiteral("90"));
+        // After a take-over the service order is on the board and current
+        // once the refresh it asked for has landed.
+        if (technician)
+            QVERIFY(waitForBoard(frm, 1));
+        QCOMPARE(m_session->qryOS().asString(QStringLiteral("numped")),
+                 technician ? QStringLiteral("100") : QStringLiteral("90"));
         QCOMPARE(technicianOf(100), technician);
         // Both screens are gone.
         QVERIFY(frm.findChildren<ScreenBase*>().isEmpty());

@@ -9,11 +9,14 @@
 #include "widgets/DataMemo.h"
 #include "widgets/GlowButton.h"
 #include "workshop/BoardQueries.h"
+#include "workshop/ObservationDrafts.h"
 #include "workshop/Problems.h"
 #include "workshop/UserContext.h"
 
 
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +33,7 @@ class tst_WorkScreen : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -44,6 +48,8 @@ private slots:
     void partsButton();
     void observationOnLeavingTheMemo();
     void escPostsAndStampsThenCloses();
+    void observationKeptWhenTheServerIsGone_data();
+    void observationKeptWhenTheServerIsGone();
     void gridColours_data();
     void gridColours();
 
@@ -58,6 +64,13 @@ private:
     std::unique_ptr<ScriptedMessages> m_messages;
     int m_n = 0;
 };
+
+void tst_WorkScreen::initTestCase()
+{
+    // Kept observations go to a test folder, never the workstation's own.
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(workshop::ObservationDrafts().folder()).removeRecursively();
+}
 
 void tst_WorkScreen::init()
 {
@@ -438,6 +451,78 @@ void tst_WorkScreen::escPostsAndStampsThenCloses()
     QCOMPARE(row.value(2).toInt(), 7);
     // Leaving the memo while the screen closes reports nothing.
     QCOMPARE(m_messages->shown().size(), 0);
+}
+
+// With the server gone, Esc still leaves the screen; the observation is
+// kept on the workstation and offered again, with a notice, the next time
+// the problem item is opened, then saved with the usual stamp.
+void tst_WorkScreen::observationKeptWhenTheServerIsGone_data()
+{
+    QTest::addColumn<bool>("knownOffline");
+    QTest::newRow("connection refused") << false;
+    QTest::newRow("board already without connection") << true;
+}
+
+void tst_WorkScreen::observationKeptWhenTheServerIsGone()
+{
+    QFETCH(bool, knownOffline);
+    const data::ConnectionSettings good = m_session->db().settings();
+    workshop::ObservationDrafts drafts;
+    {
+        auto screen = openScreen();
+        QVERIFY(screen);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        auto* memo = screen->findChild<ui::DataMemo*>("RzDBMemo2");
+        memo->setFocus(Qt::TabFocusReason);
+        memo->setPlainText(QStringLiteral("barulho na suspensão dianteira"));
+        // The server goes away.
+        m_session->db().close();
+        data::ConnectionSettings dead = good;
+        dead.port = 1;
+        m_session->db().setSettings(dead);
+        m_session->setOffline(knownOffline);
+        QTest::keyClick(memo, Qt::Key_Escape);
+        QTRY_VERIFY(!screen->isVisible());
+    }
+    const QStringList warned = m_messages->texts(QStringLiteral("warn"));
+    QCOMPARE(warned.size(), 1);
+    QVERIFY(warned.first().startsWith(QStringLiteral("A observação não pôde ser gravada no servidor")));
+    QVERIFY(m_messages->texts(QStringLiteral("error")).isEmpty());
+    QVERIFY(m_tdb->scalar("select ObsMecanico from problemaitens where codproblema=?", {kProblem}).isNull());
+    const auto kept = drafts.find(good.database, QString::number(kProblem));
+    QVERIFY(kept.has_value());
+    QCOMPARE(kept->text, QStringLiteral("barulho na suspensão dianteira"));
+    QCOMPARE(kept->user, QStringLiteral("ANA"));
+    QVERIFY(!drafts.find(good.database, QString::number(kOther)).has_value());
+
+    // The server is back; another mechanic opens the item: the text is
+    // offered again and saved as any observation is.
+    m_session->setOffline(false);
+    m_session->db().setSettings(good);
+    m_messages->clear();
+    workshop::userContext().USUARIO = QStringLiteral("BETO");
+    workshop::userContext().CODUSUARIO = QStringLiteral("8");
+    {
+        auto screen = openScreen();
+        QVERIFY(screen);
+        QCOMPARE(m_messages->texts(QStringLiteral("inform")).size(), 1);
+        QVERIFY(m_messages->texts(QStringLiteral("inform")).first().contains(QStringLiteral("guardada neste computador")));
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        auto* memo = screen->findChild<ui::DataMemo*>("RzDBMemo2");
+        QCOMPARE(memo->toPlainText(), QStringLiteral("barulho na suspensão dianteira"));
+        memo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(memo, Qt::Key_Escape);
+        QTRY_VERIFY(!screen->isVisible());
+    }
+    const auto row = m_tdb->rows("select ObsMecanico, UsurObs, CodUsurObs from problemaitens where codproblema=?",
+                                 {kProblem}).value(0);
+    QCOMPARE(row.value(0).toString(), QStringLiteral("barulho na suspensão dianteira"));
+    QCOMPARE(row.value(1).toString(), QStringLiteral("BETO"));
+    QCOMPARE(row.value(2).toInt(), 8);
+    QVERIFY(!drafts.find(good.database, QString::number(kProblem)).has_value());
+    QCOMPARE(m_messages->texts(QStringLiteral("warn")).size(), 0);
 }
 
 void tst_WorkScreen::gridColours_data()

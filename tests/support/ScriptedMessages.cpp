@@ -3,13 +3,13 @@
 #include <QTest>
 
 ScriptedMessages::ScriptedMessages()
+    : m_previous(ui::installMessages(this))
 {
-    ui::installMessages(this);
 }
 
 ScriptedMessages::~ScriptedMessages()
 {
-    ui::installMessages(nullptr);
+    ui::installMessages(m_previous);
 }
 
 bool ScriptedMessages::ask(const QString& text, const QString& caption)
@@ -17,7 +17,7 @@ bool ScriptedMessages::ask(const QString& text, const QString& caption)
     m_shown.push_back({QStringLiteral("ask"), text, caption});
     if (m_answers.empty()) {
         ++m_unexpected;
-        qWarning("unexpected question: %s", qPrintable(text));
+        QTest::qFail(qPrintable(QStringLiteral("unexpected question: ") + text), __FILE__, __LINE__);
         return false;
     }
     const bool a = m_answers.front();

@@ -7,7 +7,7 @@
 
 // A message-box double for tests: answers the questions it was told to
 // expect, records every box, and fails the test on a question it did not
-// expect.
+// expect. While none is installed, every box fails the test (NoMessageBoxes).
 class ScriptedMessages : public ui::Messages
 {
 public:
@@ -37,6 +37,7 @@ public:
     void clear();
 
 private:
+    ui::Messages* m_previous;
     std::deque<bool> m_answers;
     QList<Shown> m_shown;
     int m_unexpected = 0;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSaveFile>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -76,8 +77,10 @@ static QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& v
             q.addBindValue(v);
         ok = q.exec();
     }
-    if (!ok)
-        qWarning("fixture statement failed: %s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
+    if (!ok) {
+        const QByteArray message = "fixture statement failed: " + q.lastError().text().toUtf8() + '\n' + sql.toUtf8();
+        QTest::qFail(message.constData(), __FILE__, __LINE__);
+    }
     return q;
 }
 
@@ -112,7 +115,9 @@ qint64 TestDatabase::count(const QString& table, const QString& where, const QVa
 
 void TestDatabase::writeSysTxtBesideExecutable(const QString& host)
 {
-    QFile f(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sys.txt")));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(host.toUtf8() + "\n");
+    // The test programs share one folder and ctest runs several at once: the
+    // file is replaced whole, never seen truncated or half written.
+    QSaveFile f(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sys.txt")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(host.toUtf8() + "\n") < 0 || !f.commit())
+        QTest::qFail("could not write sys.txt beside the test program", __FILE__, __LINE__);
 }

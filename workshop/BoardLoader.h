@@ -1,0 +1,111 @@
+#pragma once
+
+#include "data/ConnectionSettings.h"
+#include "workshop/BoardQueries.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+namespace data {
+class BackgroundThread;
+}
+
+namespace workshop {
+
+// What one background refresh read: both lists from one statement, and the
+// company row when the refresh had to connect first.
+struct BoardSnapshot
+{
+    BoardSplit lists;
+    bool hasCompany = false;
+    QStringList companyFields;
+    Rows company;
+    bool plateFiltered = false; // the plate filter was in force
+    QString plate;              // the text plateMatch was worked out for
+    QDateTime readAt;           // when the rows were read (workstation clock)
+};
+
+// Reads the board and the waiting list away from the window's thread, on a
+// connection of its own, so that a slow or silent server never freezes the
+// window. Results come back whole, through the signals, on the thread that
+// made the loader.
+//
+// Refreshes are not stacked: while one runs, a new request is remembered
+// once and run when it ends (or dropped, for the minute timer's). The plate
+// filter's queries run on a second connection: each one makes the older
+// ones stale, and a stale one still running is stopped at the server from a
+// third connection. Destroying the loader never waits on the server: a read
+// still running is left to end on its own thread.
+class BoardLoader : public QObject
+{
+    Q_OBJECT
+public:
+    // Runs on the loader's threads before each connection attempt (reads
+    // sys.txt); false abandons the attempt. Must not touch widgets.
+    using BeforeConnect = std::function<bool(data::ConnectionSettings&)>;
+
+    // Connection timeouts of the background connections, in seconds: a
+    // server that stops answering is noticed well before the office's
+    // patience runs out, while the biggest refresh still fits.
+    static constexpr int ReadTimeout = 15;
+
+    explicit BoardLoader(const data::ConnectionSettings& settings, BeforeConnect beforeConnect = {},
+                         QObject* parent = nullptr);
+    ~BoardLoader() override;
+
+    // The plate filter in force: off until the first rebuild (every waiting
+    // order is listed), then the typed text.
+    void setPlateFilter(bool filtered, const QString& plate);
+    bool plateFiltered() const { return m_plateFiltered; }
+    const QString& plate() const { return m_plate; }
+
+    enum class IfBusy { Skip, Queue };
+    // Starts a refresh. While one is running: Skip drops the request (the
+    // minute timer), Queue runs one more when it ends (F5, after a write).
+    // True when a refresh was started or queued.
+    bool refresh(IfBusy ifBusy = IfBusy::Queue);
+    bool isRefreshing() const { return m_refreshing; }
+
+    // Asks the server for the waiting list of the newest plate text.
+    void filterWaitingList(const QString& plate);
+    bool isFiltering() const { return m_filtering; }
+
+    // Refreshes finished (either way) since the loader was made.
+    int completedRefreshes() const { return m_completed; }
+
+signals:
+    void refreshed(const workshop::BoardSnapshot& snapshot);
+    // connectionLost: the server could not be reached or stopped answering.
+    void refreshFailed(const QString& message, bool connectionLost);
+    void waitingListFiltered(const QString& plate, const QStringList& fields, const workshop::Rows& rows);
+    void waitingListFilterFailed(const QString& plate, const QString& message);
+
+private:
+    struct RefreshState;
+    struct FilterState;
+    void startRefresh();
+    void onRefreshed(BoardSnapshot snapshot);
+    void onRefreshFailed(const QString& message, bool lost);
+    void onFiltered(quint64 generation, const QString& plate, const QStringList& fields, const Rows& rows);
+    void onFilterFailed(quint64 generation, const QString& plate, const QString& message);
+
+    data::ConnectionSettings m_settings;
+    BeforeConnect m_beforeConnect;
+    std::shared_ptr<RefreshState> m_refreshState;
+    std::shared_ptr<FilterState> m_filterState;
+    std::unique_ptr<data::BackgroundThread> m_refreshThread;
+    std::unique_ptr<data::BackgroundThread> m_filterThread;
+    std::unique_ptr<data::BackgroundThread> m_killThread;
+    bool m_plateFiltered = false;
+    QString m_plate;
+    bool m_refreshing = false;
+    bool m_queued = false;
+    bool m_filtering = false;
+    quint64 m_filterGeneration = 0;
+    int m_completed = 0;
+};
+
+} // namespace workshop
