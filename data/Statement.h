@@ -9,9 +9,17 @@
 
 namespace data {
 
-// One statement with bound values on the terminal's connection. Nothing that
-// comes from a person, a row or a setting is spliced into the text: every
-// value goes through bind(). Errors throw DbError.
+// One statement on the terminal's connection, its values given by bind().
+// How they travel: exec() writes each bound value into the statement text as
+// a literal escaped by the client library (the driver's formatValue, that is
+// mysql_real_escape_string for the connection's character set), as the MySQL
+// connectors do by default; there is no server-side prepare. That is safe
+// only while two conditions hold, and the connection keeps both: the session
+// clears NO_BACKSLASH_ESCAPES (Database's session set-up), and the connection
+// speaks utf8mb4. tests/db/tst_statement.cpp holds them (hostile texts round
+// trip, a server whose default sql_mode has NO_BACKSLASH_ESCAPES, the
+// connection's character set). No text from a person, a row or a setting is
+// ever pasted into a statement by hand. Errors throw DbError.
 class Statement
 {
 public:

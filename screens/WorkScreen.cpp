@@ -534,12 +534,6 @@ void WorkScreen::RzDBMemo2Exit()
     postObservation();
 }
 
-bool WorkScreen::FormKeyDown(QKeyEvent* e)
-{
-    // Esc clicks "Sair [ESC]" when it is enabled, as the base does.
-    return ScreenBase::FormKeyDown(e);
-}
-
 void WorkScreen::btnSairClick()
 {
     // The screen can always be left: an observation that could not be saved

@@ -58,7 +58,6 @@ public:
     static CellStyle itemCellStyle(const QString& revenda, bool selected);
 
 protected:
-    bool FormKeyDown(QKeyEvent* e) override;
     void btnSairClick() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

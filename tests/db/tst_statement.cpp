@@ -183,6 +183,17 @@ private slots:
         QVERIFY(!st.value(2).toString().contains(QStringLiteral("ONLY_FULL_GROUP_BY")));
     }
 
+    // The escaping of the values is right only for the character set the
+    // connection speaks: utf8mb4 at both ends.
+    void connectionSpeaksUtf8mb4()
+    {
+        data::Statement st(*m_conn, QStringLiteral("select @@character_set_client, @@character_set_connection"));
+        st.exec();
+        QVERIFY(st.next());
+        QCOMPARE(st.value(0).toString(), QStringLiteral("utf8mb4"));
+        QCOMPARE(st.value(1).toString(), QStringLiteral("utf8mb4"));
+    }
+
     // A server whose default sql_mode holds NO_BACKSLASH_ESCAPES: the
     // client library escapes a quote with a backslash, which such a session
     // would read as a plain backslash ending the text. The terminal's session

@@ -2,6 +2,7 @@
 // Brazilian regional formats: every element of every visible board panel measured
 // (nothing overlaps, nothing is cut that fits), the waiting list's titles
 // whole, and a screenshot of each case written beside the test.
+#include "BoardWait.h"
 #include "TestDatabase.h"
 
 #include "app/MainWindow.h"
@@ -79,7 +80,8 @@ private slots:
         MainWindow window(session);
         window.resize(size);
         window.show();
-        window.connectDatabase();
+        // The board is read in the background: wait until it is in.
+        QVERIFY(connectAndWait(window));
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::processEvents();
         // The whole window fits the screen's width.
