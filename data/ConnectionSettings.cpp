@@ -86,7 +86,8 @@ ConnectionSettings ConnectionSettings::load(const QString& settingsFile, Setting
             const IniValues ini = readIni(f);
             r.problems = ini.problems;
             static const QStringList known{QStringLiteral("database/port"), QStringLiteral("database/name"),
-                                           QStringLiteral("database/user"), QStringLiteral("database/password")};
+                                           QStringLiteral("database/user"), QStringLiteral("database/password"),
+                                           QStringLiteral("workshop/reminder_hours")};
             for (auto it = ini.values.constBegin(); it != ini.values.constEnd(); ++it)
                 if (!known.contains(it.key()))
                     r.problems << QStringLiteral("chave desconhecida: %1").arg(it.key());
@@ -146,6 +147,14 @@ QString settingsFilePath()
 #else
     return QStringLiteral("/etc/vantorel/vantorel.conf");
 #endif
+}
+
+QString settingsFileValue(const QString& settingsFile, const QString& key)
+{
+    QFile f(settingsFile);
+    if (settingsFile.isEmpty() || !QFileInfo(settingsFile).isFile() || !f.open(QIODevice::ReadOnly))
+        return {};
+    return readIni(f).values.value(key.toLower());
 }
 
 QString originText(SettingOrigin origin, const SettingsReport& report, const char* environmentVariable)

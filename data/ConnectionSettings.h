@@ -54,6 +54,11 @@ struct ConnectionSettings
 //   password = ...
 QString settingsFilePath();
 
+// One value of the settings file by "section/key" (lower case), as written;
+// empty when the file, or the key in it, is missing. For the terminal's own
+// settings beside the connection's ([workshop] reminder_hours).
+QString settingsFileValue(const QString& settingsFile, const QString& key);
+
 // Words for a setting's origin, as --check prints them.
 QString originText(SettingOrigin origin, const SettingsReport& report, const char* environmentVariable);
 

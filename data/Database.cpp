@@ -101,6 +101,7 @@ bool Database::open(bool announce)
         throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
     }
     m_inTransaction = false;
+    measureServerClock(db);
     applog::connection(applog::Link::Up, m_name);
     if (announce)
         emit connected();
@@ -126,6 +127,33 @@ bool Database::runAgainAfterLoss(const QSqlError& error, bool plainRead)
         throw;
     }
     return true;
+}
+
+void Database::measureServerClock(QSqlDatabase& db)
+{
+    // Both clocks as wall times (no zone rule applied); the server's reading
+    // is taken to be from the middle of the round trip.
+    const auto local = [this] {
+        const QDateTime t = m_localClock ? m_localClock() : QDateTime::currentDateTime();
+        return QDateTime(t.date(), t.time(), Qt::UTC);
+    };
+    QSqlQuery q(db);
+    const QDateTime before = local();
+    if (!q.exec(QStringLiteral("select cast(now(3) as char)")) || !q.next()) {
+        const QSqlError e = q.lastError();
+        db.close();
+        throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
+    }
+    const QDateTime after = local();
+    const QString text = q.value(0).toString();
+    const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+    QTime t = QTime::fromString(text.mid(11, 12), QStringLiteral("HH:mm:ss.zzz"));
+    if (!t.isValid())
+        t = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    const QDateTime server(d, t, Qt::UTC);
+    if (!server.isValid())
+        return; // an answer in another form: keep the workstation's clock
+    m_serverClockOffsetMs = before.addMSecs(before.msecsTo(after) / 2).msecsTo(server);
 }
 
 void Database::ensureOpen()

@@ -3,6 +3,7 @@
 #include "data/ConnectionSettings.h"
 #include "data/DbError.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -57,6 +58,14 @@ public:
 
     static bool isConnectionLostCode(const QString& nativeCode);
 
+    // The server's clock minus the workstation's, as wall times, measured
+    // once when the connection opened: the repair stamps come from the
+    // server's clock, so times shown against them must too. 0 until a
+    // connection has opened.
+    qint64 serverClockOffsetMs() const { return m_serverClockOffsetMs; }
+    // The workstation's clock used for that measure (the terminal's one
+    // injectable clock; the system clock unless set).
+    void setLocalClock(std::function<QDateTime()> clock) { m_localClock = std::move(clock); }
     // A connection used only for reads that must give up sooner (the
     // background refresh) sets its own read timeout, in seconds.
     void setReadTimeout(int seconds) { m_readTimeout = seconds; }
@@ -85,10 +94,14 @@ signals:
     void connectionLost(); // a statement found the server gone
 
 private:
+    void measureServerClock(QSqlDatabase& db);
+
     QString m_name;
     ConnectionSettings m_settings;
     std::function<bool(ConnectionSettings&)> m_beforeConnect;
     bool m_opening = false;
+    qint64 m_serverClockOffsetMs = 0;
+    std::function<QDateTime()> m_localClock;
     int m_readTimeout = ReadTimeout;
     bool m_inTransaction = false;
 };

@@ -1,6 +1,7 @@
 #include "data/Statement.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QSqlDriver>
 
@@ -67,6 +68,12 @@ QString Statement::withValues() const
     // one round trip per statement instead of prepare, reset and execute.
     // Placeholders inside quoted text are left alone.
     QSqlDriver* driver = m_db.handle().driver();
+    // Values by name, found once each: a statement may carry thousands (the
+    // board's order numbers). A name bound twice keeps its last value.
+    QHash<QString, const QVariant*> byName;
+    byName.reserve(static_cast<qsizetype>(m_binds.size()));
+    for (const auto& [bound, v] : m_binds)
+        byName.insert(bound.toLower(), &v);
     QString out;
     out.reserve(m_sql.size() + 64);
     QChar quote;
@@ -92,10 +99,7 @@ QString Statement::withValues() const
             while (j < n && isNameChar(m_sql.at(j)))
                 ++j;
             const QString name = m_sql.mid(i, j - i);
-            const QVariant* value = nullptr;
-            for (const auto& [bound, v] : m_binds)
-                if (bound.compare(name, Qt::CaseInsensitive) == 0)
-                    value = &v;
+            const QVariant* value = byName.value(name.toLower(), nullptr);
             if (!value)
                 throw DbError(QStringLiteral("Parâmetro %1 sem valor").arg(name));
             if (isNullBinding(*value)) {

@@ -2,7 +2,10 @@
 
 #include "data/DbError.h"
 #include "widgets/Messages.h"
+#include "workshop/BoardActions.h"
 #include "workshop/Login.h"
+#include "workshop/RepairReminder.h"
+#include "workshop/UserContext.h"
 
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -48,6 +51,24 @@ void forceCase(QLineEdit* edit, bool upper)
             edit->setCursorPosition(pos);
         }
     });
+}
+
+// Right after a successful login: the repairs this mechanic left running for
+// longer than the set hours, in one notice; the action goes on after OK. It
+// only reads, so a failure is reported and the login stands.
+void remindRunningRepairs(workshop::Session& session)
+{
+    const int hours = workshop::reminderHours();
+    QList<workshop::RunningRepair> running;
+    try {
+        running = workshop::longRunningRepairs(session.db(), workshop::codeValue(workshop::userContext().CODUSUARIO),
+                                               hours);
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+        return;
+    }
+    if (!running.isEmpty())
+        ui::messages().inform(workshop::reminderText(running, hours, QLocale()), QStringLiteral("Atenção"));
 }
 
 } // namespace
@@ -223,6 +244,7 @@ void LoginDialog::BitBtn1Click()
         switch (workshop::checkLogin(m_session, m_nome->text(), m_senha->text(), m_takeOverOrder, &m_tookOver)) {
         case workshop::LoginOutcome::Ok:
             setResult(QDialog::Accepted);
+            remindRunningRepairs(m_session);
             break;
         case workshop::LoginOutcome::WrongCredentials:
             ui::messages().warn(QStringLiteral("Senha ou login errado."), QStringLiteral("Informação"));

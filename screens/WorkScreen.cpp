@@ -112,6 +112,9 @@ WorkScreen::WorkScreen(workshop::Session& session, WorkContext ctx, QWidget* par
     setWindowTitle(QStringLiteral("Menu"));
     resize(778, 645 + 41);
     buildLayout();
+    m_timerConserto.setObjectName(QStringLiteral("TimerConserto"));
+    m_timerConserto.setInterval(1000);
+    connect(&m_timerConserto, &QTimer::timeout, this, &WorkScreen::TimerConsertoTimer);
     FormCreate();
 
     // Creation: the user's box on the problem's lines, the item list, the
@@ -235,7 +238,18 @@ void WorkScreen::buildLayout()
 
     QFont memoFont(QStringLiteral("Tahoma"));
     memoFont.setPixelSize(12);
-    uv->addWidget(caption(QStringLiteral("DESCRIÇÃO DO PROBLEMA"), upper));
+    // The description's caption shares its line with the repair clock.
+    auto* descriptionLine = new QHBoxLayout;
+    descriptionLine->addWidget(caption(QStringLiteral("DESCRIÇÃO DO PROBLEMA"), upper));
+    descriptionLine->addStretch(1);
+    m_lblTempoConserto = caption(QString(), upper);
+    m_lblTempoConserto->setObjectName(QStringLiteral("lblTempoConserto"));
+    m_lblTempoConserto->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette clockPalette = m_lblTempoConserto->palette();
+    clockPalette.setColor(QPalette::WindowText, QColor(128, 0, 0));
+    m_lblTempoConserto->setPalette(clockPalette);
+    descriptionLine->addWidget(m_lblTempoConserto);
+    uv->addLayout(descriptionLine);
     m_memo1 = new ui::DataMemo(m_ctx.problem, QStringLiteral("descricao"), upper);
     m_memo1->setObjectName(QStringLiteral("RzDBMemo1"));
     m_memo1->setReadOnly(true);
@@ -339,6 +353,18 @@ void WorkScreen::LiberaBotoes()
     const workshop::RepairButtons b = repair().buttons();
     m_btnIniciar->setEnabled(b.iniciar);
     m_btnFinalizar->setEnabled(b.finalizar);
+
+    m_repairClock = workshop::readRepairClock(session().db(), target().codproblema);
+    if (m_repairClock.running)
+        m_timerConserto.start();
+    else
+        m_timerConserto.stop();
+    TimerConsertoTimer();
+}
+
+void WorkScreen::TimerConsertoTimer()
+{
+    m_lblTempoConserto->setText(workshop::repairClockText(m_repairClock, workshop::serverNow(session().db())));
 }
 
 void WorkScreen::btnIniciarClick()

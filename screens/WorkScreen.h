@@ -4,8 +4,12 @@
 #include "screens/WorkContext.h"
 #include "workshop/ObservationDrafts.h"
 #include "workshop/Repair.h"
+#include "workshop/RepairClock.h"
 
 #include <QColor>
+#include <QTimer>
+
+class QLabel;
 
 namespace ui {
 class DataGrid;
@@ -28,8 +32,14 @@ public:
 
     data::Dataset& qryItensPedido() { return *m_qryItensPedido; }
 
-    // Enables the start and finish buttons from the problem item's dates.
+    // Enables the start and finish buttons from the problem item's dates,
+    // and sets the repair clock from its stamps.
     void LiberaBotoes();
+
+    // The repair clock: time under repair from the server's start stamp,
+    // ticking every second while under repair; start to end once finished.
+    QLabel* lblTempoConserto() const { return m_lblTempoConserto; }
+    QTimer& TimerConserto() { return m_timerConserto; }
 
     void btnIniciarClick();
     void btnFinalizarClick();
@@ -59,6 +69,7 @@ private:
     // Observation post and stamp; false when it failed (the text is then
     // kept on the workstation, with a notice).
     bool postObservation();
+    void TimerConsertoTimer();
     // The problem item's code, which names its kept observation.
     QString draftKey() const;
     // Puts a kept observation of this problem item back, with a notice.
@@ -74,6 +85,9 @@ private:
     ui::GlowButton* m_btnSolicitacao = nullptr;
     ui::GlowButton* m_btnFinalizar = nullptr;
     ui::DataGrid* m_grid = nullptr;
+    QLabel* m_lblTempoConserto = nullptr;
+    QTimer m_timerConserto;
+    workshop::RepairClock m_repairClock;
     bool m_leaving = false;
     workshop::ObservationDrafts m_drafts;
     QString m_draftNoticeFor; // the text the last "kept here" notice was about

@@ -1,6 +1,7 @@
 #include "workshop/Session.h"
 
 #include "workshop/BoardQueries.h"
+#include "workshop/Clock.h"
 #include "workshop/TextHelpers.h"
 
 namespace workshop {
@@ -13,6 +14,7 @@ Session::Session(const QString& connectionName, QObject* parent)
     , m_qryEmpresa(m_db)
     , m_queryLogin(m_db)
 {
+    m_db.setLocalClock([] { return now(); });
     m_qryOS.setSql(boardSql());
     m_qryOS.setKeyField(QStringLiteral("numped"));
     m_qryPendentes.setSql(waitingListInitialSql());

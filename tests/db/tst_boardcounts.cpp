@@ -1,0 +1,162 @@
+// What blocks each order on the board, against the real server: problem
+// items finished out of all, requests waiting, requests refused since the
+// repair started, for every board order in one grouped statement.
+#include "TestDatabase.h"
+
+#include "data/Database.h"
+#include "workshop/BoardCounts.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(workshop::OrderCounts)
+
+namespace {
+
+// Orders: 1, 2 and 4 are on the board, 3 is not (awaiting pick-up), 4 has no
+// problem items. Problem items of order 1:
+//  11 finished, started 10/12 08:00
+//  12 finished, started 10/12 09:00
+//  13 under repair, started 10/12 14:00
+//  14 not started
+// Order 2: 21 under repair started 10/12 10:00, no time of day on 22 (started 11/12).
+// Order 3: 31 under repair.
+void seed(TestDatabase& t)
+{
+    t.exec("insert into pedido (numped, tipoos, tipopedido, status, codfuncTecnico) values "
+           "(1, 'S', 'I', 'A', 5), (2, 'S', 'I', 'I', 5), (3, 'S', 'I', 'R', 5), (4, 'S', 'I', 'A', 5),"
+           "(5, 'S', 'O', 'A', 5), (6, 'S', 'I', 'A', 0)");
+    t.exec("insert into problemaitens (codproblema, numped, status, dtinicio, hrinicio, dtfim, hrfim) values "
+           "(11, 1, 'F', '2026-12-10', '08:00:00', '2026-12-10', '09:00:00'),"
+           "(12, 1, 'F', '2026-12-10', '09:00:00', '2026-12-10', '11:00:00'),"
+           "(13, 1, 'M', '2026-12-10', '14:00:00', NULL, NULL),"
+           "(14, 1, 'A', NULL, NULL, NULL, NULL),"
+           "(21, 2, 'M', '2026-12-10', '10:00:00', NULL, NULL),"
+           "(22, 2, 'M', '2026-12-11', NULL, NULL, NULL),"
+           "(31, 3, 'M', '2026-12-10', '10:00:00', NULL, NULL),"
+           "(51, 5, 'M', '2026-12-10', '10:00:00', NULL, NULL),"
+           "(61, 6, 'A', NULL, NULL, NULL, NULL)");
+    // status, order, problem, requested (date time), decided (date time or NULLs)
+    const char* ins = "insert into solicitacaoitens (status, numped, codproblema, dtsolicitacao, hrsolicitacao, "
+                      "dtApv, hrApv, codprod, qt) values (?, ?, ?, ?, ?, ?, ?, 1, 1)";
+    const QVariant null;
+    const QList<QVariantList> requests = {
+        // order 1: two waiting, on different problem items
+        {"P", 1, 13, "2026-12-10", "14:30:00", null, null},
+        {"P", 1, 14, "2026-12-10", "08:00:00", null, null},
+        // approved: not a block
+        {"A", 1, 13, "2026-12-10", "14:10:00", "2026-12-10", "14:20:00"},
+        // refused after the start of 13
+        {"R", 1, 13, "2026-12-10", "14:05:00", "2026-12-10", "15:00:00"},
+        // requested before the start of 13, refused after it: counts
+        {"R", 1, 13, "2026-12-10", "13:00:00", "2026-12-10", "14:00:00"},
+        // requested and refused before the start of 13: does not
+        {"R", 1, 13, "2026-12-10", "12:00:00", "2026-12-10", "13:59:59"},
+        // refused on a problem item never started: does not
+        {"R", 1, 14, "2026-12-10", "08:00:00", "2026-12-10", "09:00:00"},
+        // refusal without decision stamp, requested after the start of 11: counts
+        {"R", 1, 11, "2026-12-10", "08:30:00", null, null},
+        // order 2: refused on the day of a start without time of day: counts
+        {"R", 2, 22, "2026-12-11", "07:00:00", "2026-12-11", "07:30:00"},
+        // refused the day before that start: does not
+        {"R", 2, 22, "2026-12-10", "16:00:00", "2026-12-10", "17:00:00"},
+        // status the office may leave: neither waiting nor refused
+        {"X", 2, 21, "2026-12-10", "11:00:00", null, null},
+        // order 3 is off the board
+        {"P", 3, 31, "2026-12-10", "11:00:00", null, null},
+    };
+    for (const QVariantList& r : requests)
+        t.exec(QString::fromLatin1(ins), r);
+}
+
+} // namespace
+
+class TestBoardCounts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void counts();
+    void manyOrders();
+    void texts_data();
+    void texts();
+};
+
+void TestBoardCounts::counts()
+{
+    TestDatabase t(QStringLiteral("tst_boardcounts"));
+    REQUIRE_DB(t);
+    seed(t);
+    data::Database db(QStringLiteral("tst_boardcounts"));
+    db.setSettings(t.settings());
+    // The board's orders, as the refresh read them: 3 is not among them.
+    const QList<qint64> board = {2, 1, 4};
+    const QHash<qint64, workshop::OrderCounts> c = workshop::readBoardCounts(db, board);
+
+    // Only the given orders that have problem items.
+    QList<qint64> orders = c.keys();
+    std::sort(orders.begin(), orders.end());
+    QCOMPARE(orders, (QList<qint64>{1, 2}));
+
+    const workshop::OrderCounts one = c.value(1);
+    QCOMPARE(one.problems, 4);
+    QCOMPARE(one.finished, 2);
+    QCOMPARE(one.pending, 2);
+    QCOMPARE(one.refused, 3);
+
+    const workshop::OrderCounts two = c.value(2);
+    QCOMPARE(two.problems, 2);
+    QCOMPARE(two.finished, 0);
+    QCOMPARE(two.pending, 0);
+    QCOMPARE(two.refused, 1);
+
+    // Approving a waiting request and finishing 13 shows at the next read.
+    t.exec("update solicitacaoitens set status='A' where numped=1 and codproblema=13 and status='P'");
+    t.exec("update problemaitens set status='F', dtfim='2026-12-10', hrfim='16:00:00' where codproblema=13");
+    const workshop::OrderCounts again = workshop::readBoardCounts(db, board).value(1);
+    QCOMPARE(again.finished, 3);
+    QCOMPARE(again.pending, 1);
+    QCOMPARE(again.refused, 3);
+
+    // No orders, no counts.
+    QVERIFY(workshop::readBoardCounts(db, {}).isEmpty());
+}
+
+// An office-sized board: thousands of orders in the one statement.
+void TestBoardCounts::manyOrders()
+{
+    TestDatabase t(QStringLiteral("tst_boardcounts_many"));
+    REQUIRE_DB(t);
+    seed(t);
+    data::Database db(QStringLiteral("tst_boardcounts_many"));
+    db.setSettings(t.settings());
+    QList<qint64> board;
+    for (qint64 n = 1; n <= 15000; ++n)
+        board << n;
+    const QHash<qint64, workshop::OrderCounts> c = workshop::readBoardCounts(db, board);
+    QCOMPARE(c.size(), 5); // every order with problem items: 1, 2, 3, 5 and 6
+    QCOMPARE(c.value(1).refused, 3);
+    QCOMPARE(c.value(3).pending, 1);
+}
+
+void TestBoardCounts::texts_data()
+{
+    QTest::addColumn<workshop::OrderCounts>("counts");
+    QTest::addColumn<QStringList>("expected"); // finished, pending, refused
+    QTest::newRow("nothing known") << workshop::OrderCounts{} << QStringList{"", "", ""};
+    QTest::newRow("plural") << workshop::OrderCounts{3, 2, 2, 2}
+                            << QStringList{"2/3 concluídos", "2 peças aguardando", "2 peças recusadas"};
+    QTest::newRow("singular") << workshop::OrderCounts{1, 0, 1, 1}
+                              << QStringList{"0/1 concluídos", "1 peça aguardando", "1 peça recusada"};
+}
+
+void TestBoardCounts::texts()
+{
+    QFETCH(workshop::OrderCounts, counts);
+    QFETCH(QStringList, expected);
+    QCOMPARE((QStringList{workshop::finishedText(counts), workshop::pendingText(counts),
+                          workshop::refusedText(counts)}),
+             expected);
+}
+
+QTEST_GUILESS_MAIN(TestBoardCounts)
+#include "tst_boardcounts.moc"

@@ -1,0 +1,143 @@
+// The reminder of repairs left running, as the login dialog shows it: after a
+// successful login only, then the action goes on.
+#include "ScriptedMessages.h"
+#include "TestDatabase.h"
+#include "screens/LoginDialog.h"
+#include "workshop/UserContext.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestLoginReminder : public QObject
+{
+    Q_OBJECT
+
+    TestDatabase* m_db = nullptr;
+    workshop::Session* m_session = nullptr;
+
+    // Types name and password and leaves the password box; returns when the
+    // dialog has ended or after a timeout.
+    static bool logIn(LoginDialog& dlg, const char* name, const char* password)
+    {
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        dlg.show();
+        dlg.activateWindow();
+        if (!QTest::qWaitForWindowActive(&dlg))
+            return false;
+        QTest::keyClicks(dlg.nameEdit(), QLatin1String(name));
+        QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
+        QTest::keyClicks(dlg.passwordEdit(), QLatin1String(password));
+        QTest::keyClick(dlg.passwordEdit(), Qt::Key_Return);
+        return finished.wait(3000) || finished.count() > 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = new TestDatabase(QStringLiteral("vt_loginreminder"));
+        REQUIRE_DB(*m_db);
+        m_db->exec("insert into cadperfil (codperfil, nomeperfil) values (1, 'MECANICO')");
+        m_db->exec("insert into cadfunc values (10, 'Maria', NULL), (11, 'Jose', NULL)");
+        m_db->exec("insert into cadusuario values (1, 'MARIA', 'abc', 1, NULL, 10, 'S'), (2, 'JOSE', 'def', 1, NULL, 11, 'S')");
+        m_db->exec("insert into cadempresa (codempresa, Apelido, fantasia) values (5, 'Matriz', '')");
+        m_db->exec("insert into pedido (numped, tipoos, status, placa) values (500, 'S', 'A', 'ABC1D23')");
+        // MARIA left one repair running 10 hours ago and one 2 hours ago.
+        m_db->exec("insert into problemaitens (codproblema, numped, descricao, status, codusur, usuario, dtinicio, hrinicio) "
+                   "values (1, 500, 'RODA', 'M', 1, 'MARIA', date(now() - interval 10 hour), time(now() - interval 10 hour)),"
+                   " (2, 500, 'FREIO', 'M', 1, 'MARIA', date(now() - interval 2 hour), time(now() - interval 2 hour))");
+        m_session = new workshop::Session(QStringLiteral("tst_loginreminder"));
+        m_session->db().setSettings(m_db->settings());
+        QVERIFY(m_session->db().open());
+        qunsetenv("VANTOREL_REMINDER_HOURS");
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_session;
+        delete m_db;
+    }
+
+    void init()
+    {
+        workshop::userContext() = workshop::UserContext();
+        workshop::userContext().CODUSUARIO = QStringLiteral("0");
+    }
+
+    void noticeAfterLoginThenTheActionGoesOn()
+    {
+        ScriptedMessages msgs;
+        LoginDialog dlg(*m_session);
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        QVERIFY(logIn(dlg, "maria", "abc"));
+        QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
+        QCOMPARE(msgs.shown().size(), 1);
+        QCOMPARE(msgs.shown().at(0).kind, QStringLiteral("inform"));
+        QCOMPARE(msgs.shown().at(0).caption, QStringLiteral("Atenção"));
+        const QString text = msgs.shown().at(0).text;
+        QVERIFY2(text.contains(QStringLiteral("O.S. 500 - placa ABC1D23 - RODA - iniciado em ")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("FREIO")), qPrintable(text));
+        QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
+        QCOMPARE(workshop::userContext().CODFILIAL, QStringLiteral("5"));
+    }
+
+    void settingLowersTheThreshold()
+    {
+        qputenv("VANTOREL_REMINDER_HOURS", "1");
+        ScriptedMessages msgs;
+        LoginDialog dlg(*m_session);
+        QVERIFY(logIn(dlg, "maria", "abc"));
+        qunsetenv("VANTOREL_REMINDER_HOURS");
+        QCOMPARE(msgs.texts(QStringLiteral("inform")).size(), 1);
+        const QString text = msgs.texts(QStringLiteral("inform")).at(0);
+        QVERIFY(text.contains(QStringLiteral("há mais de 1 hora:")));
+        QVERIFY(text.indexOf(QStringLiteral("RODA")) < text.indexOf(QStringLiteral("FREIO")));
+    }
+
+    void noNoticeWithoutOldRepairs()
+    {
+        ScriptedMessages msgs;
+        LoginDialog dlg(*m_session);
+        QVERIFY(logIn(dlg, "jose", "def"));
+        QVERIFY(msgs.shown().isEmpty());
+        QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("JOSE"));
+    }
+
+    void noNoticeForAFailedLogin()
+    {
+        ScriptedMessages msgs;
+        LoginDialog dlg(*m_session);
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QTest::keyClicks(dlg.nameEdit(), QLatin1String("maria"));
+        QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
+        QTest::keyClicks(dlg.passwordEdit(), QLatin1String("xyz"));
+        QTest::keyClick(dlg.passwordEdit(), Qt::Key_Return);
+        QTRY_COMPARE(msgs.shown().size(), 1);
+        QCOMPARE(msgs.shown().at(0).text, QStringLiteral("Senha ou login errado."));
+        QCOMPARE(finished.count(), 0);
+        dlg.reject();
+    }
+
+    // The reminder only reads: when it fails, the failure is reported and
+    // the login still stands.
+    void failingReminderDoesNotStopTheAction()
+    {
+        ScriptedMessages msgs;
+        LoginDialog dlg(*m_session);
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        m_db->exec("rename table problemaitens to problemaitens_fora");
+        const bool ended = logIn(dlg, "maria", "abc");
+        m_db->exec("rename table problemaitens_fora to problemaitens");
+        QVERIFY(ended);
+        QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
+        QCOMPARE(msgs.texts(QStringLiteral("error")).size(), 1);
+        QCOMPARE(msgs.texts(QStringLiteral("inform")).size(), 0);
+        QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
+    }
+};
+
+QTEST_MAIN(TestLoginReminder)
+#include "tst_loginreminder.moc"

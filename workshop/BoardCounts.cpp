@@ -1,0 +1,85 @@
+#include "workshop/BoardCounts.h"
+
+#include "data/Statement.h"
+#include "data/Values.h"
+
+#include <QStringList>
+
+namespace workshop {
+
+QString boardCountsSql(int orders)
+{
+    // The derived table is grouped by its key so the server materialises it
+    // (one pass over solicitacaoitens, which has no index on the order) and
+    // probes it by (numped, codproblema) instead of rescanning it per row.
+    // A refusal counts from its decision stamp, or from the request's own
+    // stamp when the office left the decision undated; only refusals at or
+    // after the start of their problem item's repair are counted.
+    static const QString sql = QStringLiteral(R"(select STRAIGHT_JOIN problemaitens.numped,
+count(distinct problemaitens.codproblema) problemas,
+count(distinct case when problemaitens.dtfim is not null then problemaitens.codproblema end) concluidos,
+count(distinct case when solicitacoes.status = 'P' then solicitacoes.codsolicitacao end) aguardando,
+count(distinct case when solicitacoes.status = 'R'
+  and solicitacoes.quando >= timestamp(problemaitens.dtinicio, ifnull(problemaitens.hrinicio, '00:00:00'))
+  then solicitacoes.codsolicitacao end) recusadas
+from problemaitens
+left join (select codsolicitacao, numped, codproblema, status,
+  case when dtApv is not null then timestamp(dtApv, ifnull(hrApv, '00:00:00'))
+  else timestamp(dtsolicitacao, ifnull(hrsolicitacao, '00:00:00')) end quando
+  from solicitacaoitens
+  where status in ('P', 'R')
+  and numped in (%1)
+  group by codsolicitacao) solicitacoes
+  on solicitacoes.numped = problemaitens.numped and solicitacoes.codproblema = problemaitens.codproblema
+where problemaitens.numped in (%1)
+group by problemaitens.numped)");
+    QStringList names;
+    names.reserve(orders);
+    for (int i = 0; i < orders; ++i)
+        names << QStringLiteral(":n%1").arg(i);
+    return sql.arg(names.join(QStringLiteral(", ")));
+}
+
+QHash<qint64, OrderCounts> readBoardCounts(data::Database& db, const QList<qint64>& orders)
+{
+    QHash<qint64, OrderCounts> out;
+    if (orders.isEmpty())
+        return out;
+    data::Statement st(db, boardCountsSql(static_cast<int>(orders.size())));
+    for (int i = 0; i < orders.size(); ++i)
+        st.bind(QStringLiteral(":n%1").arg(i), orders.at(i));
+    st.exec();
+    while (st.next()) {
+        OrderCounts c;
+        c.problems = static_cast<int>(data::integerValue(st.value(1)));
+        c.finished = static_cast<int>(data::integerValue(st.value(2)));
+        c.pending = static_cast<int>(data::integerValue(st.value(3)));
+        c.refused = static_cast<int>(data::integerValue(st.value(4)));
+        out.insert(data::integerValue(st.value(0)), c);
+    }
+    return out;
+}
+
+QString finishedText(const OrderCounts& c)
+{
+    if (c.problems <= 0)
+        return {};
+    return QStringLiteral("%1/%2 concluídos").arg(c.finished).arg(c.problems);
+}
+
+QString pendingText(const OrderCounts& c)
+{
+    if (c.pending <= 0)
+        return {};
+    return c.pending == 1 ? QStringLiteral("1 peça aguardando")
+                          : QStringLiteral("%1 peças aguardando").arg(c.pending);
+}
+
+QString refusedText(const OrderCounts& c)
+{
+    if (c.refused <= 0)
+        return {};
+    return c.refused == 1 ? QStringLiteral("1 peça recusada") : QStringLiteral("%1 peças recusadas").arg(c.refused);
+}
+
+} // namespace workshop

@@ -1,0 +1,68 @@
+#include "workshop/RepairClock.h"
+
+#include "data/Statement.h"
+#include "data/Values.h"
+#include "workshop/Clock.h"
+#include "workshop/DayReport.h"
+
+namespace workshop {
+
+namespace {
+QDateTime wall(const QDate& d, const QTime& t)
+{
+    return d.isValid() && t.isValid() ? QDateTime(d, t, Qt::UTC) : QDateTime();
+}
+} // namespace
+
+QDateTime serverNow(const data::Database& db)
+{
+    const QDateTime local = now();
+    return wall(local.date(), local.time()).addMSecs(db.serverClockOffsetMs());
+}
+
+QDateTime serverStamp(const QVariant& date, const QVariant& time)
+{
+    return wall(data::dateValue(date), data::timeValue(time));
+}
+
+QString repairClockSql()
+{
+    return QStringLiteral(R"(select status, dtinicio, hrinicio, dtfim, hrfim from problemaitens where codproblema=:codproblema)");
+}
+
+RepairClock readRepairClock(data::Database& db, const QVariant& codproblema)
+{
+    data::Statement st(db, repairClockSql());
+    st.bind(QStringLiteral("codproblema"), codproblema).exec();
+    RepairClock c;
+    if (!st.next())
+        return c;
+    c.start = serverStamp(st.value(1), st.value(2));
+    c.end = serverStamp(st.value(3), st.value(4));
+    c.started = c.start.isValid();
+    const bool noEnd = data::isNullValue(st.value(3));
+    c.running = c.started && noEnd && data::valueText(st.value(0)) == QLatin1String("M");
+    c.finished = c.started && c.end.isValid();
+    return c;
+}
+
+qint64 repairSeconds(const RepairClock& c, const QDateTime& serverNow)
+{
+    qint64 s = 0;
+    if (c.running)
+        s = c.start.secsTo(serverNow);
+    else if (c.finished)
+        s = c.start.secsTo(c.end);
+    return std::max<qint64>(0, s);
+}
+
+QString repairClockText(const RepairClock& c, const QDateTime& serverNow)
+{
+    if (c.running)
+        return QStringLiteral("EM CONSERTO HÁ ") + durationText(repairSeconds(c, serverNow));
+    if (c.finished)
+        return QStringLiteral("TEMPO DE CONSERTO ") + durationText(repairSeconds(c, serverNow));
+    return {};
+}
+
+} // namespace workshop

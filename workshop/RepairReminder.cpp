@@ -1,0 +1,84 @@
+#include "workshop/RepairReminder.h"
+
+#include "data/ConnectionSettings.h"
+#include "data/Statement.h"
+#include "data/Values.h"
+#include "workshop/TextHelpers.h"
+
+namespace workshop {
+
+int reminderHours()
+{
+    // As the connection's settings: the settings file, then the environment.
+    const QString text = qEnvironmentVariableIsSet("VANTOREL_REMINDER_HOURS")
+        ? qEnvironmentVariable("VANTOREL_REMINDER_HOURS")
+        : data::settingsFileValue(data::settingsFilePath(), QStringLiteral("workshop/reminder_hours"));
+    bool ok = false;
+    const int h = text.trimmed().toInt(&ok);
+    return ok && h >= 1 ? h : DefaultReminderHours;
+}
+
+QString longRunningRepairsSql()
+{
+    return QStringLiteral(R"(select problemaitens.numped, pedido.placa, problemaitens.descricao,
+ problemaitens.dtinicio, problemaitens.hrinicio
+ from problemaitens
+ left join pedido on pedido.numped = problemaitens.numped
+ where problemaitens.status = 'M'
+ and problemaitens.dtfim is null
+ and problemaitens.codusur = :codusur
+ and timestamp(problemaitens.dtinicio, ifnull(problemaitens.hrinicio, '00:00:00')) < now() - interval :horas hour
+ order by problemaitens.dtinicio, problemaitens.hrinicio, problemaitens.codproblema)");
+}
+
+QList<RunningRepair> longRunningRepairs(data::Database& db, qint64 codusur, int hours)
+{
+    data::Statement st(db, longRunningRepairsSql());
+    st.bind(QStringLiteral("codusur"), codusur).bind(QStringLiteral("horas"), hours).exec();
+    QList<RunningRepair> out;
+    while (st.next()) {
+        RunningRepair r;
+        r.numped = data::valueText(st.value(0));
+        r.placa = data::valueText(st.value(1));
+        r.descricao = data::valueText(st.value(2));
+        r.dtinicio = data::dateValue(st.value(3));
+        r.hrinicio = data::timeValue(st.value(4));
+        out << r;
+    }
+    return out;
+}
+
+namespace {
+
+// The problem on one line, cut to a length a message box can show.
+QString oneLine(const QString& text)
+{
+    QString s = text.simplified();
+    constexpr int max = 60;
+    if (s.size() > max)
+        s = s.left(max - 3).trimmed() + QStringLiteral("...");
+    return s;
+}
+
+} // namespace
+
+QString reminderText(const QList<RunningRepair>& repairs, int hours, const QLocale& locale)
+{
+    QString text = hours == 1 ? QStringLiteral("Você tem consertos em andamento iniciados há mais de 1 hora:\n")
+                              : QStringLiteral("Você tem consertos em andamento iniciados há mais de %1 horas:\n")
+                                    .arg(hours);
+    for (const RunningRepair& r : repairs) {
+        QString started = r.dtinicio.isValid()
+            ? locale.toString(r.dtinicio, regionalShortDateFormat(locale))
+            : QString();
+        if (r.hrinicio.isValid())
+            started += QLatin1Char(' ') + locale.toString(r.hrinicio, regionalLongTimeFormat(locale));
+        text += QStringLiteral("\nO.S. %1 - placa %2 - %3 - iniciado em %4")
+                    .arg(r.numped, r.placa.isEmpty() ? QStringLiteral("-") : r.placa, oneLine(r.descricao),
+                         started.trimmed());
+    }
+    text += QStringLiteral("\n\nFinalize os que já terminaram.");
+    return text;
+}
+
+} // namespace workshop

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "data/Database.h"
+
+#include <QDate>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QTime>
+
+namespace workshop {
+
+// A problem item that a mechanic left under repair.
+struct RunningRepair
+{
+    QString numped;
+    QString placa;
+    QString descricao;
+    QDate dtinicio;
+    QTime hrinicio;
+};
+
+// How many hours a repair may run before the login reminds its mechanic of
+// it: [workshop] reminder_hours of the settings file, overridden by
+// VANTOREL_REMINDER_HOURS; 8 when unset or not a whole number of at least 1.
+int reminderHours();
+inline constexpr int DefaultReminderHours = 8;
+
+// The statement: binds :codusur and :horas.
+QString longRunningRepairsSql();
+
+// The problem items under repair ("M", not finished) that the user started
+// more than `hours` hours ago by the server's clock, oldest first. One
+// read-only statement. A start without its time of day counts from the start
+// of its day. Throws data::DbError.
+QList<RunningRepair> longRunningRepairs(data::Database& db, qint64 codusur, int hours);
+
+// The notice's text: one line per repair (O.S., plate, problem, started at).
+QString reminderText(const QList<RunningRepair>& repairs, int hours, const QLocale& locale);
+
+} // namespace workshop
