@@ -125,8 +125,8 @@ def write_sql(rows, today, out, reset=False):
     if reset:
         out.write(''.join('DELETE FROM %s;\n' % t for t in list(TABLES) + TERMINAL_ONLY))
     lit = literals(today)
-    for table, spec in TABLES.items():
-        columns = [c.split(':') for c in spec.split()]
+    for table, layout in TABLES.items():
+        columns = [c.split(':') for c in layout.split()]
         make = [lit[kind] for _, kind in columns]
         head = 'INSERT INTO %s (%s) VALUES\n' % (table, ','.join(name for name, _ in columns))
         out.write('START TRANSACTION;\n')

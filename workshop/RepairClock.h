@@ -10,7 +10,7 @@ namespace workshop {
 
 // The server's clock as the terminal knows it: the workstation's clock (the
 // one injectable clock) plus the offset the connection measured when it
-// opened. Returned as the server's wall time, in a UTC-spec QDateTime so that
+// opened. Returned as the server's wall time, in a QDateTime in UTC so that
 // no local time-zone rule bends the arithmetic on it.
 QDateTime serverNow(const data::Database& db);
 
