@@ -4,23 +4,4 @@
 # scans of pedido per refresh.
 #   bench/run-refresh-bench.sh [ORDERS]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$(pwd)
-ORDERS=${1:-1000000}
-BUILD="$ROOT/build/bench"
-bash scripts/setup-packages.sh
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target bench_refresh
-DBDIR="$BUILD/mariadb-refresh"
-trap 'kill -CONT "$(cat "$DBDIR/mariadb.pid" 2>/dev/null)" 2>/dev/null || true; bash "$ROOT/scripts/db-stop.sh" "$DBDIR"' EXIT
-bash scripts/db-start.sh "$DBDIR"
-set -a; . "$DBDIR/server.env"; VANTOREL_DB_NAME=bench; set +a
-export MYSQL_PWD="$VANTOREL_DB_PASSWORD"
-SQL=(mariadb --no-defaults -h127.0.0.1 -P"$VANTOREL_DB_PORT" -uroot)
-"${SQL[@]}" -e "CREATE DATABASE bench CHARACTER SET utf8mb4"
-"${SQL[@]}" bench < db/schema.sql
-echo "loading $ORDERS orders..."
-python3 tools/gen_demo_data.py --orders "$ORDERS" --today 2026-12-12 | "${SQL[@]}" bench
-"${SQL[@]}" bench -e "ANALYZE TABLE pedido, cadcliente, cadmoeda, cadfunc" >/dev/null
-unset MYSQL_PWD
-VANTOREL_DB_PID=$(cat "$DBDIR/mariadb.pid") QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$BUILD/bench/bench_refresh"
+BENCH_TARGET=bench_refresh BENCH_ORDERS=1000000 exec bash "$(dirname "$0")/run-board-bench.sh" "$@"
