@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -312,17 +311,11 @@ void ProblemsScreen::openWorkScreen()
 
 bool ProblemsScreen::FormKeyDown(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        const int row = m_panels->rowOf(QApplication::focusWidget());
-        if (row >= 0) {
-            m_qryDefeito->setCurrentIndex(row);
-            RzDBMemo1DblClick();
-            return true;
-        }
-        if (m_panels->panels().isEmpty() && m_panels->isListArea(QApplication::focusWidget())) {
-            RzDBMemo1DblClick();
-            return true;
-        }
+    // Enter on the problem list opens its current problem (or says that the
+    // list is empty).
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && QApplication::focusWidget() == m_panels) {
+        RzDBMemo1DblClick();
+        return true;
     }
     return ScreenBase::FormKeyDown(e);
 }

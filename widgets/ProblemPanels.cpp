@@ -1,120 +1,134 @@
 #include "widgets/ProblemPanels.h"
 
-#include <QEvent>
-#include <QPlainTextEdit>
-#include <QVBoxLayout>
+#include "data/DatasetModel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace ui {
 
+namespace {
+
+// Draws a problem item as its panel: the description on the tooltip colour
+// in a plain box, in 12-pixel text wrapped at the panel's width.
+class ProblemPanelDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        const int width = view ? view->viewport()->width() : ProblemPanels::PanelWidth;
+        return {std::min(width, int(ProblemPanels::PanelWidth)), ProblemPanels::PanelHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect r = option.rect;
+        painter->save();
+        painter->fillRect(r, option.palette.color(QPalette::ToolTipBase));
+        painter->setPen(option.palette.color(QPalette::WindowText));
+        painter->drawRect(r.adjusted(0, 0, -1, -1));
+        // The frame's pixel and the text's margin, as a text box lays it out.
+        const QRect text = r.adjusted(5, 5, -5, -5);
+        QFont f = option.font;
+        f.setPixelSize(12);
+        painter->setFont(f);
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->setClipRect(r.adjusted(1, 1, -1, -1));
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+        // The current panel of a focused list shows it, as the text cursor
+        // did in a panel.
+        if ((option.state & QStyle::State_HasFocus) && option.widget) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(option.widget);
+            focus.rect = r.adjusted(2, 2, -2, -2);
+            focus.backgroundColor = option.palette.color(QPalette::ToolTipBase);
+            option.widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, option.widget);
+        }
+    }
+};
+
+} // namespace
+
 ProblemPanels::ProblemPanels(data::Dataset* dataset, QWidget* parent)
-    : QScrollArea(parent)
+    : QListView(parent)
     , m_dataset(dataset)
-    , m_container(new QWidget)
+    , m_model(new data::DatasetModel(dataset, {{QStringLiteral("descricao"), QString()}}, this))
 {
     setObjectName(QStringLiteral("DBCtrlGrid1"));
-    setWidgetResizable(true);
+    setModel(m_model);
+    setItemDelegate(new ProblemPanelDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setResizeMode(QListView::Adjust);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* layout = new QVBoxLayout(m_container);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addStretch(1);
-    setWidget(m_container);
+    setSpacing(0);
+    viewport()->setCursor(Qt::PointingHandCursor);
     // Five panels in view.
     setMinimumHeight(5 * PanelHeight + 2 * frameWidth());
-    // An order without problem items still has a list that takes the focus
-    // and answers a double click and Enter, with the warning that it is empty.
     setFocusPolicy(Qt::StrongFocus);
-    viewport()->installEventFilter(this);
-    m_container->installEventFilter(this);
 
-    connect(m_dataset, &data::Dataset::rowsReset, this, &ProblemPanels::rebuild);
-    connect(m_dataset, &data::Dataset::rowValuesChanged, this, &ProblemPanels::updateTexts);
-    rebuild();
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& cur, const QModelIndex&) {
+                if (m_syncing || !cur.isValid())
+                    return;
+                m_syncing = true;
+                m_dataset->setCurrentIndex(cur.row());
+                m_syncing = false;
+            });
+    connect(dataset, &data::Dataset::currentChanged, this, [this](int) { followDataset(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followDataset(); });
+    followDataset();
 }
 
-int ProblemPanels::rowOf(const QObject* o) const
+int ProblemPanels::count() const
 {
-    for (int i = 0; i < m_panels.size(); ++i)
-        if (o == m_panels[i] || o == m_panels[i]->viewport())
-            return i;
-    return -1;
+    return m_model->rowCount();
 }
 
-void ProblemPanels::rebuild()
+QString ProblemPanels::panelText(int row) const
 {
-    for (QPlainTextEdit* p : std::as_const(m_panels)) {
-        p->removeEventFilter(this);
-        p->viewport()->removeEventFilter(this);
-        p->hide();
-        p->deleteLater();
-    }
-    m_panels.clear();
-
-    auto* layout = static_cast<QVBoxLayout*>(m_container->layout());
-    const int n = m_dataset->isActive() ? m_dataset->recordCount() : 0;
-    QFont f = font();
-    f.setPixelSize(12);
-    for (int row = 0; row < n; ++row) {
-        auto* memo = new QPlainTextEdit(m_container);
-        memo->setObjectName(QStringLiteral("RzDBMemo1"));
-        memo->setReadOnly(true);
-        memo->setFixedHeight(PanelHeight);
-        memo->setMaximumWidth(PanelWidth);
-        memo->setFrameShape(QFrame::Box);
-        memo->setFrameShadow(QFrame::Plain);
-        memo->setFont(f);
-        QPalette pal = memo->palette();
-        pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
-        memo->setPalette(pal);
-        memo->viewport()->setCursor(Qt::PointingHandCursor);
-        memo->setPlainText(m_dataset->asString(row, QStringLiteral("descricao")));
-        memo->installEventFilter(this);
-        memo->viewport()->installEventFilter(this);
-        layout->insertWidget(row, memo);
-        m_panels << memo;
-    }
+    return m_model->index(row, 0).data().toString();
 }
 
-void ProblemPanels::updateTexts()
+QRect ProblemPanels::panelRect(int row) const
 {
-    for (int row = 0; row < m_panels.size() && row < m_dataset->recordCount(); ++row) {
-        const QString text = m_dataset->asString(row, QStringLiteral("descricao"));
-        if (m_panels[row]->toPlainText() != text)
-            m_panels[row]->setPlainText(text);
-    }
+    return visualRect(m_model->index(row, 0));
 }
 
-bool ProblemPanels::isListArea(const QObject* o) const
+void ProblemPanels::followDataset()
 {
-    return o == this || o == viewport() || o == m_container;
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    const int row = m_dataset->currentIndex();
+    if (row >= 0 && row < m_model->rowCount()) {
+        const QModelIndex idx = m_model->index(row, 0);
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+        scrollTo(idx);
+    } else {
+        selectionModel()->clearSelection();
+    }
+    m_syncing = false;
 }
 
-bool ProblemPanels::eventFilter(QObject* watched, QEvent* event)
+void ProblemPanels::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    if (m_panels.isEmpty() && isListArea(watched)) {
-        if (event->type() == QEvent::MouseButtonPress)
-            setFocus(Qt::MouseFocusReason);
-        if (event->type() == QEvent::MouseButtonDblClick) {
-            emit openRequested();
-            return true;
-        }
+    QListView::mouseDoubleClickEvent(e);
+    const QModelIndex idx = indexAt(e->position().toPoint());
+    if (idx.isValid()) {
+        m_dataset->setCurrentIndex(idx.row());
+        emit openRequested();
+    } else if (m_model->rowCount() == 0) {
+        emit openRequested();
     }
-    const int row = rowOf(watched);
-    if (row >= 0) {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-        case QEvent::MouseButtonPress:
-            m_dataset->setCurrentIndex(row);
-            break;
-        case QEvent::MouseButtonDblClick:
-            m_dataset->setCurrentIndex(row);
-            emit openRequested();
-            return true;
-        default:
-            break;
-        }
-    }
-    return QScrollArea::eventFilter(watched, event);
+    e->accept();
 }
 
 } // namespace ui

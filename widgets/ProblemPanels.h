@@ -2,17 +2,21 @@
 
 #include "data/Dataset.h"
 
-#include <QScrollArea>
+#include <QListView>
 
-class QPlainTextEdit;
+namespace data {
+class DatasetModel;
+}
 
 namespace ui {
 
 // The repeated-panel list of the problem items (DBCtrlGrid1): one read-only
-// text panel (RzDBMemo1) per row of the dataset, five in view. A click or the
-// focus in a panel makes its row current; a double click or Enter in it asks
-// for that row to be opened.
-class ProblemPanels : public QScrollArea
+// text panel per row of the dataset, newest first as the dataset holds them,
+// five in view. The list's current row is the dataset's, both ways; a click
+// makes a panel's row current, a double click on a panel asks for that row to
+// be opened. A list without rows still takes the focus and answers a double
+// click, so that the screen can say it is empty.
+class ProblemPanels : public QListView
 {
     Q_OBJECT
 public:
@@ -21,25 +25,23 @@ public:
 
     explicit ProblemPanels(data::Dataset* dataset, QWidget* parent = nullptr);
 
-    QList<QPlainTextEdit*> panels() const { return m_panels; }
-    // The row of a panel, -1 for anything else.
-    int rowOf(const QObject* o) const;
-    // Whether the widget is the list itself (its empty area), not a panel.
-    bool isListArea(const QObject* o) const;
+    int count() const;
+    QString panelText(int row) const;
+    // Where a row's panel lies in the viewport.
+    QRect panelRect(int row) const;
 
 signals:
     void openRequested();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
-    void rebuild();
-    void updateTexts();
+    void followDataset();
 
     data::Dataset* m_dataset;
-    QWidget* m_container;
-    QList<QPlainTextEdit*> m_panels;
+    data::DatasetModel* m_model;
+    bool m_syncing = false;
 };
 
 } // namespace ui

@@ -117,10 +117,13 @@ private slots:
         auto s = open(QStringLiteral("300"));
         QVERIFY(s);
         QCOMPARE(column(s->qryDefeito(), QStringLiteral("codproblema")), (QStringList{"3003", "3002", "3001"}));
-        const QList<QPlainTextEdit*> panels = s->problemPanels()->panels();
-        QCOMPARE(panels.size(), 3);
-        QCOMPARE(panels[0]->toPlainText(), QStringLiteral("luz"));
-        QCOMPARE(panels[2]->toPlainText(), QStringLiteral("barulho"));
+        const ui::ProblemPanels* panels = s->problemPanels();
+        QCOMPARE(panels->count(), 3);
+        QCOMPARE(panels->panelText(0), QStringLiteral("luz"));
+        QCOMPARE(panels->panelText(2), QStringLiteral("barulho"));
+        // One panel under the other, each of the panel's height.
+        QCOMPARE(panels->panelRect(0).height(), ui::ProblemPanels::PanelHeight);
+        QCOMPARE(panels->panelRect(1).top(), panels->panelRect(0).bottom() + 1);
         // The header is the chosen service order's own row.
         QCOMPARE(s->findChild<ui::DataLabel*>(QStringLiteral("DBText9"))->text(), QStringLiteral("300"));
         QCOMPARE(s->findChild<ui::DataLabel*>(QStringLiteral("DBText2"))->text(), QStringLiteral("ABC1234"));
@@ -200,7 +203,7 @@ private slots:
         problem(3009, 300, "apagado");
         s->btnAtualizarClick();
         QCOMPARE(s->qryDefeito().asString(QStringLiteral("codproblema")), QStringLiteral("3002")); // kept by key
-        QCOMPARE(s->problemPanels()->panels().size(), 4);
+        QCOMPARE(s->problemPanels()->count(), 4);
         s->qryDefeito().setCurrentIndex(0);
         m_db->exec(QStringLiteral("delete from problemaitens where codproblema=3009"));
         s->RzDBMemo1DblClick();
@@ -217,8 +220,8 @@ private slots:
         QVERIFY(empty->opened.isEmpty());
     }
 
-    // On the screen shown modally: a double click and Enter open the panel's
-    // own problem; Esc closes the screen.
+    // On the screen shown modally: a double click on a panel and Enter on
+    // the panel clicked open that panel's own problem; Esc closes the screen.
     void keysAndClicks()
     {
         ScriptedMessages msgs;
@@ -227,13 +230,13 @@ private slots:
         bool done = false;
         bool focused = false;
         QTimer::singleShot(0, s.get(), [&] {
-            const QList<QPlainTextEdit*> panels = s->problemPanels()->panels();
-            QTest::mouseDClick(panels[2]->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+            ui::ProblemPanels* panels = s->problemPanels();
+            QTest::mouseDClick(panels->viewport(), Qt::LeftButton, {}, panels->panelRect(2).center());
             QApplication::setActiveWindow(s.get());
-            panels[1]->setFocus();
-            focused = QApplication::focusWidget() == panels[1];
-            QTest::keyClick(panels[1], Qt::Key_Return);
-            QTest::keyClick(panels[1], Qt::Key_Escape);
+            QTest::mouseClick(panels->viewport(), Qt::LeftButton, {}, panels->panelRect(1).center());
+            focused = QApplication::focusWidget() == panels;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             done = true;
         });
         s->exec();
@@ -252,7 +255,7 @@ private slots:
         ScriptedMessages msgs;
         auto s = open(QStringLiteral("400"));
         QVERIFY(s);
-        QVERIFY(s->problemPanels()->panels().isEmpty());
+        QCOMPARE(s->problemPanels()->count(), 0);
         bool focused = false;
         QTimer::singleShot(0, s.get(), [&] {
             ui::ProblemPanels* list = s->problemPanels();
