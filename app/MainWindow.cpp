@@ -9,7 +9,7 @@
 #include "widgets/BoardGrid.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Messages.h"
-#include "widgets/WaitingListDelegate.h"
+#include "widgets/WaitingListColours.h"
 #include "workshop/BoardActions.h"
 #include "workshop/Clock.h"
 #include "workshop/TextHelpers.h"
@@ -116,7 +116,7 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     // list never scrolls sideways and no title is pushed out of view.
     m_waitingList->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_waitingList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_waitingList->setItemDelegate(new ui::WaitingListDelegate(m_waitingList));
+    ui::showWaitingListColours(m_waitingList);
     rightLayout->addWidget(m_waitingList, 1);
     outer->addWidget(right);
     setCentralWidget(central);

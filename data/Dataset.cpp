@@ -77,6 +77,7 @@ void Dataset::setRows(QStringList fields, std::vector<QVector<QVariant>> rows)
         if (!index.contains(key))
             index.insert(key, i);
     }
+    emit rowsAboutToBeReset();
     m_fields = std::move(fields);
     m_index = std::move(index);
     m_rows = std::move(rows);
@@ -98,6 +99,8 @@ void Dataset::open()
 void Dataset::close()
 {
     const bool was = m_active;
+    if (was)
+        emit rowsAboutToBeReset();
     m_active = false;
     m_rows.clear();
     m_current = -1;

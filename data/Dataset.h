@@ -65,7 +65,11 @@ public:
     void setValue(const QString& field, const QVariant& value);
 
 signals:
-    void rowsReset();            // the rows were replaced (open, refresh, close)
+    // Every replacement of the rows (open, refresh, adopt, close) is
+    // announced before the held rows change and reported once they have:
+    // a model over the dataset brackets its reset with the two.
+    void rowsAboutToBeReset();
+    void rowsReset();
     void currentChanged(int row);
     void rowValuesChanged(int row);
     void dataChanged();          // current row moved or its values changed

@@ -5,6 +5,7 @@
 #include "widgets/DataLabel.h"
 #include "widgets/GlowButton.h"
 #include "widgets/Messages.h"
+#include "widgets/RowStyleDelegate.h"
 #include "workshop/PartsRequests.h"
 #include "workshop/UserContext.h"
 
@@ -18,10 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 
@@ -52,43 +51,6 @@ namespace {
 
 const QString kNotPending = QStringLiteral("Este item não está mais pendente de aprovação");
 const QString kAtencao = QStringLiteral("Atenção");
-
-// Paints the request rows in their status colours.
-class RequestStatusDelegate : public QStyledItemDelegate
-{
-public:
-    RequestStatusDelegate(data::Dataset* list, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , m_list(list)
-    {
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem o(option);
-        initStyleOption(&o, index);
-        const bool selected = o.state & QStyle::State_Selected;
-        const QString status = index.row() < m_list->recordCount() && m_list->hasField(QStringLiteral("status"))
-            ? m_list->asString(index.row(), QStringLiteral("status"))
-            : QString();
-        const RequestRowColours c = requestRowColours(status, selected);
-        QBrush background = c.hasBackground ? QBrush(c.background)
-                                            : (selected ? o.palette.brush(QPalette::Highlight) : o.palette.brush(QPalette::Base));
-        QColor text = c.text.isValid() ? c.text : o.palette.color(QPalette::Text);
-        QFont font = o.font;
-        font.setBold(c.bold);
-        painter->save();
-        painter->fillRect(o.rect, background);
-        painter->setPen(text);
-        painter->setFont(font);
-        const QString shown = ui::displayText(index.data(data::DatasetModel::RawValueRole));
-        painter->drawText(o.rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
-        painter->restore();
-    }
-
-private:
-    data::Dataset* m_list;
-};
 
 QLabel* boldLabel(const QString& text, QWidget* parent)
 {
@@ -222,7 +184,23 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
                                 {QStringLiteral("hrApv"), QStringLiteral("HR.APROV."), 76}},
                                content());
     requestList->setObjectName(QStringLiteral("DBGrid1"));
-    requestList->setItemDelegate(new RequestStatusDelegate(qryLista, requestList));
+    // The request rows in their status colours, dates and times as the
+    // regional formats write them.
+    requestList->datasetModel()->setRowRule({QStringLiteral("status")}, [](int role, int, const QStringList& t) -> QVariant {
+        const bool selected = role == ui::SelectedBackgroundRole || role == ui::SelectedForegroundRole;
+        const RequestRowColours c = requestRowColours(t.at(0), selected);
+        switch (role) {
+        case Qt::BackgroundRole:
+        case ui::SelectedBackgroundRole:
+            return c.hasBackground ? QVariant(c.background) : QVariant();
+        case Qt::ForegroundRole:
+        case ui::SelectedForegroundRole:
+            return c.text.isValid() ? QVariant(c.text) : QVariant();
+        default:
+            return {};
+        }
+    });
+    requestList->setItemDelegate(new ui::RowStyleDelegate(requestList, ui::RowStyleDelegate::Text::Regional));
     body->addWidget(requestList, 1);
 
     popupMenu = new QMenu(this);

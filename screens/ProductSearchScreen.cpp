@@ -2,6 +2,7 @@
 
 #include "widgets/UpperCaseValidator.h"
 #include "widgets/Messages.h"
+#include "widgets/RowStyleDelegate.h"
 #include "workshop/ProductSearch.h"
 
 #include <QApplication>
@@ -13,29 +14,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QValidator>
-
-namespace {
-
-// The selected row in bold; all else as the grid draws it.
-class BoldSelectionDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (option->state & QStyle::State_Selected)
-            option->font.setBold(true);
-    }
-};
-
-} // namespace
 
 ProductSearchScreen::ProductSearchScreen(workshop::Session& session, QWidget* parent)
     : ScreenBase(session, parent)
@@ -76,7 +57,7 @@ ProductSearchScreen::ProductSearchScreen(workshop::Session& session, QWidget* pa
     results->setSelectionBehavior(QAbstractItemView::SelectRows);
     results->setSelectionMode(QAbstractItemView::SingleSelection);
     results->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    results->setItemDelegate(new BoldSelectionDelegate(results));
+    results->setItemDelegate(new ui::RowStyleDelegate(results));
     results->verticalHeader()->setDefaultSectionSize(20);
     results->verticalHeader()->setFixedWidth(14);
     results->setColumnWidth(workshop::ProductSearchModel::ColCodfabricante, 104);

@@ -8,6 +8,7 @@
 #include "widgets/GlowButton.h"
 #include "widgets/Messages.h"
 #include "widgets/Pictures.h"
+#include "widgets/RowStyleDelegate.h"
 #include "workshop/UserContext.h"
 
 #include <QDateTime>
@@ -19,59 +20,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 
 namespace {
 
 const QString kAtencao = QStringLiteral("Atenção");
-
-// Paints DBGrid1's cells with the work screen's colours: the row's product
-// kind decides the background, the selection only makes the text bold.
-class ItemLinesDelegate : public QStyledItemDelegate
-{
-public:
-    ItemLinesDelegate(data::Dataset* dataset, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , m_dataset(dataset)
-    {
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem opt(option);
-        initStyleOption(&opt, index);
-        if (index.column() != 1) // every column but REFERENCIA uses 12-pixel Tahoma
-            opt.font.setPixelSize(12);
-        const bool selected = opt.state & QStyle::State_Selected;
-        const QString revenda = m_dataset && index.row() < m_dataset->recordCount()
-            ? m_dataset->asString(index.row(), QStringLiteral("revenda"))
-            : QString();
-        const WorkScreen::CellStyle style = WorkScreen::itemCellStyle(revenda, selected);
-        if (style.custom) {
-            opt.state &= ~QStyle::State_Selected; // never the system's selection colour
-            opt.backgroundBrush = style.background;
-            opt.palette.setColor(QPalette::Text, style.text);
-            opt.palette.setColor(QPalette::WindowText, style.text);
-            if (style.bold) {
-                opt.font.setBold(true);
-                opt.font.setPointSize(9);
-            }
-        }
-        const QWidget* w = opt.widget;
-        QStyle* s = w ? w->style() : nullptr;
-        if (s)
-            s->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
-        else
-            QStyledItemDelegate::paint(painter, opt, index);
-    }
-
-private:
-    data::Dataset* m_dataset;
-};
 
 QLabel* caption(const QString& text, QWidget* parent)
 {
@@ -294,7 +249,37 @@ void WorkScreen::buildLayout()
                                {QStringLiteral("qt"), QStringLiteral("QTDE"), 70}},
                               body);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_grid->setItemDelegate(new ItemLinesDelegate(m_qryItensPedido, m_grid));
+    // Every column but REFERENCIA in 12-pixel Tahoma; the row's product kind
+    // decides its colours, and the selected row is bold in 9 points.
+    m_grid->datasetModel()->setRowRule({QStringLiteral("revenda")}, [](int role, int column, const QStringList& t) -> QVariant {
+        switch (role) {
+        case Qt::FontRole: {
+            if (column == 1)
+                return {};
+            QFont f;
+            f.setPixelSize(12);
+            return f;
+        }
+        case ui::SelectedFontRole: {
+            QFont f;
+            f.setPointSize(9);
+            return f;
+        }
+        case Qt::BackgroundRole:
+        case Qt::ForegroundRole:
+        case ui::SelectedBackgroundRole:
+        case ui::SelectedForegroundRole: {
+            const bool selected = role == ui::SelectedBackgroundRole || role == ui::SelectedForegroundRole;
+            const CellStyle style = itemCellStyle(t.at(0), selected);
+            if (!style.custom)
+                return {};
+            return role == Qt::BackgroundRole || role == ui::SelectedBackgroundRole ? style.background : style.text;
+        }
+        default:
+            return {};
+        }
+    });
+    m_grid->setItemDelegate(new ui::RowStyleDelegate(m_grid));
     v->addWidget(m_grid, 1);
 
     // Tab order: exit, description, the three buttons, observation, grid.
