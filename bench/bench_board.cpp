@@ -4,14 +4,13 @@
 //
 // Needs VANTOREL_DB_HOST/PORT/USER/PASSWORD/NAME of a loaded database; see
 // bench/run-board-bench.sh.
+#include "bench/BenchFigures.h"
 #include "data/Statement.h"
 #include "workshop/BoardCounts.h"
 #include "workshop/BoardQueries.h"
 #include "workshop/Session.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTextStream>
 #include <algorithm>
 
@@ -69,59 +68,15 @@ QString boardCountsRawSql(const QList<qint64>& orders)
 
 const char* kProblemScan = "select numped, status, dtinicio, hrinicio, dtfim from problemaitens";
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+} // namespace
 
-template <typename F> double timeMs(int runs, F&& f)
-{
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer e;
-        e.start();
-        f();
-        t.push_back(e.nsecsElapsed() / 1e6);
-    }
-    return median(t);
-}
+using bench::timeMs;
 
-// One client process runs the statement `runs` times; the per-run time is
-// the total minus the time of the same process running "select 1" as often.
+// Five client rounds per figure: the board's statements are short.
 double clientMs(const data::ConnectionSettings& s, const QString& sql, int runs)
 {
-    auto run = [&](const QString& statement) {
-        QString script;
-        for (int i = 0; i < runs; ++i)
-            script += statement + QStringLiteral(";\n");
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("MYSQL_PWD"), s.password);
-        p.setProcessEnvironment(env);
-        p.setStandardOutputFile(QProcess::nullDevice());
-        QElapsedTimer e;
-        e.start();
-        p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("-h") + s.host,
-                                            QStringLiteral("-P") + QString::number(s.port),
-                                            QStringLiteral("-u") + s.user, s.database});
-        p.waitForStarted();
-        p.write(script.toUtf8());
-        p.closeWriteChannel();
-        p.waitForFinished(-1);
-        return e.nsecsElapsed() / 1e6;
-    };
-    // The median of several client runs, each against its own start-up.
-    std::vector<double> per;
-    for (int i = 0; i < 5; ++i) {
-        const double base = run(QStringLiteral("select 1"));
-        const double total = run(sql);
-        per.push_back(std::max(0.0, total - base) / runs);
-    }
-    return median(per);
+    return bench::clientMs(s, sql, runs, 5);
 }
-
-} // namespace
 
 int main(int argc, char* argv[])
 {

@@ -10,6 +10,7 @@
 // Server: VANTOREL_DB_HOST/PORT/USER/PASSWORD (bench/run-office-start-bench.sh
 // starts a private one). Options: --starts N (20), --queue N (500000),
 // --technicians N (100000). A benchmark reports; it does not fail.
+#include "bench/BenchFigures.h"
 #include "data/Database.h"
 #include "data/Statement.h"
 #include "db/SchemaLoader.h"
@@ -29,6 +30,8 @@
 #include <vector>
 
 namespace {
+
+using bench::median;
 
 const char* const kDatabase = "bench_office_start";
 constexpr int kOrderBase = 10000;
@@ -93,14 +96,6 @@ struct Figures
     double longestInsertMs = 0;
     long inserts = 0;
 };
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Runs `work` while another connection inserts into imprimir in a loop, and
 // returns the longest insert.

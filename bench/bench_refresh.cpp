@@ -7,6 +7,7 @@
 // Needs VANTOREL_DB_HOST/PORT/USER/PASSWORD/NAME of a loaded database and,
 // for the stopped server, VANTOREL_DB_PID; see bench/run-refresh-bench.sh.
 #include "app/MainWindow.h"
+#include "bench/BenchFigures.h"
 #include "widgets/Messages.h"
 #include "workshop/BoardQueries.h"
 #include "workshop/Session.h"
@@ -27,47 +28,11 @@
 
 namespace {
 
+using bench::clientMs;
+using bench::median;
+
 const char* kScan = "select numped from pedido where status in ('I','A') and dtfatura is null and tipoos='S' "
                     "and tipopedido not in ('C','O')";
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// Server time of a statement through the client: a run of `runs` copies
-// minus a run of as many "select 1"; the median of three.
-double clientMs(const data::ConnectionSettings& s, const QString& sql, int runs)
-{
-    auto run = [&](const QString& statement) {
-        QString script;
-        for (int i = 0; i < runs; ++i)
-            script += statement + QStringLiteral(";\n");
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("MYSQL_PWD"), s.password);
-        p.setProcessEnvironment(env);
-        p.setStandardOutputFile(QProcess::nullDevice());
-        QElapsedTimer e;
-        e.start();
-        p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("-h") + s.host,
-                                            QStringLiteral("-P") + QString::number(s.port),
-                                            QStringLiteral("-u") + s.user, s.database});
-        p.waitForStarted();
-        p.write(script.toUtf8());
-        p.closeWriteChannel();
-        p.waitForFinished(-1);
-        return e.nsecsElapsed() / 1e6;
-    };
-    std::vector<double> per;
-    for (int i = 0; i < 3; ++i) {
-        const double base = run(QStringLiteral("select 1"));
-        const double total = run(sql);
-        per.push_back(std::max(0.0, total - base) / runs);
-    }
-    return median(per);
-}
 
 // Watches the event loop: the longest gap between ticks of a 2 ms timer.
 class StallMeter

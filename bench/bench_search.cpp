@@ -5,6 +5,7 @@
 //
 // Needs VANTOREL_DB_HOST/PORT/USER/PASSWORD of a server it may create the
 // database bench_search on; see bench/run-search-bench.sh.
+#include "bench/BenchFigures.h"
 #include "db/SchemaLoader.h"
 #include "screens/ProductSearchScreen.h"
 #include "workshop/ProductSearch.h"
@@ -26,15 +27,11 @@
 
 namespace {
 
+using bench::median;
+
 const QString kDbName = QStringLiteral("bench_search");
 constexpr int kProducts = 100000;
 constexpr int kRuns = 7;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 bool exec(QSqlQuery& q, const QString& sql)
 {
