@@ -249,6 +249,7 @@ void MainWindow::onRefreshed(const workshop::BoardSnapshot& snap)
     if (snap.hasCompany)
         m_session.qryEmpresa().adopt(snap.companyFields, snap.company);
     m_session.qryOS().adopt(snap.lists.boardFields, snap.lists.board);
+    m_board->setCounts(snap.counts);
     m_waitingFields = snap.lists.waitingFields;
     m_allWaiting = snap.lists.waiting;
     m_plateMatch = snap.lists.plateMatch;

@@ -8,6 +8,7 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/Values.h"
+#include "workshop/BoardCounts.h"
 #include "workshop/BoardRules.h"
 #include "workshop/Clock.h"
 #include "workshop/DayReport.h"
@@ -75,8 +76,21 @@ int printBoard()
     }
     const QDateTime now = workshop::now();
     const QString fmt = workshop::regionalLongTimeFormat(QLocale());
-    out() << "# board\tO.S.\tplaca\tcliente\tstatus\ttecnico\tfaixa\ttempo\n";
     data::Dataset& os = session.qryOS();
+    // What holds each order up, as the panels show it.
+    QList<qint64> orders;
+    for (int r = 0; r < os.recordCount(); ++r)
+        orders << os.value(r, QStringLiteral("numped")).toLongLong();
+    QHash<qint64, workshop::OrderCounts> counts;
+    bool haveCounts = true;
+    try {
+        counts = workshop::readBoardCounts(session.db(), orders);
+    } catch (const data::DbError& e) {
+        err() << "aviso: contagens não lidas: " << e.message() << "\n";
+        haveCounts = false;
+    }
+    out() << "# board\tO.S.\tplaca\tcliente\tstatus\ttecnico\tfaixa\ttempo\tconcluidos\tproblemas\taguardando"
+             "\trecusadas\n";
     for (int r = 0; r < os.recordCount(); ++r) {
         const workshop::RemainingTime rt
             = workshop::remainingTime(data::dateValue(os.value(r, QStringLiteral("dtprevisao"))),
@@ -86,7 +100,13 @@ int printBoard()
               << clean(os.asString(r, QStringLiteral("cliente"))) << '\t'
               << clean(os.asString(r, QStringLiteral("status_1"))) << '\t'
               << clean(os.asString(r, QStringLiteral("Tecnico"))) << '\t' << workshop::stripName(rt.strip) << '\t'
-              << (rt.timeShown ? rt.text : QString()) << '\n';
+              << (rt.timeShown ? rt.text : QString());
+        if (haveCounts) {
+            const workshop::OrderCounts c = counts.value(os.value(r, QStringLiteral("numped")).toLongLong());
+            out() << '\t' << c.finished << '\t' << c.problems << '\t' << c.pending << '\t' << c.refused << '\n';
+        } else {
+            out() << "\t\t\t\t\n";
+        }
     }
     out() << "# waiting\tO.S.\tplaca\tcliente\tstatus\ttecnico\tcor\n";
     data::Dataset& w = session.qryPendentes();

@@ -5,6 +5,7 @@
 // Needs VANTOREL_DB_HOST/PORT/USER/PASSWORD/NAME of a loaded database; see
 // bench/run-board-bench.sh.
 #include "data/Statement.h"
+#include "workshop/BoardCounts.h"
 #include "workshop/BoardQueries.h"
 #include "workshop/Session.h"
 
@@ -36,6 +37,37 @@ QString waitingListRawSql()
     sql.replace(QStringLiteral(":placa"), QStringLiteral("'%%'"));
     return sql;
 }
+
+// The one statement for both lists as the background refresh runs it, the
+// plate filter off.
+QString boardAndWaitingRawSql()
+{
+    QString sql = workshop::boardAndWaitingSql();
+    sql.replace(QStringLiteral(":placa"), QStringLiteral("'%%'"));
+    return sql;
+}
+
+// The counts statement with the board's numbers written in (numbers only).
+QString boardCountsRawSql(const QList<qint64>& orders)
+{
+    const QString sql = workshop::boardCountsSql(static_cast<int>(orders.size()));
+    QString out;
+    out.reserve(sql.size());
+    for (qsizetype i = 0; i < sql.size();) {
+        if (sql.at(i) == u':' && i + 2 < sql.size() && sql.at(i + 1) == u'n' && sql.at(i + 2).isDigit()) {
+            qsizetype j = i + 2;
+            while (j < sql.size() && sql.at(j).isDigit())
+                ++j;
+            out += QString::number(orders.at(sql.mid(i + 2, j - i - 2).toInt()));
+            i = j;
+        } else {
+            out += sql.at(i++);
+        }
+    }
+    return out;
+}
+
+const char* kProblemScan = "select numped, status, dtinicio, hrinicio, dtfim from problemaitens";
 
 double median(std::vector<double> v)
 {
@@ -122,6 +154,25 @@ int main(int argc, char* argv[])
         }
     });
 
+    // The minute refresh as the terminal runs it now: one statement for
+    // both lists, then the counts of the board's orders, against 1.5 scans
+    // of pedido and one of problemaitens.
+    QList<qint64> orders;
+    for (int r = 0; r < session.qryOS().recordCount(); ++r)
+        orders << session.qryOS().value(r, QStringLiteral("numped")).toLongLong();
+    const double oneProgram = timeMs(runs, [&] {
+        data::Statement st(session.db(), workshop::boardAndWaitingSql());
+        st.bind(QStringLiteral("placa"), QStringLiteral("%%"));
+        st.exec();
+        while (st.next()) {
+        }
+    });
+    const double countsProgram = timeMs(runs, [&] { workshop::readBoardCounts(session.db(), orders); });
+    const double oneClient = clientMs(s, boardAndWaitingRawSql(), runs);
+    const double countsClient = clientMs(s, boardCountsRawSql(orders), runs);
+    const double problemScanClient = clientMs(s, QString::fromLatin1(kProblemScan), runs);
+    const double budget = 1.5 * scanClient + problemScanClient;
+
     out.setRealNumberNotation(QTextStream::FixedNotation);
     out.setRealNumberPrecision(1);
     out << "median of " << runs << " runs, ms\n";
@@ -138,5 +189,12 @@ int main(int argc, char* argv[])
         << " (goal <= 2.00)\n";
     out << "board, first join order, client: " << originalClient << "  (/scan "
         << QString::number(originalClient / std::max(0.1, scanClient), 'f', 2) << ")\n";
+    out << "refresh: both lists, client:    " << oneClient << "  (program " << oneProgram << ")\n";
+    out << "refresh: counts, client:        " << countsClient << "  (program " << countsProgram << ", "
+        << orders.size() << " orders)\n";
+    out << "plain scan of problemaitens:    " << problemScanClient << "\n";
+    out << "refresh / (1.5 scans of pedido + 1 of problemaitens): "
+        << QString::number((oneClient + countsClient) / std::max(0.1, budget), 'f', 2) << " (goal <= 1.00; program "
+        << QString::number((oneProgram + countsProgram) / std::max(0.1, budget), 'f', 2) << ")\n";
     return 0;
 }

@@ -23,6 +23,6 @@ SQL=(mariadb --no-defaults -h127.0.0.1 -P"$VANTOREL_DB_PORT" -uroot)
 "${SQL[@]}" bench < db/schema.sql
 echo "loading $ORDERS orders..."
 python3 tools/gen_demo_data.py --orders "$ORDERS" --today 2026-12-12 | "${SQL[@]}" bench
-"${SQL[@]}" bench -e "ANALYZE TABLE pedido, cadcliente, cadmoeda, cadfunc" >/dev/null
+"${SQL[@]}" bench -e "ANALYZE TABLE pedido, cadcliente, cadmoeda, cadfunc, problemaitens, solicitacaoitens" >/dev/null
 unset MYSQL_PWD
 VANTOREL_DB_PID=$(cat "$DBDIR/mariadb.pid") QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$BUILD/bench/$TARGET"

@@ -109,8 +109,19 @@ void BoardGrid::paintEvent(QPaintEvent*)
     const QString folder = statusPictureFolder();
     const int first = firstVisibleRow();
     const int last = std::min(m_dataset->recordCount(), first + Columns * Rows);
-    for (int row = first; row < last; ++row)
-        paintBoardPanel(p, panelRect(row), *m_dataset, row, row == m_dataset->currentIndex(), now, folder);
+    for (int row = first; row < last; ++row) {
+        bool isNumber = false;
+        const qint64 order = m_dataset->value(row, QStringLiteral("numped")).toLongLong(&isNumber);
+        const auto it = isNumber ? m_counts.constFind(order) : m_counts.constEnd();
+        paintBoardPanel(p, panelRect(row), *m_dataset, row, row == m_dataset->currentIndex(), now, folder,
+                        it == m_counts.constEnd() ? nullptr : &*it);
+    }
+}
+
+void BoardGrid::setCounts(QHash<qint64, workshop::OrderCounts> counts)
+{
+    m_counts = std::move(counts);
+    update();
 }
 
 int BoardGrid::rowAt(const QPoint& pos) const

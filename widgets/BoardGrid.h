@@ -1,6 +1,9 @@
 #pragma once
 
 #include "data/Dataset.h"
+#include "workshop/BoardCounts.h"
+
+#include <QHash>
 
 #include <QPointer>
 #include <QWidget>
@@ -32,6 +35,12 @@ public:
     // Makes the row visible (scrolls) and current.
     void makeCurrent(int row);
 
+    // What holds each order up, by service order number, as the last
+    // refresh read it; replaced whole. A panel whose order is not in it
+    // shows no counts line.
+    void setCounts(QHash<qint64, workshop::OrderCounts> counts);
+    const QHash<qint64, workshop::OrderCounts>& counts() const { return m_counts; }
+
 signals:
     void actionClicked(int row, ui::BoardGrid::Action action);
 
@@ -49,6 +58,7 @@ private:
     int rowAt(const QPoint& pos) const;
 
     QPointer<data::Dataset> m_dataset;
+    QHash<qint64, workshop::OrderCounts> m_counts;
     QScrollBar* m_scroll = nullptr;
     int m_wheelRemainder = 0; // wheel movement not yet a whole line
 };

@@ -109,7 +109,7 @@ QRect BoardPanelLayout::actionRect(const QRect& panel, int which)
 }
 
 QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& ds, int row, bool /*current*/,
-                                      const QDateTime& now)
+                                      const QDateTime& now, const workshop::OrderCounts* counts)
 {
     Builder b;
     const QRect box = panel.adjusted(2, 2, -2, -2);
@@ -190,8 +190,7 @@ QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& d
     b.pair(QStringLiteral("CHASSI"), QStringLiteral("numchassi"), x, y, right, field("numchassi"), navy);
     y += kLine;
     b.pair(QStringLiteral("TECNICO"), QStringLiteral("Tecnico"), x, y, right, field("Tecnico"), rgb(workshop::kMaroon));
-    // What is left between the technician and the band is free for one more
-    // small line.
+    y += kLine;
 
     // Date band: entry, promised, and the time left kept to the right edge;
     // each column as wide as its widest caption and value.
@@ -226,11 +225,56 @@ QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& d
     b.text(QStringLiteral("TEMPO"), QRect(tx, by1, tempoWidth, kLine), QStringLiteral("TEMPO"), tahoma(true), Qt::black);
     if (rt.timeShown)
         b.text(QStringLiteral("lblResta"), QRect(tx, by2, tempoWidth, kLine), rt.text, tahoma(true), QColor(255, 0, 0));
+
+    // What holds the order up, on the free line between the technician and
+    // the band, from the panel's left edge (the picture ends above it). When
+    // the whole texts do not fit the panel's width, the requests' pieces
+    // drop the word "peça(s)"; when even that does not fit, the line is left
+    // out rather than cut.
+    if (counts) {
+        struct Piece
+        {
+            const char* name;
+            QString text;
+            QColor colour;
+            bool bold;
+        };
+        QList<Piece> pieces;
+        const bool allFinished = counts->problems > 0 && counts->finished == counts->problems;
+        for (const Piece& piece : {Piece{"concluidos", workshop::finishedText(*counts),
+                                         allFinished ? rgb(workshop::kStripGreen) : navy, false},
+                                   Piece{"aguardando", workshop::pendingText(*counts), rgb(workshop::kStripOrange), true},
+                                   Piece{"recusadas", workshop::refusedText(*counts), rgb(workshop::kStripRed), true}})
+            if (!piece.text.isEmpty())
+                pieces << piece;
+        auto lineWidth = [&] {
+            int width = 0;
+            for (const Piece& piece : pieces)
+                width += advance(tahoma(piece.bold), piece.text);
+            return width + (int(pieces.size()) - 1) * 2 * kColumnGap;
+        };
+        if (!pieces.isEmpty() && left + lineWidth() > right) {
+            for (Piece& piece : pieces)
+                if (piece.bold)
+                    piece.text.replace(QStringLiteral(" peças "), QStringLiteral(" "))
+                        .replace(QStringLiteral(" peça "), QStringLiteral(" "));
+        }
+        const int lineTop = std::max(y, pic.rect.bottom() + 2);
+        if (!pieces.isEmpty() && lineTop + kLine <= band.rect.top() - 1 && left + lineWidth() <= right) {
+            int px = left;
+            for (const Piece& piece : pieces) {
+                const int w = advance(tahoma(piece.bold), piece.text);
+                b.text(QString::fromLatin1(piece.name), QRect(px, lineTop, w, kLine), piece.text, tahoma(piece.bold),
+                       piece.colour);
+                px += w + 2 * kColumnGap;
+            }
+        }
+    }
     return b.items;
 }
 
 void paintBoardPanel(QPainter& p, const QRect& panel, const data::Dataset& ds, int row, bool current,
-                     const QDateTime& now, const QString& pictureFolder)
+                     const QDateTime& now, const QString& pictureFolder, const workshop::OrderCounts* counts)
 {
     p.save();
     p.setClipRect(panel);
@@ -240,7 +284,7 @@ void paintBoardPanel(QPainter& p, const QRect& panel, const data::Dataset& ds, i
     p.drawRect(box);
 
     auto field = [&](const char* name) { return ds.asString(row, QString::fromLatin1(name)); };
-    QList<BoardPanelItem> items = boardPanelItems(panel, ds, row, current, now);
+    QList<BoardPanelItem> items = boardPanelItems(panel, ds, row, current, now, counts);
     // The band first: the texts on it are drawn over it.
     std::stable_partition(items.begin(), items.end(),
                           [](const BoardPanelItem& it) { return it.kind == BoardPanelItem::Kind::Band; });

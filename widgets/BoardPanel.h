@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Dataset.h"
+#include "workshop/BoardCounts.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -37,11 +38,17 @@ struct BoardPanelLayout
     static constexpr int MinimumHeight = 152;
 };
 
-// Lays out one panel for one row of the board's dataset.
+// Lays out one panel for one row of the board's dataset. With the order's
+// counts, a line under the technician says what holds the order up: its
+// problem items finished out of all ("concluidos"), its parts requests
+// waiting for approval ("aguardando") and those refused since the repair
+// started ("recusadas"). A piece with nothing to say is left out, and so is
+// the line on a panel too short or too narrow for it.
 QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& ds, int row, bool current,
-                                      const QDateTime& now);
+                                      const QDateTime& now, const workshop::OrderCounts* counts = nullptr);
 
 void paintBoardPanel(QPainter& p, const QRect& panel, const data::Dataset& ds, int row, bool current,
-                     const QDateTime& now, const QString& pictureFolder);
+                     const QDateTime& now, const QString& pictureFolder,
+                     const workshop::OrderCounts* counts = nullptr);
 
 } // namespace ui

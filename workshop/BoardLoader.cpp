@@ -1,5 +1,6 @@
 #include "workshop/BoardLoader.h"
 
+#include "data/AppLog.h"
 #include "data/BackgroundThread.h"
 #include "data/Database.h"
 #include "data/DbError.h"
@@ -23,6 +24,37 @@ QString connectionName(const char* role)
 }
 
 // The server's answer to a statement cut short by KILL QUERY.
+// The counts of the board's orders, on the refresh's connection. They only
+// add to the board: a statement the server refuses leaves them out (and is
+// logged), while a lost connection fails the refresh as the lists' would.
+QHash<qint64, OrderCounts> readCountsOrNone(data::Database& db, const BoardSplit& lists)
+{
+    const int column = lists.boardFields.indexOf(QStringLiteral("numped"));
+    if (column < 0)
+        return {};
+    QList<qint64> orders;
+    orders.reserve(lists.board.size());
+    for (const auto& row : lists.board) {
+        bool isNumber = false;
+        const qint64 n = row.at(column).toLongLong(&isNumber);
+        if (isNumber)
+            orders << n;
+    }
+    try {
+        return readBoardCounts(db, orders);
+    } catch (const data::DbError& e) {
+        if (e.connectionLost() || !db.isOpen())
+            throw;
+        // Once per different failure, not once a minute.
+        static thread_local QString lastLogged;
+        if (e.message() != lastLogged) {
+            lastLogged = e.message();
+            applog::note(QStringLiteral("contagens do quadro não lidas: ") + e.message());
+        }
+        return {};
+    }
+}
+
 bool isInterrupted(const data::DbError& e)
 {
     return e.nativeCode().trimmed() == QLatin1String("1317");
@@ -168,6 +200,7 @@ void BoardLoader::startRefresh()
             Rows rows;
             readAll(st, fields, rows);
             snap.lists = splitBoardAndWaiting(fields, std::move(rows));
+            snap.counts = readCountsOrNone(db, snap.lists);
             snap.plateFiltered = filtered;
             snap.plate = plate;
             snap.readAt = QDateTime::currentDateTime();

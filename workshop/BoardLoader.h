@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ConnectionSettings.h"
+#include "workshop/BoardCounts.h"
 #include "workshop/BoardQueries.h"
 
 #include <QDateTime>
@@ -26,6 +27,9 @@ struct BoardSnapshot
     bool plateFiltered = false; // the plate filter was in force
     QString plate;              // the text plateMatch was worked out for
     QDateTime readAt;           // when the rows were read (workstation clock)
+    // What holds up each order on the board, by its number. Empty when the
+    // counts could not be read: the board is still shown without them.
+    QHash<qint64, OrderCounts> counts;
 };
 
 // Reads the board and the waiting list away from the window's thread, on a

@@ -9,6 +9,11 @@
 
 namespace workshop {
 
+namespace {
+
+// The statements of the check, with their bound names.
+
+// :login, :codusur, :senha
 QString loginUserSql()
 {
     // %1 and %2: the typed name and password, compared whatever the columns'
@@ -21,11 +26,13 @@ and senha = %2)")
         .arg(data::comparableText(QStringLiteral(":login")), data::comparableText(QStringLiteral(":senha")));
 }
 
+// :codfunc
 QString employeeBoxSql()
 {
     return QStringLiteral(R"(select CodBox from cadfunc where codfunc=:codfunc)");
 }
 
+// :codbox
 QString boxSql()
 {
     return QStringLiteral(R"(select ifnull(cadbox.codespecialidade,0) codespecialidade,cadbox.descricao,cadespecialidade.especialidade
@@ -38,8 +45,6 @@ QString companyCodeSql()
 {
     return QStringLiteral(R"(select codempresa, ifnull(Apelido, fantasia) nome from cadempresa)");
 }
-
-namespace {
 
 // A field of the first row read as text; no row reads as empty text, as a
 // field of an empty result does.

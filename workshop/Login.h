@@ -29,10 +29,4 @@ enum class LoginOutcome {
 LoginOutcome checkLogin(Session& session, const QString& name, const QString& password,
                         const QString& takeOverOrder = QString(), bool* tookOver = nullptr);
 
-// The statements of the check, with their bound names.
-QString loginUserSql();      // :login, :codusur, :senha
-QString employeeBoxSql();    // :codfunc
-QString boxSql();            // :codbox
-QString companyCodeSql();
-
 } // namespace workshop

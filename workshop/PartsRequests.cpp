@@ -10,6 +10,9 @@
 
 namespace workshop {
 
+namespace {
+
+// The requests of one problem item, newest first; binds :codproblema.
 QString requestListSql()
 {
     return QStringLiteral(R"(select solicitacaoitens.codsolicitacao, solicitacaoitens.dtsolicitacao,
@@ -24,26 +27,10 @@ and solicitacaoitens.codproblema=:codproblema
 order by solicitacaoitens.codsolicitacao desc)");
 }
 
-void prepareRequestList(data::Dataset& list, const QString& codproblema)
-{
-    list.close();
-    list.setSql(requestListSql());
-    list.clearParams();
-    list.setParam(QStringLiteral(":codproblema"), SoNumeros(codproblema));
-    list.setKeyField(QStringLiteral("codsolicitacao"));
-}
-
+// At most one product, whatever its excluded and resale marks; binds :codprod.
 QString productLookupSql()
 {
     return QStringLiteral(R"(select * from cadprod where codprod=:codprod)");
-}
-
-void prepareProductLookup(data::Dataset& lookup, const QString& typedCode)
-{
-    lookup.close();
-    lookup.setSql(productLookupSql());
-    lookup.clearParams();
-    lookup.setParam(QStringLiteral(":codprod"), SoNumeros(typedCode));
 }
 
 QString insertRequestSql()
@@ -60,6 +47,31 @@ dtsolicitacao=current_date
 , numped=:numped
 , codproblema=:codproblema
 , codbox=:codbox)");
+}
+
+// Deletes only a request still pending; binds :c.
+QString withdrawRequestSql()
+{
+    return QStringLiteral(R"(DELETE FROM solicitacaoitens WHERE codsolicitacao=:c and status='P')");
+}
+
+} // namespace
+
+void prepareRequestList(data::Dataset& list, const QString& codproblema)
+{
+    list.close();
+    list.setSql(requestListSql());
+    list.clearParams();
+    list.setParam(QStringLiteral(":codproblema"), SoNumeros(codproblema));
+    list.setKeyField(QStringLiteral("codsolicitacao"));
+}
+
+void prepareProductLookup(data::Dataset& lookup, const QString& typedCode)
+{
+    lookup.close();
+    lookup.setSql(productLookupSql());
+    lookup.clearParams();
+    lookup.setParam(QStringLiteral(":codprod"), SoNumeros(typedCode));
 }
 
 InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsRequest& r)
@@ -93,11 +105,6 @@ InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsReques
                        .arg(SoNumeros(r.codprod))
                        .arg(r.quantity));
     return out;
-}
-
-QString withdrawRequestSql()
-{
-    return QStringLiteral(R"(DELETE FROM solicitacaoitens WHERE codsolicitacao=:c and status='P')");
 }
 
 bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao, const QString& numped,

@@ -11,13 +11,11 @@
 // its technician record, and the withdrawal of a request still pending.
 namespace workshop {
 
-// The requests of one problem item, newest first; binds :codproblema.
-QString requestListSql();
+// The requests of one problem item, newest first.
 // Sets the list's statement and its problem item (digits of codproblema).
 void prepareRequestList(data::Dataset& list, const QString& codproblema);
 
 // At most one product, whatever its excluded and resale marks; binds :codprod.
-QString productLookupSql();
 // Sets the lookup's statement and the code (digits of the typed text).
 void prepareProductLookup(data::Dataset& lookup, const QString& typedCode);
 
@@ -42,15 +40,11 @@ struct InsertedPartsRequest
     bool technicianRecorded = false; // the tecnicos row was new
 };
 
-QString insertRequestSql();
-
 // Writes the request (status "P", server date and time) and, once per
 // employee and service order, the technician record with role "O", both in
 // one transaction under the technician lock of the order. Throws DbError;
 // nothing is written then.
 InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsRequest& request);
-
-QString withdrawRequestSql();
 
 // Deletes the request only while it is still pending at the server. False
 // when nothing was deleted (approved or refused in the meantime, or gone).

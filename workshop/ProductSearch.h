@@ -1,67 +1,24 @@
 #pragma once
 
 #include "data/ConnectionSettings.h"
+#include "workshop/ProductSearchModel.h"
+#include "workshop/ProductSearchSql.h"
 
-#include <QAbstractTableModel>
 #include <QObject>
 #include <QString>
-#include <QVariant>
-#include <QVector>
 #include <atomic>
 #include <memory>
 
-class QThread;
+namespace data {
+class BackgroundThread;
+}
 
-// The product search: the statement, the result as the grid shows it, and
-// the runner that keeps typing fluid. The search runs at every keystroke
-// over the whole product table, so it runs on a thread of its own with its
-// own connection; a newer keystroke makes the running search stale, and the
-// rows come to the grid in chunks as they are read.
+// The product search's runner, which keeps typing fluid. The search runs at
+// every keystroke over the whole product table, so it runs on a thread of
+// its own with its own connection (ProductSearchWorker); a newer keystroke
+// makes the running search stale, and the rows come to the grid in chunks as
+// they are read.
 namespace workshop {
-
-// Position of the type choice: "PRODUTOS", "SERVIÇOS", "TODOS".
-enum ProductTypeChoice { TypeNone = -1, TypeProdutos = 0, TypeServicos = 1, TypeTodos = 2 };
-
-// The type clause for the chosen entry (fixed text, nothing typed in it).
-QString productTypeClause(int typeIndex);
-// The stock clause for the check box.
-QString inStockClause(bool onlyInStock);
-
-// The search statement. The typed text is bound four times (:descricao,
-// :ean13, :referencia, :codfabricante) as likeContainsPattern(text).
-QString productSearchSql(int typeIndex, bool onlyInStock);
-
-// One row of the result as the grid shows it.
-struct ProductHit
-{
-    QVariant codprod;
-    QVariant codfabricante;
-    QVariant descricao;
-    QVariant qtestoque;
-};
-using ProductHits = QVector<ProductHit>;
-
-// The grid's columns: CÓDIGO, COD.FABRICANTE, DESCRIÇÃO, ESTOQUE.
-class ProductSearchModel : public QAbstractTableModel
-{
-    Q_OBJECT
-public:
-    enum Column { ColCodprod, ColCodfabricante, ColDescricao, ColQtestoque, ColumnCount };
-
-    using QAbstractTableModel::QAbstractTableModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-    void replace(ProductHits rows);
-    void append(const ProductHits& rows);
-    const ProductHit& hit(int row) const { return m_rows.at(row); }
-
-private:
-    ProductHits m_rows;
-};
 
 class ProductSearchWorker;
 class ProductSearchKiller;
@@ -70,6 +27,11 @@ class ProductSearchKiller;
 // stale: a stale search stops at its next chunk (and is interrupted at the
 // server when it is still running there), and whatever it still delivers is
 // dropped. The model is replaced by the first chunk of the newest search.
+//
+// Destroying it never waits on the server: the running search is made stale
+// and interrupted, and the threads close their connections and end by
+// themselves, however long the server takes to answer. Whatever they still
+// read afterwards is dropped.
 class ProductSearch : public QObject
 {
     Q_OBJECT
@@ -95,16 +57,17 @@ signals:
     void searchFailed(const QString& message);
 
 private:
-    friend class ProductSearchWorker;
+    struct Inbox;
     void onChunk(quint64 generation, const ProductHits& rows, bool first, bool last);
     void onFailed(quint64 generation, const QString& message);
 
     ProductSearchModel* m_model;
-    QThread* m_thread;
-    ProductSearchWorker* m_worker;
-    QThread* m_killerThread;
-    ProductSearchKiller* m_killer;
     std::shared_ptr<std::atomic<quint64>> m_latest;
+    std::shared_ptr<Inbox> m_inbox;
+    std::shared_ptr<ProductSearchWorker> m_worker;
+    std::shared_ptr<ProductSearchKiller> m_killer;
+    std::unique_ptr<data::BackgroundThread> m_searchThread;
+    std::unique_ptr<data::BackgroundThread> m_killThread;
     quint64 m_generation = 0;
     bool m_hasResult = false;
     bool m_running = false;

@@ -140,6 +140,55 @@ private slots:
         if (log.open(QIODevice::ReadOnly))
             QVERIFY(!QString::fromUtf8(log.readAll()).contains(server.password));
     }
+    // --print-board: the board's rows end with what holds each order up,
+    // as the panels show it.
+    void printBoardCounts()
+    {
+        TestDatabase tdb(u"tst_cmd_board"_s);
+        REQUIRE_DB(tdb);
+        tdb.exec(u"insert into cadmoeda values (1, 'REAL')"_s);
+        tdb.exec(u"insert into cadempresa values (1, NULL, 'OFICINA')"_s);
+        tdb.exec(u"insert into cadfunc values (5, 'Carlos', 1)"_s);
+        tdb.exec(u"insert into cadcliente (codcli, cliente) values (1, 'João')"_s);
+        tdb.exec(u"insert into pedido (numped, codcli, tipoos, tipopedido, status, osgarantia, dtpedido, placa, "
+                 "codfuncTecnico, codmoeda) values (7, 1, 'S', 'I', 'I', 'N', '2026-12-01', 'AAA1111', 5, 1), "
+                 "(8, 1, 'S', 'I', 'I', 'N', '2026-12-01', 'BBB2222', 5, 1)"_s);
+        tdb.exec(u"insert into problemaitens (codproblema, numped, status, dtinicio, hrinicio, dtfim) values "
+                 "(71, 7, 'F', '2026-12-10', '08:00:00', '2026-12-10'), (72, 7, 'M', '2026-12-10', '09:00:00', NULL), "
+                 "(73, 7, 'A', NULL, NULL, NULL)"_s);
+        tdb.exec(u"insert into solicitacaoitens (status, numped, codproblema, dtsolicitacao, hrsolicitacao, dtApv, "
+                 "hrApv, codprod, qt) values ('P', 7, 72, '2026-12-10', '09:10:00', NULL, NULL, 1, 1), "
+                 "('R', 7, 72, '2026-12-10', '09:20:00', '2026-12-10', '09:30:00', 2, 1), "
+                 "('A', 7, 72, '2026-12-10', '09:20:00', '2026-12-10', '09:30:00', 3, 1)"_s);
+        const data::ConnectionSettings server = TestDatabase::serverSettings();
+        QFile sys(m_dir.filePath(u"sys.txt"_s));
+        QVERIFY(sys.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        sys.write(server.host.toUtf8() + "\n");
+        sys.close();
+        QProcessEnvironment env;
+        env.insert(u"VANTOREL_DB_PORT"_s, QString::number(server.port));
+        env.insert(u"VANTOREL_DB_NAME"_s, tdb.name());
+        env.insert(u"VANTOREL_DB_USER"_s, server.user);
+        env.insert(u"VANTOREL_DB_PASSWORD"_s, server.password);
+        const Run r = run({u"--print-board"_s}, env);
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QMap<QString, QStringList> board;
+        QStringList header;
+        for (const QString& l : r.out.split(u'\n')) {
+            const QStringList f = l.split(u'\t');
+            if (f.value(0) == u"# board"_s)
+                header = f;
+            else if (f.value(0) == u"board"_s)
+                board.insert(f.value(1), f);
+        }
+        QCOMPARE(header.mid(header.size() - 4),
+                 (QStringList{u"concluidos"_s, u"problemas"_s, u"aguardando"_s, u"recusadas"_s}));
+        QCOMPARE(board.size(), 2);
+        for (const QStringList& f : board)
+            QCOMPARE(f.size(), header.size());
+        QCOMPARE(board.value(u"7"_s).mid(header.size() - 4), (QStringList{u"1"_s, u"3"_s, u"1"_s, u"1"_s}));
+        QCOMPARE(board.value(u"8"_s).mid(header.size() - 4), (QStringList{u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCommandLine)

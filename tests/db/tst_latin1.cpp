@@ -7,7 +7,7 @@
 #include "data/ColumnText.h"
 #include "data/Statement.h"
 #include "workshop/Login.h"
-#include "workshop/ProductSearch.h"
+#include "workshop/ProductSearchSql.h"
 #include "workshop/Repair.h"
 #include "workshop/Session.h"
 #include "workshop/TextHelpers.h"

@@ -1,8 +1,12 @@
 // The product search against the real server: its filters, the typed text
-// found literally, chunked delivery and stale searches.
+// found literally, chunked delivery, stale searches, and a search closed
+// while the server keeps it waiting.
+#include "TcpProxy.h"
 #include "TestDatabase.h"
 #include "workshop/ProductSearch.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -20,10 +24,14 @@ private slots:
     void staleSearchIsDropped();
     void staleSearchIsStoppedAtTheServer();
     void interruptedNewestSearchIsRunAgain();
+    void closingStopsTheSearchAtTheServer();
+    void closingNeverWaitsForASilentServer();
 
 private:
     bool waitForBlockedSearch();
     int searchesAtServer(const QString& typed);
+    int searchConnections();
+    static int searchThreads();
     QList<int> run(workshop::ProductSearch& s, const QString& typed, int type, bool stock);
 
     std::unique_ptr<TestDatabase> m_tdb;
@@ -174,6 +182,30 @@ int tst_ProductSearch::searchesAtServer(const QString& typed)
         .toInt();
 }
 
+// Connections to this test's database other than the test's own: the
+// search's and its killer's.
+int tst_ProductSearch::searchConnections()
+{
+    return m_tdb
+        ->scalar(QStringLiteral("select count(*) from information_schema.processlist where db = database() "
+                                "and id <> connection_id()"))
+        .toInt();
+}
+
+// Threads of this program that run searches or stop them (the system knows
+// them by name).
+int tst_ProductSearch::searchThreads()
+{
+    int n = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("product-search"))
+            ++n;
+    }
+    return n;
+}
+
 void tst_ProductSearch::staleSearchIsStoppedAtTheServer()
 {
     workshop::ProductSearch s(m_tdb->settings());
@@ -217,6 +249,59 @@ void tst_ProductSearch::interruptedNewestSearchIsRunAgain()
     QVERIFY(finished.wait(10000));
     QCOMPARE(failed.size(), 0);
     QCOMPARE(s.model()->rowCount(), 2);
+}
+
+void tst_ProductSearch::closingStopsTheSearchAtTheServer()
+{
+    // The screen closes while its search waits at the server: the search
+    // is stopped there, without waiting for the table to be free.
+    QTRY_COMPARE(searchThreads(), 0); // those of the tests before
+    auto s = std::make_unique<workshop::ProductSearch>(m_tdb->settings());
+    QSignalSpy finished(s.get(), &workshop::ProductSearch::searchFinished);
+    m_tdb->exec(QStringLiteral("lock tables cadprod write"));
+    s->start(QStringLiteral("FILTRO"), workshop::TypeTodos, false);
+    const bool blocked = waitForBlockedSearch();
+    s.reset();
+    QTRY_COMPARE(searchesAtServer(QStringLiteral("FILTRO")), 0);
+    // Its connections are closed and its threads end, the table still locked.
+    QTRY_COMPARE(searchConnections(), 0);
+    QTRY_COMPARE(searchThreads(), 0);
+    m_tdb->exec(QStringLiteral("unlock tables"));
+    QVERIFY(blocked);
+    QCOMPARE(finished.size(), 0);
+}
+
+void tst_ProductSearch::closingNeverWaitsForASilentServer()
+{
+    // The search waits at the server, and then the server stops answering
+    // altogether (nothing passes the proxy either way, so the stop on close
+    // cannot reach it either). Closing returns all the same, while the
+    // statement still waits at the server and the search thread still waits
+    // for its answer; when the server speaks again, everything ends by
+    // itself.
+    QTRY_COMPARE(searchThreads(), 0);
+    TcpProxy proxy(static_cast<quint16>(TestDatabase::serverSettings().port));
+    data::ConnectionSettings settings = m_tdb->settings();
+    settings.port = proxy.port();
+    auto s = std::make_unique<workshop::ProductSearch>(settings);
+    m_tdb->exec(QStringLiteral("lock tables cadprod write"));
+    s->start(QStringLiteral("FILTRO"), workshop::TypeTodos, false);
+    const bool blocked = waitForBlockedSearch();
+    proxy.setSilent(true);
+
+    s.reset();
+    const int stillAtServer = searchesAtServer(QStringLiteral("FILTRO"));
+    const int threadsLeft = searchThreads();
+
+    proxy.setSilent(false);
+    m_tdb->exec(QStringLiteral("unlock tables"));
+    QVERIFY(blocked);
+    QCOMPARE(stillAtServer, 1);
+    QVERIFY(threadsLeft >= 1);
+    // Whatever the statement still returns goes nowhere; the connections
+    // close and the threads end.
+    QTRY_COMPARE_WITH_TIMEOUT(searchConnections(), 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(searchThreads(), 0, 20000);
 }
 
 QTEST_MAIN(tst_ProductSearch)

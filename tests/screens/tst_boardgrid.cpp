@@ -3,6 +3,9 @@
 #include "data/Database.h"
 #include "data/Dataset.h"
 #include "widgets/BoardGrid.h"
+#include "widgets/BoardPanel.h"
+#include "workshop/BoardRules.h"
+#include "workshop/Clock.h"
 #include "widgets/PictureFileCache.h"
 
 #include <QApplication>
@@ -12,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+
+Q_DECLARE_METATYPE(workshop::OrderCounts)
+
+using namespace Qt::StringLiterals;
 
 class TestBoardGrid : public QObject
 {
@@ -87,6 +94,125 @@ private slots:
         for (int d : deltas)
             wheel(d);
         QCOMPARE(scroll()->value(), line);
+    }
+
+    // The line of what holds an order up: which pieces, their texts and
+    // colours, placed under the technician and above the band without
+    // touching anything else of the panel.
+    void countsLine_data()
+    {
+        QTest::addColumn<workshop::OrderCounts>("counts");
+        QTest::addColumn<QStringList>("pieces"); // name=text
+        QTest::addColumn<QList<QColor>>("colours");
+        const QColor navy(0, 0, 128), green(0, 128, 0), orange(0xF8, 0x86, 0x07), red(255, 0, 0);
+        QTest::newRow("nothing to say") << workshop::OrderCounts{} << QStringList{} << QList<QColor>{};
+        QTest::newRow("some finished") << workshop::OrderCounts{3, 2, 0, 0} << QStringList{u"concluidos=2/3 concluídos"_s}
+                                       << QList<QColor>{navy};
+        QTest::newRow("all finished") << workshop::OrderCounts{3, 3, 0, 0} << QStringList{u"concluidos=3/3 concluídos"_s}
+                                      << QList<QColor>{green};
+        QTest::newRow("one waiting") << workshop::OrderCounts{2, 0, 1, 0}
+                                     << QStringList{u"concluidos=0/2 concluídos"_s, u"aguardando=1 peça aguardando"_s}
+                                     << QList<QColor>{navy, orange};
+        QTest::newRow("refused without problems") << workshop::OrderCounts{0, 0, 0, 2}
+                                                  << QStringList{u"recusadas=2 peças recusadas"_s} << QList<QColor>{red};
+        QTest::newRow("everything, wide figures")
+            << workshop::OrderCounts{12, 10, 12, 13}
+            << QStringList{u"concluidos=10/12 concluídos"_s, u"aguardando=12 peças aguardando"_s, u"recusadas=13 peças recusadas"_s}
+            << QList<QColor>{navy, orange, red};
+    }
+
+    void countsLine()
+    {
+        QFETCH(workshop::OrderCounts, counts);
+        QFETCH(QStringList, pieces);
+        QFETCH(QList<QColor>, colours);
+        // Four panels down a board of 768 less the window's header: room for
+        // the line under the technician.
+        m_grid->resize(740, 680);
+        const QRect panel = m_grid->panelRect(1);
+        const QDateTime now(QDate(2026, 12, 13), QTime(10, 0));
+        const QList<ui::BoardPanelItem> without = ui::boardPanelItems(panel, *m_ds, 1, false, now);
+        const QList<ui::BoardPanelItem> with = ui::boardPanelItems(panel, *m_ds, 1, false, now, &counts);
+        // The panel's own elements stay where they were.
+        QCOMPARE(with.size(), without.size() + pieces.size());
+        for (int i = 0; i < without.size(); ++i) {
+            QCOMPARE(with[i].name, without[i].name);
+            QCOMPARE(with[i].rect, without[i].rect);
+        }
+        QRect band, tecnico;
+        for (const ui::BoardPanelItem& it : without) {
+            if (it.kind == ui::BoardPanelItem::Kind::Band)
+                band = it.rect;
+            if (it.name == QLatin1String("Tecnico"))
+                tecnico = it.rect;
+        }
+        const QRect box = panel.adjusted(2, 2, -2, -2);
+        for (int i = 0; i < pieces.size(); ++i) {
+            const ui::BoardPanelItem& it = with[without.size() + i];
+            // The requests' pieces may drop the word "peça(s)" to fit.
+            QString shortForm = pieces[i];
+            shortForm.replace(u" peças "_s, u" "_s).replace(u" peça "_s, u" "_s);
+            QVERIFY2(it.name + u'=' + it.text == pieces[i] || it.name + u'=' + it.text == shortForm,
+                     qPrintable(it.name + u'=' + it.text));
+            QCOMPARE(it.text, it.fullText);
+            QCOMPARE(it.colour, colours[i]);
+            QVERIFY(box.contains(it.rect));
+            QVERIFY(it.rect.top() > tecnico.bottom());
+            QVERIFY(it.rect.bottom() < band.top());
+            for (const ui::BoardPanelItem& other : with)
+                if (&other != &it)
+                    QVERIFY2(!other.rect.intersects(it.rect), qPrintable(other.name));
+        }
+
+        // On the grid: only the panel of the order the counts are for gets
+        // the line.
+        m_grid->setCounts({{2, counts}});
+        workshop::setNowProvider([now] { return now; });
+        const QImage shown = m_grid->grab().toImage();
+        workshop::setNowProvider({});
+        // Pixels of text in colour c on the panel's background, smoothed
+        // edges included: on the line from the background to c, at least
+        // halfway to c.
+        const QColor background(250, 250, 250);
+        auto colouredPixels = [&](const QRect& r, const QColor& c) {
+            int n = 0;
+            const int dr = c.red() - background.red(), dg = c.green() - background.green(),
+                      db = c.blue() - background.blue();
+            const int span = std::max({std::abs(dr), std::abs(dg), std::abs(db)});
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QColor px = shown.pixelColor(x, y);
+                    const double t = std::abs(dr) == span ? double(px.red() - background.red()) / dr
+                        : std::abs(dg) == span            ? double(px.green() - background.green()) / dg
+                                                          : double(px.blue() - background.blue()) / db;
+                    if (t < 0.5 || t > 1.05)
+                        continue;
+                    const bool onLine = std::abs(px.red() - (background.red() + t * dr)) < 24
+                        && std::abs(px.green() - (background.green() + t * dg)) < 24
+                        && std::abs(px.blue() - (background.blue() + t * db)) < 24;
+                    n += onLine;
+                }
+            return n;
+        };
+        const QPoint toFirst = m_grid->panelRect(0).topLeft() - panel.topLeft();
+        for (int i = 0; i < pieces.size(); ++i) {
+            const QRect r = with[without.size() + i].rect;
+            QVERIFY2(colouredPixels(r, colours[i]) > 0, qPrintable(pieces[i]));
+            QCOMPARE(colouredPixels(r.translated(toFirst), colours[i]), 0);
+        }
+    }
+
+    // A panel at its smallest height has no free line: no counts are drawn
+    // rather than covering the band.
+    void countsLineLeftOutWhenNoRoom()
+    {
+        m_grid->resize(740, 4 * ui::BoardPanelLayout::MinimumHeight);
+        const workshop::OrderCounts counts{3, 1, 2, 1};
+        const QDateTime now(QDate(2026, 12, 13), QTime(10, 0));
+        const QRect panel = m_grid->panelRect(0);
+        QCOMPARE(panel.height(), ui::BoardPanelLayout::MinimumHeight);
+        QCOMPARE(ui::boardPanelItems(panel, *m_ds, 0, false, now, &counts).size(),
+                 ui::boardPanelItems(panel, *m_ds, 0, false, now).size());
     }
 
     // The status picture file is decoded once, however often the panels are

@@ -98,7 +98,9 @@ private slots:
             // Panels side by side leave the scroll bar alone.
             QVERIFY(panel.right() < board->width() - board->findChild<QScrollBar*>()->width());
             const QRect box = panel.adjusted(2, 2, -2, -2);
-            const QList<ui::BoardPanelItem> items = ui::boardPanelItems(panel, os, row, false, now);
+            // With the widest counts line a busy order may have.
+            const workshop::OrderCounts busy{12, 10, 12, 13};
+            const QList<ui::BoardPanelItem> items = ui::boardPanelItems(panel, os, row, false, now, &busy);
             QRect band;
             for (const ui::BoardPanelItem& it : items)
                 if (it.kind == ui::BoardPanelItem::Kind::Band)
@@ -129,7 +131,8 @@ private slots:
             for (const ui::BoardPanelItem& it : items)
                 names << it.name;
             for (const QString& n : {u"cliente"_s, u"osgarantia_1"_s, u"status_1"_s, u"numped"_s, u"numchassi"_s,
-                                     u"Tecnico"_s, u"dtprevisao"_s, u"HrPrevEntrega"_s, u"TEMPO"_s})
+                                     u"Tecnico"_s, u"dtprevisao"_s, u"HrPrevEntrega"_s, u"TEMPO"_s,
+                                     u"concluidos"_s, u"aguardando"_s, u"recusadas"_s})
                 QVERIFY2(names.contains(n), qPrintable(n));
         }
 

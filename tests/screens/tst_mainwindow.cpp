@@ -254,6 +254,45 @@ private slots:
         QVERIFY(w.refreshTimer().isActive());
         QVERIFY2(w.refreshTimer().remainingTime() > before, qPrintable(QString("%1 %2").arg(before).arg(w.refreshTimer().remainingTime())));
     }
+    // What holds each order up comes in with every refresh, for the board's
+    // orders, and stays under the banner when the link drops.
+    void countsReachTheBoard()
+    {
+        ScriptedMessages msgs;
+        m_proxy->setDown(false);
+        m_db->exec(QStringLiteral("insert into problemaitens (codproblema, numped, status, dtinicio, hrinicio, dtfim) values "
+                                  "(101, 1, 'F', '2026-12-10', '08:00:00', '2026-12-10'), (102, 1, 'M', '2026-12-10', '09:00:00', NULL), "
+                                  "(103, 3, 'A', NULL, NULL, NULL)"));
+        m_db->exec(QStringLiteral("insert into solicitacaoitens (status, numped, codproblema, dtsolicitacao, "
+                                  "hrsolicitacao, codprod, qt) values ('P', 1, 102, '2026-12-10', '09:30:00', 1, 1)"));
+        auto session = makeSession(QStringLiteral("mw_counts"));
+        MainWindow w(*session);
+        w.show();
+        QVERIFY(connectAndWait(w));
+        const auto& counts = w.board()->counts();
+        QCOMPARE(counts.value(1).problems, 2);
+        QCOMPARE(counts.value(1).finished, 1);
+        QCOMPARE(counts.value(1).pending, 1);
+        // Order 3 waits for a technician: not on the board, not counted.
+        QVERIFY(!counts.contains(3));
+
+        // Another terminal asks for a part: the next refresh shows it.
+        m_db->exec(QStringLiteral("insert into solicitacaoitens (status, numped, codproblema, dtsolicitacao, "
+                                  "hrsolicitacao, codprod, qt) values ('P', 1, 102, '2026-12-10', '09:40:00', 2, 1)"));
+        QVERIFY(refreshAndWait(w));
+        QCOMPARE(w.board()->counts().value(1).pending, 2);
+
+        // The link drops: the counts stay with the rows.
+        m_proxy->setDown(true);
+        QTest::qWait(50);
+        QVERIFY(refreshAndWait(w));
+        QVERIFY(w.staleMode());
+        QCOMPARE(w.board()->counts().value(1).pending, 2);
+        m_proxy->setDown(false);
+        QVERIFY(msgs.shown().isEmpty());
+        m_db->exec(QStringLiteral("delete from solicitacaoitens"));
+        m_db->exec(QStringLiteral("delete from problemaitens"));
+    }
 };
 
 QTEST_MAIN(TestMainWindow)

@@ -38,11 +38,15 @@ void TcpProxy::run()
             }
             auto* upstream = new QTcpSocket;
             upstream->connectToHost(QHostAddress::LocalHost, m_target);
-            QObject::connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] {
-                upstream->write(client->readAll());
+            // While silent the bytes wait in the sockets; the watch below
+            // passes them on when the proxy speaks again.
+            QObject::connect(client, &QTcpSocket::readyRead, upstream, [this, client, upstream] {
+                if (!m_silent.load())
+                    upstream->write(client->readAll());
             });
-            QObject::connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] {
-                client->write(upstream->readAll());
+            QObject::connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream] {
+                if (!m_silent.load())
+                    client->write(upstream->readAll());
             });
             QObject::connect(client, &QTcpSocket::disconnected, upstream, &QTcpSocket::disconnectFromHost);
             QObject::connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
@@ -63,6 +67,14 @@ void TcpProxy::run()
                     p.first->abort();
                 if (p.second)
                     p.second->abort();
+            }
+        }
+        if (!m_silent.load()) {
+            for (auto& p : pairs) {
+                if (p.first && p.second && p.first->bytesAvailable() > 0)
+                    p.second->write(p.first->readAll());
+                if (p.first && p.second && p.second->bytesAvailable() > 0)
+                    p.first->write(p.second->readAll());
             }
         }
         // Drop finished pairs.
