@@ -4,7 +4,7 @@
 #include "data/DbError.h"
 #include "screens/TakeOverScreen.h"
 #include "screens/ProblemsScreen.h"
-#include "widgets/UpperCaseValidator.h"
+#include "widgets/CaseValidator.h"
 #include "widgets/AnalogClock.h"
 #include "widgets/BoardGrid.h"
 #include "widgets/DataGrid.h"
@@ -94,7 +94,7 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     courier.setPixelSize(17);
     courier.setBold(true);
     m_plate->setFont(courier);
-    m_plate->setValidator(new ui::UpperCaseValidator(m_plate));
+    m_plate->setValidator(new ui::CaseValidator(ui::CaseValidator::Case::Upper, m_plate));
     topLayout->addWidget(m_plate, 0, Qt::AlignHCenter);
     rightLayout->addWidget(top);
 

@@ -1,6 +1,8 @@
 #include "screens/LoginDialog.h"
 
 #include "data/DbError.h"
+#include "widgets/CaseValidator.h"
+#include "widgets/Fonts.h"
 #include "widgets/Messages.h"
 #include "workshop/BoardActions.h"
 #include "workshop/Login.h"
@@ -19,38 +21,13 @@
 
 namespace {
 
-QFont tahoma(int pixels, bool bold = false)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 QLabel* whiteLabel(const QString& text, const QFont& font, QWidget* parent)
 {
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
+    QLabel* l = ui::fontLabel(text, font, parent);
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, Qt::white);
     l->setPalette(pal);
     return l;
-}
-
-// Forces the case of what is typed, one character for one, so the box's
-// length limit counts the characters as they were typed (a "ß" stays one).
-void forceCase(QLineEdit* edit, bool upper)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, upper](const QString& text) {
-        QString forced = text;
-        for (QChar& c : forced)
-            c = upper ? c.toUpper() : c.toLower();
-        if (forced != text) {
-            const int pos = edit->cursorPosition();
-            edit->setText(forced);
-            edit->setCursorPosition(pos);
-        }
-    });
 }
 
 // Right after a successful login: the repairs this mechanic left running for
@@ -83,28 +60,28 @@ LoginDialog::LoginDialog(workshop::Session& session, const QString& takeOverOrde
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
     setFixedSize(385, 171);
-    setFont(tahoma(11));
+    setFont(ui::tahoma(11));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xAB, 0xAB, 0xAB)); // the desktop's application workspace grey
     setPalette(pal);
 
-    auto* lfuncao = whiteLabel(QStringLiteral("Login do Sistema"), tahoma(16, true), this);
+    auto* lfuncao = whiteLabel(QStringLiteral("Login do Sistema"), ui::tahoma(16, true), this);
     lfuncao->setObjectName(QStringLiteral("lfuncao"));
     lfuncao->setAlignment(Qt::AlignCenter);
     lfuncao->setGeometry(0, 8, 385, 22);
-    auto* programa = whiteLabel(QStringLiteral("Vantorel"), tahoma(15, true), this);
+    auto* programa = whiteLabel(QStringLiteral("Vantorel"), ui::tahoma(15, true), this);
     programa->setAlignment(Qt::AlignCenter);
     programa->setGeometry(0, 28, 385, 20);
 
-    auto* lblNome = whiteLabel(QStringLiteral("Usuário:"), tahoma(12), this);
+    auto* lblNome = whiteLabel(QStringLiteral("Usuário:"), ui::tahoma(12), this);
     lblNome->setGeometry(180, 54, 60, 18);
-    auto* lblSenha = whiteLabel(QStringLiteral("Senha:"), tahoma(12), this);
+    auto* lblSenha = whiteLabel(QStringLiteral("Senha:"), ui::tahoma(12), this);
     lblSenha->setGeometry(180, 81, 60, 18);
 
-    auto* site = whiteLabel(QStringLiteral("www.vantorel.com.br"), tahoma(9), this);
+    auto* site = whiteLabel(QStringLiteral("www.vantorel.com.br"), ui::tahoma(9), this);
     site->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     site->setGeometry(185, 136, 192, 13);
-    auto* fone = whiteLabel(QStringLiteral("Telefone: (11) 4000-0000"), tahoma(9), this);
+    auto* fone = whiteLabel(QStringLiteral("Telefone: (11) 4000-0000"), ui::tahoma(9), this);
     fone->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     fone->setGeometry(185, 150, 192, 13);
 
@@ -117,15 +94,15 @@ LoginDialog::LoginDialog(workshop::Session& session, const QString& takeOverOrde
     courier.setPixelSize(16);
     courier.setBold(true);
     m_nome->setFont(courier);
-    forceCase(m_nome, true);
+    m_nome->setValidator(new ui::CaseValidator(ui::CaseValidator::Case::Upper, m_nome));
 
     m_senha = new QLineEdit(this);
     m_senha->setObjectName(QStringLiteral("ValorSenha"));
     m_senha->setGeometry(242, 80, 125, 20);
     m_senha->setMaxLength(7);
     m_senha->setEchoMode(QLineEdit::Password);
-    m_senha->setFont(tahoma(11));
-    forceCase(m_senha, false);
+    m_senha->setFont(ui::tahoma(11));
+    m_senha->setValidator(new ui::CaseValidator(ui::CaseValidator::Case::Lower, m_senha));
 
     // Both buttons lie below the window's lower edge: never seen, only
     // reached by the keyboard.

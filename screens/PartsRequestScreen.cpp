@@ -3,6 +3,7 @@
 #include "screens/ProductSearchScreen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataLabel.h"
+#include "widgets/Fonts.h"
 #include "widgets/GlowButton.h"
 #include "widgets/Messages.h"
 #include "widgets/RowStyleDelegate.h"
@@ -52,15 +53,6 @@ namespace {
 const QString kNotPending = QStringLiteral("Este item não está mais pendente de aprovação");
 const QString kAtencao = QStringLiteral("Atenção");
 
-QLabel* boldLabel(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
 ui::DataLabel* navyValue(data::Dataset* ds, const QString& field, QWidget* parent, bool bold = false)
 {
     auto* l = new ui::DataLabel(ds, field, parent);
@@ -101,7 +93,7 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
         {"PLACA", "placa"}, {"O.S.", "numped"}, {"CLIENTE", "cliente"}, {"MODELO", "modelo"}, {"MARCA", "marca"}};
     int col = 0;
     for (const auto& [title, field] : left) {
-        hl->addWidget(boldLabel(QString::fromUtf8(title), header), 0, col);
+        hl->addWidget(ui::boldLabel(QString::fromUtf8(title), header), 0, col);
         auto* v = navyValue(m_ctx.header, QString::fromLatin1(field), header);
         if (QLatin1String(field) == QLatin1String("numped"))
             v->setObjectName(QStringLiteral("DBText2"));
@@ -109,7 +101,7 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
     }
     // "ANO" and "COR" are bound to nothing on this screen.
     for (const char* title : {"ANO", "COR"}) {
-        hl->addWidget(boldLabel(QString::fromUtf8(title), header), 0, col);
+        hl->addWidget(ui::boldLabel(QString::fromUtf8(title), header), 0, col);
         hl->addWidget(new QLabel(header), 1, col++);
     }
     hl->setColumnStretch(col++, 1);
@@ -118,7 +110,7 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
                                                          {"DT. PREVISÃO", "dtprevisao"},
                                                          {"HR. PREVISÃO", "HrPrevEntrega"}};
     for (const auto& [title, field] : right) {
-        hl->addWidget(boldLabel(QString::fromUtf8(title), header), 0, col);
+        hl->addWidget(ui::boldLabel(QString::fromUtf8(title), header), 0, col);
         hl->addWidget(navyValue(m_ctx.header, QString::fromLatin1(field), header), 1, col++);
     }
     topBar()->setFixedHeight(71);
@@ -134,8 +126,8 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
     Panel3->setFixedHeight(75);
     auto* pl = new QGridLayout(Panel3);
     pl->setContentsMargins(8, 4, 8, 4);
-    pl->addWidget(boldLabel(QStringLiteral("CÓDIGO PRODUTO/SERVIÇO:"), Panel3), 0, 0);
-    pl->addWidget(boldLabel(QStringLiteral("QTDE:"), Panel3), 0, 1);
+    pl->addWidget(ui::boldLabel(QStringLiteral("CÓDIGO PRODUTO/SERVIÇO:"), Panel3), 0, 0);
+    pl->addWidget(ui::boldLabel(QStringLiteral("QTDE:"), Panel3), 0, 1);
 
     edtCodProd = new QLineEdit(QStringLiteral("0"), Panel3);
     edtCodProd->setObjectName(QStringLiteral("edtCodProd"));
@@ -162,9 +154,9 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
     pl->addWidget(btnInserir, 1, 2);
 
     auto* found = new QHBoxLayout;
-    found->addWidget(boldLabel(QStringLiteral("ITEM/SERVIÇO:"), Panel3));
+    found->addWidget(ui::boldLabel(QStringLiteral("ITEM/SERVIÇO:"), Panel3));
     found->addWidget(navyValue(qryProcuraItens, QStringLiteral("descricao"), Panel3, true), 1);
-    found->addWidget(boldLabel(QStringLiteral("ESTOQUE:"), Panel3));
+    found->addWidget(ui::boldLabel(QStringLiteral("ESTOQUE:"), Panel3));
     found->addWidget(navyValue(qryProcuraItens, QStringLiteral("qtestoque"), Panel3));
     pl->addLayout(found, 2, 0, 1, 4);
     pl->setColumnStretch(3, 1);

@@ -5,6 +5,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/DataLabel.h"
 #include "widgets/DataMemo.h"
+#include "widgets/Fonts.h"
 #include "widgets/GlowButton.h"
 #include "widgets/Messages.h"
 #include "widgets/ProblemPanels.h"
@@ -23,25 +24,10 @@
 
 namespace {
 
-QFont tahoma(bool bold)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    f.setBold(bold);
-    return f;
-}
-
-QLabel* caption(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(tahoma(true));
-    return l;
-}
-
 ui::DataLabel* value(data::Dataset* ds, const QString& field, QWidget* parent, const QString& name = {})
 {
     auto* l = new ui::DataLabel(ds, field, parent);
-    l->setFont(tahoma(false));
+    l->setFont(ui::tahoma(11));
     l->setStyleSheet(QStringLiteral("color: navy;"));
     if (!name.isEmpty())
         l->setObjectName(name);
@@ -51,7 +37,7 @@ ui::DataLabel* value(data::Dataset* ds, const QString& field, QWidget* parent, c
 QLabel* titleBar(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
-    l->setFont(tahoma(true));
+    l->setFont(ui::tahoma(11, true));
     l->setFixedHeight(20);
     l->setAlignment(Qt::AlignCenter);
     l->setAutoFillBackground(true);
@@ -99,15 +85,15 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     auto* lg = new QGridLayout(left);
     lg->setContentsMargins(4, 2, 4, 2);
     lg->setVerticalSpacing(2);
-    lg->addWidget(caption(QStringLiteral("CLIENTE"), left), 0, 0);
+    lg->addWidget(ui::caption(QStringLiteral("CLIENTE"), left), 0, 0);
     lg->addWidget(value(m_header, QStringLiteral("cliente"), left), 0, 1, 1, 3);
-    lg->addWidget(caption(QStringLiteral("PLACA"), left), 1, 0);
+    lg->addWidget(ui::caption(QStringLiteral("PLACA"), left), 1, 0);
     lg->addWidget(value(m_header, QStringLiteral("placa"), left, QStringLiteral("DBText2")), 1, 1);
-    lg->addWidget(caption(QStringLiteral("MARCA"), left), 1, 2);
+    lg->addWidget(ui::caption(QStringLiteral("MARCA"), left), 1, 2);
     lg->addWidget(value(m_header, QStringLiteral("marca"), left), 1, 3);
-    lg->addWidget(caption(QStringLiteral("MODELO"), left), 2, 0);
+    lg->addWidget(ui::caption(QStringLiteral("MODELO"), left), 2, 0);
     lg->addWidget(value(m_header, QStringLiteral("modelo"), left), 2, 1);
-    lg->addWidget(caption(QStringLiteral("CHASSI"), left), 2, 2);
+    lg->addWidget(ui::caption(QStringLiteral("CHASSI"), left), 2, 2);
     lg->addWidget(value(m_header, QStringLiteral("numchassi"), left), 2, 3);
     lg->setColumnStretch(3, 1);
     top->insertWidget(0, left, 1);
@@ -118,22 +104,22 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     rg->setVerticalSpacing(2);
     auto* status = new ui::DataLabel(m_header, QStringLiteral("status_1"), right);
     status->setObjectName(QStringLiteral("DBText10"));
-    status->setFont(tahoma(true));
+    status->setFont(ui::tahoma(11, true));
     status->setStyleSheet(QStringLiteral("color: rgb(213, 0, 0);"));
     rg->addWidget(status, 0, 0, 1, 2);
-    rg->addWidget(caption(QStringLiteral("GARANTIA"), right), 0, 2);
+    rg->addWidget(ui::caption(QStringLiteral("GARANTIA"), right), 0, 2);
     rg->addWidget(value(m_header, QStringLiteral("osgarantia_1"), right), 0, 3);
-    auto* pedido = caption(QStringLiteral("OS"), right);
+    auto* pedido = ui::caption(QStringLiteral("OS"), right);
     pedido->setObjectName(QStringLiteral("PEDIDO"));
     rg->addWidget(pedido, 1, 0);
     rg->addWidget(value(m_header, QStringLiteral("numped"), right, QStringLiteral("DBText9")), 1, 1);
-    rg->addWidget(caption(QStringLiteral("DT. ENTRADA"), right), 2, 0);
+    rg->addWidget(ui::caption(QStringLiteral("DT. ENTRADA"), right), 2, 0);
     rg->addWidget(value(m_header, QStringLiteral("dtpedido"), right), 2, 1);
-    rg->addWidget(caption(QStringLiteral("HR. ENTRADA"), right), 2, 2);
+    rg->addWidget(ui::caption(QStringLiteral("HR. ENTRADA"), right), 2, 2);
     rg->addWidget(value(m_header, QStringLiteral("HrPedido"), right), 2, 3);
-    rg->addWidget(caption(QStringLiteral("DT. PREVISÃO"), right), 3, 0);
+    rg->addWidget(ui::caption(QStringLiteral("DT. PREVISÃO"), right), 3, 0);
     rg->addWidget(value(m_header, QStringLiteral("dtprevisao"), right), 3, 1);
-    rg->addWidget(caption(QStringLiteral("HR. PREVISÃO"), right), 3, 2);
+    rg->addWidget(ui::caption(QStringLiteral("HR. PREVISÃO"), right), 3, 2);
     rg->addWidget(value(m_header, QStringLiteral("HrPrevEntrega"), right), 3, 3);
     top->addWidget(right);
 

@@ -1,6 +1,6 @@
 #include "screens/ProductSearchScreen.h"
 
-#include "widgets/UpperCaseValidator.h"
+#include "widgets/CaseValidator.h"
 #include "widgets/Messages.h"
 #include "widgets/RowStyleDelegate.h"
 #include "workshop/ProductSearch.h"
@@ -33,7 +33,7 @@ ProductSearchScreen::ProductSearchScreen(workshop::Session& session, QWidget* pa
     hl->addWidget(new QLabel(QStringLiteral("DIGITE A DESCRIÇÃO DO PRODUTO"), header), 0, 0);
     edtProduto = new QLineEdit(header);
     edtProduto->setObjectName(QStringLiteral("edtProduto"));
-    edtProduto->setValidator(new ui::UpperCaseValidator(edtProduto));
+    edtProduto->setValidator(new ui::CaseValidator(ui::CaseValidator::Case::Upper, edtProduto));
     hl->addWidget(edtProduto, 1, 0);
     inStockOnly = new QCheckBox(QStringLiteral("SOMENTE COM ESTOQUE"), header);
     inStockOnly->setObjectName(QStringLiteral("CheckBox1"));

@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "widgets/DataLabel.h"
+#include "widgets/Fonts.h"
 #include "widgets/GlowButton.h"
 #include "widgets/Messages.h"
 #include "widgets/Pictures.h"
@@ -17,22 +18,9 @@
 
 namespace {
 
-QLabel* caption(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
 QLabel* dataText(const QString& text, QWidget* parent)
 {
-    auto* l = new QLabel(text, parent);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    l->setFont(f);
+    QLabel* l = ui::fontLabel(text, ui::tahoma(11), parent);
     l->setStyleSheet(QStringLiteral("color: navy;"));
     return l;
 }
@@ -75,25 +63,25 @@ TakeOverScreen::TakeOverScreen(workshop::Session& session, QWidget* parent)
     grid->setVerticalSpacing(4);
 
     grid->addWidget(icon(ui::drawPicture(ui::Picture::DesignCar, 40), content()), 0, 0);
-    grid->addWidget(caption(QStringLiteral("PLACA"), content()), 0, 1);
+    grid->addWidget(ui::caption(QStringLiteral("PLACA"), content()), 0, 1);
     grid->addWidget(dataText(field("placa"), content()), 0, 2);
-    grid->addWidget(caption(QStringLiteral("MODELO"), content()), 0, 3);
+    grid->addWidget(ui::caption(QStringLiteral("MODELO"), content()), 0, 3);
     grid->addWidget(dataText(field("modelo"), content()), 0, 4);
-    grid->addWidget(caption(QStringLiteral("ANO"), content()), 0, 5);
+    grid->addWidget(ui::caption(QStringLiteral("ANO"), content()), 0, 5);
     grid->addWidget(dataText(field("ano"), content()), 0, 6);
 
     grid->addWidget(icon(style()->standardPixmap(QStyle::SP_FileDialogDetailedView), content()), 1, 0);
-    grid->addWidget(caption(QStringLiteral("O.S."), content()), 1, 1);
+    grid->addWidget(ui::caption(QStringLiteral("O.S."), content()), 1, 1);
     m_dbText2 = dataText(m_numped, content());
     m_dbText2->setObjectName(QStringLiteral("DBText2"));
     grid->addWidget(m_dbText2, 1, 2);
-    grid->addWidget(caption(QStringLiteral("MARCA"), content()), 1, 3);
+    grid->addWidget(ui::caption(QStringLiteral("MARCA"), content()), 1, 3);
     grid->addWidget(dataText(field("marca"), content()), 1, 4);
-    grid->addWidget(caption(QStringLiteral("COR"), content()), 1, 5);
+    grid->addWidget(ui::caption(QStringLiteral("COR"), content()), 1, 5);
     grid->addWidget(dataText(field("cor"), content()), 1, 6);
 
     grid->addWidget(icon(style()->standardPixmap(QStyle::SP_DirHomeIcon), content()), 2, 0);
-    grid->addWidget(caption(QStringLiteral("CLIENTE"), content()), 2, 1);
+    grid->addWidget(ui::caption(QStringLiteral("CLIENTE"), content()), 2, 1);
     grid->addWidget(dataText(field("cliente"), content()), 2, 2, 1, 5);
     grid->setColumnStretch(4, 1);
     body->addLayout(grid);

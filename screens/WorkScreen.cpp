@@ -5,6 +5,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/DataLabel.h"
 #include "widgets/DataMemo.h"
+#include "widgets/Fonts.h"
 #include "widgets/GlowButton.h"
 #include "widgets/Messages.h"
 #include "widgets/Pictures.h"
@@ -27,15 +28,6 @@
 namespace {
 
 const QString kAtencao = QStringLiteral("Atenção");
-
-QLabel* caption(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
 
 ui::DataLabel* value(data::Dataset* ds, const char* field, QWidget* parent)
 {
@@ -153,22 +145,22 @@ void WorkScreen::buildLayout()
     data::Dataset* h = m_ctx.header;
     int row = 0;
     left->addWidget(picture(ui::Picture::DesignCar, header), row, 0);
-    left->addWidget(caption(QStringLiteral("PLACA"), header), row, 1);
+    left->addWidget(ui::boldLabel(QStringLiteral("PLACA"), header), row, 1);
     left->addWidget(value(h, "placa", header), row++, 2);
-    left->addWidget(caption(QStringLiteral("CHASSI"), header), row, 1);
+    left->addWidget(ui::boldLabel(QStringLiteral("CHASSI"), header), row, 1);
     left->addWidget(value(h, "numchassi", header), row++, 2);
-    left->addWidget(caption(QStringLiteral("MODELO"), header), row, 1);
+    left->addWidget(ui::boldLabel(QStringLiteral("MODELO"), header), row, 1);
     left->addWidget(value(h, "modelo", header), row++, 2);
-    left->addWidget(caption(QStringLiteral("MARCA"), header), row, 1);
+    left->addWidget(ui::boldLabel(QStringLiteral("MARCA"), header), row, 1);
     left->addWidget(value(h, "marca", header), row++, 2);
     left->addWidget(picture(ui::Picture::Problems, header), row, 0);
-    left->addWidget(caption(QStringLiteral("NÚMERO DA OS"), header), row, 1);
+    left->addWidget(ui::boldLabel(QStringLiteral("NÚMERO DA OS"), header), row, 1);
     m_dbText4 = value(h, "numped", header);
     m_dbText4->setObjectName(QStringLiteral("DBText4"));
     m_dbText4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     left->addWidget(m_dbText4, row++, 2);
     left->addWidget(picture(ui::Picture::TakeOver, header), row, 0);
-    left->addWidget(caption(QStringLiteral("CLIENTE"), header), row, 1);
+    left->addWidget(ui::boldLabel(QStringLiteral("CLIENTE"), header), row, 1);
     left->addWidget(value(h, "cliente", header), row++, 2);
     left->setColumnStretch(2, 1);
     hl->addLayout(left, 1);
@@ -185,7 +177,7 @@ void WorkScreen::buildLayout()
         {"COR", "cor"}, {"RESPONSÁVEL", "Tecnico"}, {"DT. PREVISÃO", "dtprevisao"}, {"HR. PREVISÃO", "HrPrevEntrega"}};
     row = 0;
     for (const auto& [title, field] : rightFields) {
-        right->addWidget(caption(QString::fromUtf8(title), header), row, 1);
+        right->addWidget(ui::boldLabel(QString::fromUtf8(title), header), row, 1);
         right->addWidget(value(h, field, header), row++, 2);
     }
     hl->addLayout(right);
@@ -195,9 +187,9 @@ void WorkScreen::buildLayout()
     memoFont.setPixelSize(12);
     // The description's caption shares its line with the repair clock.
     auto* descriptionLine = new QHBoxLayout;
-    descriptionLine->addWidget(caption(QStringLiteral("DESCRIÇÃO DO PROBLEMA"), upper));
+    descriptionLine->addWidget(ui::boldLabel(QStringLiteral("DESCRIÇÃO DO PROBLEMA"), upper));
     descriptionLine->addStretch(1);
-    m_lblTempoConserto = caption(QString(), upper);
+    m_lblTempoConserto = ui::boldLabel(QString(), upper);
     m_lblTempoConserto->setObjectName(QStringLiteral("lblTempoConserto"));
     m_lblTempoConserto->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette clockPalette = m_lblTempoConserto->palette();
@@ -213,7 +205,7 @@ void WorkScreen::buildLayout()
     m_memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #ffffe1; }"));
     uv->addWidget(m_memo1);
 
-    uv->addWidget(caption(QStringLiteral("OBSERVAÇÃO DO MECÂNICO"), upper));
+    uv->addWidget(ui::boldLabel(QStringLiteral("OBSERVAÇÃO DO MECÂNICO"), upper));
     m_memo2 = new ui::DataMemo(m_ctx.problem, QStringLiteral("ObsMecanico"), upper);
     m_memo2->setObjectName(QStringLiteral("RzDBMemo2"));
     m_memo2->setFixedHeight(59);
@@ -241,7 +233,7 @@ void WorkScreen::buildLayout()
     uv->addLayout(buttons);
     v->addWidget(upper);
 
-    v->addWidget(caption(QStringLiteral("PRODUTOS INFORMADOS PARA O CONSERTO"), body));
+    v->addWidget(ui::boldLabel(QStringLiteral("PRODUTOS INFORMADOS PARA O CONSERTO"), body));
     m_grid = new ui::DataGrid(m_qryItensPedido,
                               {{QStringLiteral("codprod"), QStringLiteral("CÓDIGO"), 61},
                                {QStringLiteral("referencia"), QStringLiteral("REFERENCIA"), 94},

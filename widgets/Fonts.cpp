@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLabel>
 
 namespace ui {
 
@@ -27,6 +28,35 @@ bool installFonts()
             break;
     }
     return QFontDatabase::families().contains(QStringLiteral("Tahoma"));
+}
+
+QFont tahoma(int pixels, bool bold)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel* fontLabel(const QString& text, const QFont& font, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFont(font);
+    return l;
+}
+
+QLabel* boldLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    return fontLabel(text, tahoma(11, true), parent);
 }
 
 } // namespace ui
