@@ -5,12 +5,14 @@
 // command-line client sees it.
 
 #include "data/ConnectionSettings.h"
+#include "data/Database.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace bench {
@@ -37,7 +39,9 @@ template <typename F> double timeMs(int runs, F&& f)
 }
 
 // The wall time of one client process running `script` (statements ended by
-// ';') on the given database, its output thrown away.
+// ';') on the given database, its output thrown away. The session is set up
+// as the terminal's (sql_mode above all: the server's default may refuse
+// what the terminal runs).
 inline double clientScriptMs(const data::ConnectionSettings& s, const QString& script)
 {
     QProcess p;
@@ -51,10 +55,14 @@ inline double clientScriptMs(const data::ConnectionSettings& s, const QString& s
                                         QStringLiteral("-P") + QString::number(s.port), QStringLiteral("-u") + s.user,
                                         s.database});
     p.waitForStarted();
-    p.write(script.toUtf8());
+    p.write((data::Database::sessionSetupSql() + QStringLiteral(";\n") + script).toUtf8());
     p.closeWriteChannel();
     p.waitForFinished(-1);
-    return e.nsecsElapsed() / 1e6;
+    const double ms = e.nsecsElapsed() / 1e6;
+    // A statement the server refused would pass for a fast one: say so.
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        std::fprintf(stderr, "client run failed: %s\n", p.readAllStandardError().constData());
+    return ms;
 }
 
 // Server time of a statement through the client: one process runs it `runs`

@@ -33,6 +33,10 @@ using bench::median;
 
 const char* kScan = "select numped from pedido where status in ('I','A') and dtfatura is null and tipoos='S' "
                     "and tipopedido not in ('C','O')";
+// The same scan returning whole rows: what merely handing the lists' rows
+// over costs, whatever statement reads them.
+const char* kWideScan = "select * from pedido where status in ('I','A') and dtfatura is null and tipoos='S' "
+                        "and tipopedido not in ('C','O')";
 
 // Watches the event loop: the longest gap between ticks of a 2 ms timer.
 class StallMeter
@@ -124,6 +128,8 @@ int main(int argc, char* argv[])
                 scan, one, boardOld, waitOld);
     std::printf("scans of pedido per refresh: %.2f (goal <= 1.40); before: %.2f\n", one / std::max(0.1, scan),
                 (boardOld + waitOld) / std::max(0.1, scan));
+    const double wide = clientMs(s, QString::fromLatin1(kWideScan), runs);
+    std::printf("the same scan returning whole rows: %.1f ms (%.2f bare scans)\n", wide, wide / std::max(0.1, scan));
 
     workshop::Session session(QStringLiteral("bench_refresh"));
     session.db().setSettings(s);

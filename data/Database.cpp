@@ -15,7 +15,7 @@ namespace {
 // holds and backslash stays the LIKE escape. Then a lock wait shorter than
 // the read time-out, and an idle limit that frees the locks of a terminal
 // gone from the network (see Database.h).
-QString sessionSetup()
+QString sessionSetupText()
 {
     return QStringLiteral("SET SESSION sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION',"
                           " SESSION innodb_lock_wait_timeout = %1,"
@@ -23,6 +23,11 @@ QString sessionSetup()
         .arg(Database::LockWaitTimeout)
         .arg(Database::IdleTimeout);
 }
+}
+
+QString Database::sessionSetupSql()
+{
+    return sessionSetupText();
 }
 
 Database::Database(const QString& connectionName, QObject* parent)
@@ -95,7 +100,7 @@ bool Database::open(bool announce)
         throw DbError(e.text(), e.nativeErrorCode(), true);
     }
     QSqlQuery setup(db);
-    if (!setup.exec(sessionSetup())) {
+    if (!setup.exec(sessionSetupText())) {
         const QSqlError e = setup.lastError();
         db.close();
         throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));

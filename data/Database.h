@@ -89,6 +89,11 @@ public:
     // and opens it again without a word (runAgainAfterLoss).
     static constexpr int IdleTimeout = 180;
 
+    // The statement that sets every new session up as above (sql_mode, lock
+    // wait, idle limit); other clients that must see what the terminal sees
+    // (the benchmarks' command-line runs) start with it too.
+    static QString sessionSetupSql();
+
 signals:
     void connected();      // after every successful open and session set-up
     void connectionLost(); // a statement found the server gone

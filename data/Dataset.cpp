@@ -5,8 +5,33 @@
 #include "data/Values.h"
 
 #include <QSqlRecord>
+#include <QThreadPool>
+
+#include <memory>
+#include <utility>
 
 namespace data {
+
+namespace {
+
+// Below this many rows the old rows are simply freed where they are.
+constexpr size_t kReleaseAwayFrom = 1000;
+
+} // namespace
+
+void Dataset::releaseRows(std::vector<QVector<QVariant>>&& rows)
+{
+    // Freeing tens of thousands of rows of texts takes the window's thread
+    // tens of milliseconds at each refresh of a big board: a pooled thread
+    // frees them instead. The values are plain data, nothing else refers to
+    // them once replaced (shared copies only lose a reference).
+    if (rows.size() < kReleaseAwayFrom) {
+        rows.clear();
+        return;
+    }
+    auto doomed = std::make_shared<std::vector<QVector<QVariant>>>(std::move(rows));
+    QThreadPool::globalInstance()->start([doomed]() mutable { doomed.reset(); });
+}
 
 Dataset::Dataset(Database& db, QObject* parent)
     : QObject(parent)
@@ -80,7 +105,7 @@ void Dataset::setRows(QStringList fields, std::vector<QVector<QVariant>> rows)
     emit rowsAboutToBeReset();
     m_fields = std::move(fields);
     m_index = std::move(index);
-    m_rows = std::move(rows);
+    releaseRows(std::exchange(m_rows, std::move(rows)));
 }
 
 void Dataset::open()

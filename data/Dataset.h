@@ -77,6 +77,7 @@ signals:
 private:
     void load();
     void setRows(QStringList fields, std::vector<QVector<QVariant>> rows);
+    static void releaseRows(std::vector<QVector<QVariant>>&& rows);
     void afterReload(const QVariant& key, int oldIndex);
     int checkedIndex(const QString& field) const;
 
