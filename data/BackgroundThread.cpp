@@ -28,7 +28,7 @@ BackgroundThread::~BackgroundThread()
             last();
         QThread::currentThread()->quit();
     });
-    if (thread->wait(StopWaitMs)) {
+    if (thread->wait(m_stopWaitMs)) {
         delete context;
         delete thread;
         return;

@@ -26,6 +26,10 @@ public:
     void post(std::function<void()> job);
     // Runs on the thread as its last job.
     void setLastJob(std::function<void()> last) { m_last = std::move(last); }
+    // How long stopping waits for the last job (StopWaitMs unless set): 0
+    // for a thread whose jobs end soon enough but that nobody waits for,
+    // when another thread stopped at the same time already waits a moment.
+    void setStopWait(int ms) { m_stopWaitMs = ms; }
 
     static constexpr int StopWaitMs = 100;
 
@@ -33,6 +37,7 @@ private:
     QThread* m_thread;
     QObject* m_context;
     std::function<void()> m_last;
+    int m_stopWaitMs = StopWaitMs;
 };
 
 } // namespace data

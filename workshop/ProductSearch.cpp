@@ -48,6 +48,9 @@ ProductSearch::ProductSearch(const data::ConnectionSettings& settings, QObject* 
     m_searchThread->setLastJob([worker = m_worker] { worker->shutdown(); });
     m_killThread = std::make_unique<data::BackgroundThread>(QStringLiteral("product-search-kill"));
     m_killThread->setLastJob([killer = m_killer] { killer->shutdown(); });
+    // Closing waits a moment for the search thread only (a stop sent on
+    // close usually ends its statement within it), not for both in turn.
+    m_killThread->setStopWait(0);
 }
 
 ProductSearch::~ProductSearch()
@@ -61,8 +64,8 @@ ProductSearch::~ProductSearch()
     m_latest->store(++m_generation);
     if (m_running)
         m_killThread->post([killer = m_killer, worker = m_worker, gen = m_generation] { killer->kill(*worker, gen); });
-    // Each waits a moment at most; a thread still waiting on the server
-    // closes its connection and ends when the server answers or gives up.
+    // A moment at most; a thread still waiting on the server closes its
+    // connection and ends when the server answers or gives up.
     m_killThread.reset();
     m_searchThread.reset();
 }
