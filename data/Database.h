@@ -71,7 +71,6 @@ public:
     void setReadTimeout(int seconds) { m_readTimeout = seconds; }
 
     // Set by Transaction while one is open on this connection.
-    bool inTransaction() const { return m_inTransaction; }
     void setInTransaction(bool on) { m_inTransaction = on; }
 
     // Connect, read and write timeouts in seconds.

@@ -114,11 +114,7 @@ void Dataset::open()
         close();
     load();
     m_active = true;
-    m_eof = false;
-    m_current = m_rows.empty() ? -1 : 0;
-    emit rowsReset();
-    emit currentChanged(m_current);
-    emit dataChanged();
+    rowsReplaced(m_rows.empty() ? -1 : 0);
 }
 
 void Dataset::close()
@@ -129,7 +125,6 @@ void Dataset::close()
     m_active = false;
     m_rows.clear();
     m_current = -1;
-    m_eof = false;
     if (was) {
         emit rowsReset();
         emit currentChanged(-1);
@@ -143,12 +138,8 @@ void Dataset::refresh()
         open();
         return;
     }
-    QVariant key;
+    const QVariant key = currentKey();
     const int oldIndex = m_current;
-    const int keyCol = m_keyField.isEmpty() ? -1 : fieldIndex(m_keyField);
-    if (keyCol >= 0 && m_current >= 0)
-        key = m_rows[static_cast<size_t>(m_current)][keyCol];
-
     try {
         load();
     } catch (...) {
@@ -156,7 +147,6 @@ void Dataset::refresh()
         close();
         throw;
     }
-
     afterReload(key, oldIndex);
 }
 
@@ -165,20 +155,21 @@ void Dataset::adopt(QStringList fields, std::vector<QVector<QVariant>> rows)
     if (!m_active) {
         setRows(std::move(fields), std::move(rows));
         m_active = true;
-        m_eof = false;
-        m_current = m_rows.empty() ? -1 : 0;
-        emit rowsReset();
-        emit currentChanged(m_current);
-        emit dataChanged();
+        rowsReplaced(m_rows.empty() ? -1 : 0);
         return;
     }
-    QVariant key;
-    const int keyCol = m_keyField.isEmpty() ? -1 : fieldIndex(m_keyField);
-    if (keyCol >= 0 && m_current >= 0)
-        key = m_rows[static_cast<size_t>(m_current)][keyCol];
+    const QVariant key = currentKey();
     const int oldIndex = m_current;
     setRows(std::move(fields), std::move(rows));
     afterReload(key, oldIndex);
+}
+
+QVariant Dataset::currentKey() const
+{
+    const int keyCol = m_keyField.isEmpty() ? -1 : fieldIndex(m_keyField);
+    if (keyCol < 0 || m_current < 0)
+        return {};
+    return m_rows[static_cast<size_t>(m_current)][keyCol];
 }
 
 void Dataset::afterReload(const QVariant& key, int oldIndex)
@@ -197,8 +188,12 @@ void Dataset::afterReload(const QVariant& key, int oldIndex)
     }
     if (!found && oldIndex >= 0 && !m_rows.empty())
         current = std::min(oldIndex, static_cast<int>(m_rows.size()) - 1);
+    rowsReplaced(current);
+}
+
+void Dataset::rowsReplaced(int current)
+{
     m_current = current;
-    m_eof = false;
     emit rowsReset();
     emit currentChanged(m_current);
     emit dataChanged();
@@ -208,25 +203,14 @@ void Dataset::setCurrentIndex(int row)
 {
     if (m_rows.empty()) {
         m_current = -1;
-        m_eof = true;
         return;
     }
     row = std::clamp(row, 0, static_cast<int>(m_rows.size()) - 1);
-    m_eof = false;
     if (row == m_current)
         return;
     m_current = row;
     emit currentChanged(m_current);
     emit dataChanged();
-}
-
-void Dataset::next()
-{
-    if (m_rows.empty() || m_current + 1 >= static_cast<int>(m_rows.size())) {
-        m_eof = true;
-        return;
-    }
-    setCurrentIndex(m_current + 1);
 }
 
 bool Dataset::locate(const QString& field, const QVariant& value)

@@ -42,14 +42,10 @@ public:
     bool isEmpty() const { return m_rows.empty(); }
     int currentIndex() const { return m_current; }
     void setCurrentIndex(int row);
-    void first() { setCurrentIndex(0); }
-    void next();
-    bool eof() const { return m_eof || m_rows.empty(); }
 
     // Makes the first row whose field equals value current; false when none.
     bool locate(const QString& field, const QVariant& value);
 
-    QStringList fieldNames() const { return m_fields; }
     int fieldIndex(const QString& field) const;
     bool hasField(const QString& field) const { return fieldIndex(field) >= 0; }
 
@@ -78,7 +74,10 @@ private:
     void load();
     void setRows(QStringList fields, std::vector<QVector<QVariant>> rows);
     static void releaseRows(std::vector<QVector<QVariant>>&& rows);
+    QVariant currentKey() const;
     void afterReload(const QVariant& key, int oldIndex);
+    // Ends a replacement of the rows: the given row is current.
+    void rowsReplaced(int current);
     int checkedIndex(const QString& field) const;
 
     Database& m_db;
@@ -86,7 +85,6 @@ private:
     std::vector<std::pair<QString, QVariant>> m_params;
     QString m_keyField;
     bool m_active = false;
-    bool m_eof = false;
     int m_current = -1;
     QStringList m_fields;
     QHash<QString, int> m_index; // lower-case name -> column

@@ -39,7 +39,6 @@ public:
     QFrame* topBar() const { return m_panel1; }
     QFrame* content() const { return m_panel2; }
     const QVector<QIcon>& pictures() const { return m_imagens; }
-    const QVector<QIcon>& hotPictures() const { return m_imagensHot; }
 
     // A button of the top bar with a picture of the image lists.
     ui::GlowButton* makeButton(const QString& text, int picture, QWidget* parent);

@@ -1,5 +1,7 @@
 #include "widgets/DataGrid.h"
 
+#include "widgets/CurrentRowLink.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -21,16 +23,7 @@ DataGrid::DataGrid(data::Dataset* dataset, QList<data::DatasetModel::Column> col
     m_columns = columns;
     fitTitles();
 
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& cur, const QModelIndex&) {
-                if (m_syncing || !cur.isValid())
-                    return;
-                m_syncing = true;
-                m_dataset->setCurrentIndex(cur.row());
-                m_syncing = false;
-            });
-    connect(dataset, &data::Dataset::currentChanged, this, [this](int) { followDataset(); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followDataset(); });
+    new CurrentRowLink(this, dataset, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 // A column is never narrower than its title: a title cut to "GARANTI" tells
@@ -54,22 +47,6 @@ int DataGrid::titleWidth(int column) const
 {
     // The header's own measure of the section for its title.
     return horizontalHeader()->sectionSizeHint(column);
-}
-
-void DataGrid::followDataset()
-{
-    if (m_syncing)
-        return;
-    m_syncing = true;
-    const int row = m_dataset->currentIndex();
-    if (row >= 0 && row < m_model->rowCount()) {
-        const QModelIndex idx = m_model->index(row, 0);
-        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        scrollTo(idx);
-    } else {
-        selectionModel()->clearSelection();
-    }
-    m_syncing = false;
 }
 
 void DataGrid::keyPressEvent(QKeyEvent* e)

@@ -30,13 +30,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
-    void followDataset();
     void fitTitles();
 
     data::Dataset* m_dataset;
     data::DatasetModel* m_model;
     QList<data::DatasetModel::Column> m_columns;
-    bool m_syncing = false;
 };
 
 } // namespace ui

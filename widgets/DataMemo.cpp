@@ -19,24 +19,10 @@ DataMemo::DataMemo(data::Dataset* dataset, const QString& field, QWidget* parent
 
 void DataMemo::reload()
 {
-    m_loading = true;
     if (!m_dataset || !m_dataset->isActive() || m_dataset->currentIndex() < 0 || !m_dataset->hasField(m_field))
         setPlainText(QString());
     else
         setPlainText(m_dataset->asString(m_field));
-    m_loading = false;
-}
-
-void DataMemo::focusOutEvent(QFocusEvent* e)
-{
-    QPlainTextEdit::focusOutEvent(e);
-    emit exited();
-}
-
-void DataMemo::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    QPlainTextEdit::mouseDoubleClickEvent(e);
-    emit doubleClicked();
 }
 
 } // namespace ui

@@ -19,18 +19,9 @@ public:
     data::Dataset* dataset() const { return m_dataset; }
     void reload();
 
-signals:
-    void exited();         // focus left the control
-    void doubleClicked();
-
-protected:
-    void focusOutEvent(QFocusEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-
 private:
     QPointer<data::Dataset> m_dataset;
     QString m_field;
-    bool m_loading = false;
 };
 
 } // namespace ui

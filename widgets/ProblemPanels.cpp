@@ -1,6 +1,7 @@
 #include "widgets/ProblemPanels.h"
 
 #include "data/DatasetModel.h"
+#include "widgets/CurrentRowLink.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -74,17 +75,7 @@ ProblemPanels::ProblemPanels(data::Dataset* dataset, QWidget* parent)
     setMinimumHeight(5 * PanelHeight + 2 * frameWidth());
     setFocusPolicy(Qt::StrongFocus);
 
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& cur, const QModelIndex&) {
-                if (m_syncing || !cur.isValid())
-                    return;
-                m_syncing = true;
-                m_dataset->setCurrentIndex(cur.row());
-                m_syncing = false;
-            });
-    connect(dataset, &data::Dataset::currentChanged, this, [this](int) { followDataset(); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followDataset(); });
-    followDataset();
+    new CurrentRowLink(this, dataset, QItemSelectionModel::ClearAndSelect);
 }
 
 int ProblemPanels::count() const
@@ -100,22 +91,6 @@ QString ProblemPanels::panelText(int row) const
 QRect ProblemPanels::panelRect(int row) const
 {
     return visualRect(m_model->index(row, 0));
-}
-
-void ProblemPanels::followDataset()
-{
-    if (m_syncing)
-        return;
-    m_syncing = true;
-    const int row = m_dataset->currentIndex();
-    if (row >= 0 && row < m_model->rowCount()) {
-        const QModelIndex idx = m_model->index(row, 0);
-        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
-        scrollTo(idx);
-    } else {
-        selectionModel()->clearSelection();
-    }
-    m_syncing = false;
 }
 
 void ProblemPanels::mouseDoubleClickEvent(QMouseEvent* e)

@@ -37,11 +37,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
-    void followDataset();
-
     data::Dataset* m_dataset;
     data::DatasetModel* m_model;
-    bool m_syncing = false;
 };
 
 } // namespace ui

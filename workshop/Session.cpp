@@ -49,18 +49,4 @@ void Session::refreshBoth()
     m_qryPendentes.refresh();
 }
 
-void Session::setOffline(bool offline)
-{
-    if (offline == m_offline)
-        return;
-    m_offline = offline;
-    emit offlineChanged(offline);
-}
-
-void Session::minuteRefresh()
-{
-    m_qryOS.isActive() ? m_qryOS.refresh() : m_qryOS.open();
-    m_qryPendentes.isActive() ? m_qryPendentes.refresh() : m_qryPendentes.open();
-}
-
 } // namespace workshop

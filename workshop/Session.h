@@ -38,11 +38,7 @@ public:
     // The board's background refresh found the server unreachable; the
     // actions that need it are refused until it is back.
     bool offline() const { return m_offline; }
-    void setOffline(bool offline);
-
-    // The minute refresh: each view refreshed when open, opened otherwise
-    // (which connects first when the connection is closed).
-    void minuteRefresh();
+    void setOffline(bool offline) { m_offline = offline; }
 
     // Asks the main window to end the program (a refused login).
     void requestTerminate() { emit terminateRequested(); }
@@ -50,7 +46,6 @@ public:
     void requestWaitingListRebuild() { emit waitingListRebuildRequested(); }
 
 signals:
-    void offlineChanged(bool offline);
     void terminateRequested();
     void waitingListRebuildRequested();
 
