@@ -6,7 +6,24 @@
 #include <atomic>
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace data {
+
+void yieldToTheWindow()
+{
+#ifdef Q_OS_LINUX
+    // Per thread on Linux: the calling thread's nice value. Qt's thread
+    // priorities do nothing under the default scheduler.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), BackgroundNice);
+#else
+    QThread::currentThread()->setPriority(QThread::LowPriority);
+#endif
+}
 
 BackgroundThread::BackgroundThread(const QString& name)
     : m_thread(new QThread)
@@ -14,6 +31,8 @@ BackgroundThread::BackgroundThread(const QString& name)
 {
     m_thread->setObjectName(name);
     m_context->moveToThread(m_thread);
+    // Before any job: the thread's work gives way to the window's.
+    QObject::connect(m_thread, &QThread::started, m_context, &yieldToTheWindow, Qt::DirectConnection);
     m_thread->start();
 }
 

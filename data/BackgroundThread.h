@@ -8,8 +8,14 @@ class QObject;
 
 namespace data {
 
+// Lowers the calling thread's priority below the window's thread, so that a
+// workstation's cores busy reading or freeing a big refresh never keep the
+// window from its events. Background work finishes a little later instead.
+void yieldToTheWindow();
+constexpr int BackgroundNice = 10;
+
 // A thread of its own that runs jobs one after the other, in the order they
-// were posted. For work that may wait on the database server: stopping it
+// were posted, below the window's priority (yieldToTheWindow). For work that may wait on the database server: stopping it
 // never waits longer than a moment, and a job still waiting on a silent
 // server is left to end on its own (the thread then cleans up after itself).
 class BackgroundThread

@@ -1,5 +1,7 @@
 #include "data/Dataset.h"
 
+#include "data/BackgroundThread.h"
+
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/Values.h"
@@ -17,6 +19,9 @@ namespace {
 // Below this many rows the old rows are simply freed where they are.
 constexpr size_t kReleaseAwayFrom = 1000;
 
+// One thread frees replaced rows; at exit it finishes what it was given.
+Q_GLOBAL_STATIC(QThreadPool, rowsReleaser)
+
 } // namespace
 
 void Dataset::releaseRows(std::vector<QVector<QVariant>>&& rows)
@@ -29,8 +34,13 @@ void Dataset::releaseRows(std::vector<QVector<QVariant>>&& rows)
         rows.clear();
         return;
     }
+    QThreadPool* releaser = rowsReleaser();
+    releaser->setMaxThreadCount(1);
     auto doomed = std::make_shared<std::vector<QVector<QVariant>>>(std::move(rows));
-    QThreadPool::globalInstance()->start([doomed]() mutable { doomed.reset(); });
+    releaser->start([doomed]() mutable {
+        yieldToTheWindow();
+        doomed.reset();
+    });
 }
 
 Dataset::Dataset(Database& db, QObject* parent)
