@@ -55,11 +55,8 @@ const QString kAtencao = QStringLiteral("Atenção");
 
 ui::DataLabel* navyValue(data::Dataset* ds, const QString& field, QWidget* parent, bool bold = false)
 {
-    auto* l = new ui::DataLabel(ds, field, parent);
+    ui::DataLabel* l = ui::navyDataLabel(ds, field, parent);
     l->setObjectName(QStringLiteral("lbl_") + field);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    l->setPalette(pal);
     if (bold) {
         QFont f = l->font();
         f.setBold(true);

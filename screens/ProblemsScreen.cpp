@@ -26,9 +26,8 @@ namespace {
 
 ui::DataLabel* value(data::Dataset* ds, const QString& field, QWidget* parent, const QString& name = {})
 {
-    auto* l = new ui::DataLabel(ds, field, parent);
+    ui::DataLabel* l = ui::navyDataLabel(ds, field, parent);
     l->setFont(ui::tahoma(11));
-    l->setStyleSheet(QStringLiteral("color: navy;"));
     if (!name.isEmpty())
         l->setObjectName(name);
     return l;

@@ -31,11 +31,7 @@ const QString kAtencao = QStringLiteral("Atenção");
 
 ui::DataLabel* value(data::Dataset* ds, const char* field, QWidget* parent)
 {
-    auto* l = new ui::DataLabel(ds, QString::fromLatin1(field), parent);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    l->setPalette(pal);
-    return l;
+    return ui::navyDataLabel(ds, QString::fromLatin1(field), parent);
 }
 
 QLabel* picture(ui::Picture which, QWidget* parent)

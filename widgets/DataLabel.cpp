@@ -48,4 +48,13 @@ void DataLabel::reload()
     setText(displayText(m_dataset->value(m_field)));
 }
 
+DataLabel* navyDataLabel(data::Dataset* dataset, const QString& field, QWidget* parent)
+{
+    auto* l = new DataLabel(dataset, field, parent);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    l->setPalette(pal);
+    return l;
+}
+
 } // namespace ui

@@ -24,6 +24,9 @@ private:
     QMetaObject::Connection m_conn;
 };
 
+// A data label in navy, as the screens show the values of a header.
+DataLabel* navyDataLabel(data::Dataset* dataset, const QString& field, QWidget* parent);
+
 // Text of a value as the screens show it.
 QString displayText(const QVariant& v);
 
