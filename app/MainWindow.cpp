@@ -7,6 +7,7 @@
 #include "widgets/CaseValidator.h"
 #include "widgets/AnalogClock.h"
 #include "widgets/BoardGrid.h"
+#include "widgets/Fonts.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Messages.h"
 #include "widgets/WaitingListColours.h"
@@ -33,9 +34,7 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     , m_session(session)
 {
     setObjectName(QStringLiteral("frmVantorel"));
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(ui::tahoma(11));
     resize(1028, 572);
 
     auto* central = new QWidget(this);
@@ -53,12 +52,7 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     m_banner->setAlignment(Qt::AlignCenter);
     m_banner->setFixedHeight(30);
     m_banner->setWordWrap(false);
-    {
-        QFont f(QStringLiteral("Tahoma"));
-        f.setPixelSize(16);
-        f.setBold(true);
-        m_banner->setFont(f);
-    }
+    m_banner->setFont(ui::tahoma(16, true));
     m_banner->setStyleSheet(QStringLiteral("background-color: rgb(200,0,0); color: white;"));
     m_banner->hide();
     leftLayout->addWidget(m_banner);
@@ -81,10 +75,7 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     m_clock->setObjectName(QStringLiteral("cxClock1"));
     topLayout->addWidget(m_clock, 0, Qt::AlignHCenter);
     auto* plateLabel = new QLabel(QStringLiteral("PLACA"), top);
-    QFont bold(QStringLiteral("Tahoma"));
-    bold.setPixelSize(11);
-    bold.setBold(true);
-    plateLabel->setFont(bold);
+    plateLabel->setFont(ui::tahoma(11, true));
     topLayout->addWidget(plateLabel, 0, Qt::AlignHCenter);
     m_plate = new QLineEdit(top);
     m_plate->setObjectName(QStringLiteral("LabeledEdit1"));
@@ -101,7 +92,7 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     auto* title = new QLabel(QStringLiteral("LISTA DE VEÍCULOS"), right);
     title->setFixedHeight(22);
     title->setAlignment(Qt::AlignCenter);
-    title->setFont(bold);
+    title->setFont(ui::tahoma(11, true));
     title->setAutoFillBackground(true);
     title->setStyleSheet(QStringLiteral("background-color: navy; color: white;"));
     rightLayout->addWidget(title);

@@ -1,6 +1,7 @@
 #include "widgets/BoardPanel.h"
 
 #include "data/Values.h"
+#include "widgets/Fonts.h"
 #include "widgets/PictureFileCache.h"
 #include "widgets/Pictures.h"
 #include "workshop/BoardRules.h"
@@ -37,12 +38,10 @@ QColor rgb(quint32 c)
     return QColor((c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
 }
 
+// The panel's font: 11-pixel Tahoma.
 QFont tahoma(bool bold)
 {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    f.setBold(bold);
-    return f;
+    return ui::tahoma(11, bold);
 }
 
 QString dateText(const QVariant& v)
