@@ -28,6 +28,8 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
+#include <utility>
+
 
 MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     : QMainWindow(parent)
@@ -242,7 +244,9 @@ void MainWindow::onRefreshed(const workshop::BoardSnapshot& snap)
     m_session.qryOS().adopt(snap.lists.boardFields, snap.lists.board);
     m_board->setCounts(snap.counts);
     m_waitingFields = snap.lists.waitingFields;
-    m_allWaiting = snap.lists.waiting;
+    // The rows the plate filter hid have no other owner: freed away from
+    // the window's thread.
+    data::Dataset::releaseRows(std::exchange(m_allWaiting, snap.lists.waiting));
     m_plateMatch = snap.lists.plateMatch;
     m_matchFiltered = snap.plateFiltered;
     m_matchPlate = snap.plate;

@@ -60,6 +60,11 @@ public:
     // Changes the held copy of the current row after the program wrote it.
     void setValue(const QString& field, const QVariant& value);
 
+    // Frees rows that were replaced: a big set on a low-priority thread of
+    // its own, so that the window's thread never spends a refresh's worth of
+    // time freeing texts. Anything that drops many rows uses it.
+    static void releaseRows(std::vector<QVector<QVariant>>&& rows);
+
 signals:
     // Every replacement of the rows (open, refresh, adopt, close) is
     // announced before the held rows change and reported once they have:
@@ -73,7 +78,6 @@ signals:
 private:
     void load();
     void setRows(QStringList fields, std::vector<QVector<QVariant>> rows);
-    static void releaseRows(std::vector<QVector<QVariant>>&& rows);
     QVariant currentKey() const;
     void afterReload(const QVariant& key, int oldIndex);
     // Ends a replacement of the rows: the given row is current.
