@@ -66,7 +66,9 @@ QString boardCountsRawSql(const QList<qint64>& orders)
     return out;
 }
 
-const char* kProblemScan = "select numped, status, dtinicio, hrinicio, dtfim from problemaitens";
+// A whole pass over problemaitens with nothing to send back (no index holds
+// hrfim, so every row is read).
+const char* kProblemScan = "select max(hrfim) from problemaitens";
 
 } // namespace
 
