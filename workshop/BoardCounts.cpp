@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace workshop {
 
 QString boardCountsSql(int orders)
@@ -28,16 +30,27 @@ left join (select codsolicitacao, numped, codproblema, status,
   else timestamp(dtsolicitacao, ifnull(hrsolicitacao, '00:00:00')) end quando
   from solicitacaoitens
   where status in ('P', 'R')
-  and numped in (%1)
+  and %1
   group by codsolicitacao) solicitacoes
   on solicitacoes.numped = problemaitens.numped and solicitacoes.codproblema = problemaitens.codproblema
-where problemaitens.numped in (%1)
+where %2
 group by problemaitens.numped)");
-    QStringList names;
-    names.reserve(orders);
-    for (int i = 0; i < orders; ++i)
-        names << QStringLiteral(":n%1").arg(i);
-    return sql.arg(names.join(QStringLiteral(", ")));
+    // The numbers go in lists of fewer than a thousand: MariaDB turns a
+    // longer IN list into a join with a table of the values and then reads
+    // the whole of problemaitens and sorts it, where shorter lists ORed
+    // together are looked up through the index on the order.
+    constexpr int kPerList = 999;
+    auto inLists = [orders](const QString& column) {
+        QStringList lists;
+        for (int first = 0; first < orders; first += kPerList) {
+            QStringList names;
+            for (int i = first; i < std::min(orders, first + kPerList); ++i)
+                names << QStringLiteral(":n%1").arg(i);
+            lists << column + QStringLiteral(" in (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        return QLatin1Char('(') + lists.join(QStringLiteral("\nor ")) + QLatin1Char(')');
+    };
+    return sql.arg(inLists(QStringLiteral("numped")), inLists(QStringLiteral("problemaitens.numped")));
 }
 
 QHash<qint64, OrderCounts> readBoardCounts(data::Database& db, const QList<qint64>& orders)
