@@ -19,7 +19,10 @@ void yieldToTheWindow()
 #ifdef Q_OS_LINUX
     // Per thread on Linux: the calling thread's nice value. Qt's thread
     // priorities do nothing under the default scheduler.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), BackgroundNice);
+    // Never raised: a program started at a lower priority keeps it.
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    if (getpriority(PRIO_PROCESS, tid) < BackgroundNice)
+        setpriority(PRIO_PROCESS, tid, BackgroundNice);
 #else
     QThread::currentThread()->setPriority(QThread::LowPriority);
 #endif
