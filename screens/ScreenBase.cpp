@@ -13,8 +13,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 ScreenBase::ScreenBase(workshop::Session& session, QWidget* parent)
     : QDialog(parent)
@@ -201,4 +205,24 @@ void ScreenBase::closeEvent(QCloseEvent* e)
         FechaQuery();
     }
     QDialog::closeEvent(e);
+}
+
+void ScreenBase::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_fitted || e->spontaneous())
+        return;
+    m_fitted = true;
+    const QScreen* display = screen();
+    if (!display)
+        return;
+    const QRect area = display->availableGeometry();
+    // The window manager's frame comes on top of the screen's own size.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize room = area.size() - frame;
+    if (width() <= room.width() && height() <= room.height())
+        return;
+    resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
+    move(area.left() + std::max(0, (area.width() - frameGeometry().width()) / 2),
+         area.top() + std::max(0, (area.height() - frameGeometry().height()) / 2));
 }

@@ -62,6 +62,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void done(int r) override;
     void closeEvent(QCloseEvent* e) override;
+    // The first time it is shown, a screen larger than the display's free
+    // area is brought within it (never below what its layout needs) and
+    // centred: a 1024 x 768 workstation sees all of it.
+    void showEvent(QShowEvent* e) override;
 
     // Keys seen before the focused control; true consumes the key. The base
     // clicks the exit button on Esc.
@@ -82,4 +86,5 @@ private:
     QVector<QIcon> m_imagensHot;
     ui::GlowButton* m_btnSair = nullptr;
     bool m_closed = false;
+    bool m_fitted = false;
 };

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -189,6 +190,35 @@ private slots:
         if (memo)
             QVERIFY(memo->toPlainText().contains(QLatin1Char('\n')));
         QVERIFY(f.isVisible());
+    }
+
+    // A screen laid out wider or taller than the display's free area (the
+    // parts request is 1209 pixels wide; a workstation may have 1024) is
+    // brought within it when shown; one that fits keeps its size.
+    void screenFitsTheDisplay_data()
+    {
+        QTest::addColumn<QSize>("laidOut");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("wider and taller") << QSize(4000, 3000) << false;
+        QTest::newRow("wider") << QSize(4000, 300) << false;
+        QTest::newRow("small") << QSize(400, 300) << true;
+    }
+
+    void screenFitsTheDisplay()
+    {
+        QFETCH(QSize, laidOut);
+        QFETCH(bool, fits);
+        TestScreen f(*m_session);
+        f.resize(laidOut);
+        QVERIFY(showActive(f));
+        const QRect area = f.screen()->availableGeometry();
+        if (fits) {
+            QCOMPARE(f.size(), laidOut);
+        } else {
+            QVERIFY2(area.contains(f.frameGeometry()), qPrintable(QDebug::toString(f.frameGeometry())));
+            QVERIFY(f.width() >= f.minimumSizeHint().width());
+            QVERIFY(f.height() >= f.minimumSizeHint().height());
+        }
     }
 
     void escClicksExit()
