@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -90,20 +89,11 @@ QString clientSql(const QString& typed)
     return sql;
 }
 
-double clientRunMs(const data::ConnectionSettings& s, const QString& sql)
+// One client process running the statement once on the benchmark's database.
+double clientRunMs(data::ConnectionSettings s, const QString& sql)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MYSQL_PWD"), s.password);
-    p.setProcessEnvironment(env);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    p.start(QStringLiteral("mariadb"),
-            {QStringLiteral("--no-defaults"), QStringLiteral("-h") + s.host, QStringLiteral("-P%1").arg(s.port),
-             QStringLiteral("-u") + s.user, QStringLiteral("-B"), kDbName, QStringLiteral("-e"), sql});
-    p.waitForFinished(-1);
-    return t.nsecsElapsed() / 1e6;
+    s.database = kDbName;
+    return bench::clientScriptMs(s, sql + QStringLiteral(";\n"));
 }
 
 struct ScreenRun
