@@ -7,7 +7,6 @@
 
 namespace data {
 
-namespace {
 // Session settings after every open: no ONLY_FULL_GROUP_BY, so that the
 // board's and the history's GROUP BY over ungrouped columns runs on MySQL 8
 // as on MariaDB; strict about bad values; no NO_BACKSLASH_ESCAPES, so that
@@ -15,19 +14,13 @@ namespace {
 // holds and backslash stays the LIKE escape. Then a lock wait shorter than
 // the read time-out, and an idle limit that frees the locks of a terminal
 // gone from the network (see Database.h).
-QString sessionSetupText()
+QString Database::sessionSetupSql()
 {
     return QStringLiteral("SET SESSION sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION',"
                           " SESSION innodb_lock_wait_timeout = %1,"
                           " SESSION wait_timeout = %2")
         .arg(Database::LockWaitTimeout)
         .arg(Database::IdleTimeout);
-}
-}
-
-QString Database::sessionSetupSql()
-{
-    return sessionSetupText();
 }
 
 Database::Database(const QString& connectionName, QObject* parent)
@@ -100,7 +93,7 @@ bool Database::open(bool announce)
         throw DbError(e.text(), e.nativeErrorCode(), true);
     }
     QSqlQuery setup(db);
-    if (!setup.exec(sessionSetupText())) {
+    if (!setup.exec(sessionSetupSql())) {
         const QSqlError e = setup.lastError();
         db.close();
         throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));

@@ -20,7 +20,12 @@ namespace {
 constexpr size_t kReleaseAwayFrom = 1000;
 
 // One thread frees replaced rows; at exit it finishes what it was given.
-Q_GLOBAL_STATIC(QThreadPool, rowsReleaser)
+class RowsReleaser : public QThreadPool
+{
+public:
+    RowsReleaser() { setMaxThreadCount(1); }
+};
+Q_GLOBAL_STATIC(RowsReleaser, rowsReleaser)
 
 } // namespace
 
@@ -34,10 +39,8 @@ void Dataset::releaseRows(std::vector<QVector<QVariant>>&& rows)
         rows.clear();
         return;
     }
-    QThreadPool* releaser = rowsReleaser();
-    releaser->setMaxThreadCount(1);
     auto doomed = std::make_shared<std::vector<QVector<QVariant>>>(std::move(rows));
-    releaser->start([doomed]() mutable {
+    rowsReleaser()->start([doomed]() mutable {
         yieldToTheWindow();
         doomed.reset();
     });

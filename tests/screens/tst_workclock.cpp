@@ -3,11 +3,10 @@
 // server's start stamp, ticks every second while under repair, starts at
 // zero with a start, and shows the total once finished.
 #include "ScriptedMessages.h"
+#include "OrderDatasets.h"
 #include "TestDatabase.h"
 #include "screens/WorkScreen.h"
-#include "workshop/BoardQueries.h"
 #include "workshop/Clock.h"
-#include "workshop/Problems.h"
 #include "workshop/UserContext.h"
 
 #include <QLabel>
@@ -46,8 +45,7 @@ private:
 
     std::unique_ptr<TestDatabase> m_tdb;
     std::unique_ptr<workshop::Session> m_session;
-    std::unique_ptr<data::Dataset> m_header;
-    std::unique_ptr<data::Dataset> m_problem;
+    std::unique_ptr<OrderDatasets> m_order;
     std::unique_ptr<ScriptedMessages> m_messages;
     qint64 m_later = 0;
     int m_n = 0;
@@ -74,13 +72,7 @@ void TestWorkClock::init()
 
     m_session = std::make_unique<workshop::Session>(QStringLiteral("tst_workclock_%1").arg(++m_n));
     m_session->db().setSettings(t.settings());
-    m_header = std::make_unique<data::Dataset>(m_session->db());
-    m_header->setSql(workshop::orderHeaderSql());
-    m_header->setParam(QStringLiteral("numped"), kOrder);
-    m_problem = std::make_unique<data::Dataset>(m_session->db());
-    m_problem->setSql(workshop::problemItemsSql());
-    m_problem->setParam(QStringLiteral("numped"), kOrder);
-    m_problem->setKeyField(QStringLiteral("codproblema"));
+    m_order = std::make_unique<OrderDatasets>(m_session->db(), kOrder);
 
     workshop::UserContext& u = workshop::userContext();
     u.USUARIO = QStringLiteral("ANA");
@@ -95,8 +87,7 @@ void TestWorkClock::cleanup()
     if (m_messages)
         QCOMPARE(m_messages->unansweredQuestions(), 0);
     m_messages.reset();
-    m_problem.reset();
-    m_header.reset();
+    m_order.reset();
     m_session.reset();
     m_tdb.reset();
     workshop::userContext() = workshop::UserContext();
@@ -105,11 +96,9 @@ void TestWorkClock::cleanup()
 
 std::unique_ptr<WorkScreen> TestWorkClock::openScreen(int codproblema)
 {
-    m_header->open();
-    m_problem->open();
-    if (!m_problem->locate(QStringLiteral("codproblema"), codproblema))
+    if (!m_order->open(codproblema))
         return nullptr;
-    return std::make_unique<WorkScreen>(*m_session, WorkContext{m_header.get(), m_problem.get()}, nullptr);
+    return std::make_unique<WorkScreen>(*m_session, m_order->context(), nullptr);
 }
 
 void TestWorkClock::runningTicksFromTheServersStamp()

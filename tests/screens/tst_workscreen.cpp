@@ -2,15 +2,14 @@
 // start, finish and reopen as the mechanic meets them, the observation and
 // its stamp, Esc, and the grid's colours.
 #include "ScriptedMessages.h"
+#include "OrderDatasets.h"
 #include "TestDatabase.h"
 #include "screens/PartsRequestScreen.h"
 #include "screens/WorkScreen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataMemo.h"
 #include "widgets/GlowButton.h"
-#include "workshop/BoardQueries.h"
 #include "workshop/ObservationDrafts.h"
-#include "workshop/Problems.h"
 #include "workshop/UserContext.h"
 
 
@@ -59,8 +58,7 @@ private:
 
     std::unique_ptr<TestDatabase> m_tdb;
     std::unique_ptr<workshop::Session> m_session;
-    std::unique_ptr<data::Dataset> m_header;
-    std::unique_ptr<data::Dataset> m_problem;
+    std::unique_ptr<OrderDatasets> m_order;
     std::unique_ptr<ScriptedMessages> m_messages;
     int m_n = 0;
 };
@@ -94,13 +92,7 @@ void tst_WorkScreen::init()
 
     m_session = std::make_unique<workshop::Session>(QStringLiteral("tst_workscreen_%1").arg(++m_n));
     m_session->db().setSettings(t.settings());
-    m_header = std::make_unique<data::Dataset>(m_session->db());
-    m_header->setSql(workshop::orderHeaderSql());
-    m_header->setParam(QStringLiteral("numped"), kOrder);
-    m_problem = std::make_unique<data::Dataset>(m_session->db());
-    m_problem->setSql(workshop::problemItemsSql());
-    m_problem->setParam(QStringLiteral("numped"), kOrder);
-    m_problem->setKeyField(QStringLiteral("codproblema"));
+    m_order = std::make_unique<OrderDatasets>(m_session->db(), kOrder);
 
     workshop::UserContext& u = workshop::userContext();
     u.USUARIO = QStringLiteral("ANA");
@@ -116,8 +108,7 @@ void tst_WorkScreen::cleanup()
     if (m_messages)
         QCOMPARE(m_messages->unansweredQuestions(), 0);
     m_messages.reset();
-    m_problem.reset();
-    m_header.reset();
+    m_order.reset();
     m_session.reset();
     m_tdb.reset();
     workshop::userContext() = workshop::UserContext();
@@ -125,11 +116,9 @@ void tst_WorkScreen::cleanup()
 
 std::unique_ptr<WorkScreen> tst_WorkScreen::openScreen()
 {
-    m_header->open();
-    m_problem->open();
-    if (!m_problem->locate(QStringLiteral("codproblema"), kProblem))
+    if (!m_order->open(kProblem))
         return nullptr;
-    return std::make_unique<WorkScreen>(*m_session, WorkContext{m_header.get(), m_problem.get()}, nullptr);
+    return std::make_unique<WorkScreen>(*m_session, m_order->context(), nullptr);
 }
 
 QString tst_WorkScreen::status(int codproblema)
@@ -412,7 +401,7 @@ void tst_WorkScreen::observationOnLeavingTheMemo()
     QCOMPARE(m_tdb->scalar("select ObsMecanico from problemaitens where codproblema=?", {kProblem}).toString(),
              QStringLiteral(" ok \n"));
     QVERIFY(m_tdb->scalar("select UsurObs from problemaitens where codproblema=?", {kProblem}).isNull());
-    QCOMPARE(m_problem->asString(QStringLiteral("ObsMecanico")), QStringLiteral(" ok \n"));
+    QCOMPARE(m_order->problem->asString(QStringLiteral("ObsMecanico")), QStringLiteral(" ok \n"));
 
     // Long enough: stamped, in the database and in the problems screen's row.
     memo->setFocus(Qt::TabFocusReason);
@@ -420,7 +409,7 @@ void tst_WorkScreen::observationOnLeavingTheMemo()
     grid->setFocus(Qt::TabFocusReason);
     QCOMPARE(m_tdb->scalar("select UsurObs from problemaitens where codproblema=?", {kProblem}).toString(),
              QStringLiteral("ANA"));
-    QCOMPARE(m_problem->asString(QStringLiteral("UsurObs")), QStringLiteral("ANA"));
+    QCOMPARE(m_order->problem->asString(QStringLiteral("UsurObs")), QStringLiteral("ANA"));
 
     // A later user changes the text; the stamp stays the first one's.
     workshop::userContext().USUARIO = QStringLiteral("BETO");
