@@ -12,22 +12,50 @@ namespace data {
 
 namespace {
 
-// The INI file read by hand: a value is taken as written up to the end of the
-// line (blanks around it dropped, one pair of surrounding double quotes
-// removed), so that a password may hold any character, commas and
-// semicolons included.
+// The INI file read by hand: a value is the text after '=' to the end of the
+// line with the blanks around it dropped, and one pair of surrounding double
+// quotes removed (the way to keep blanks at either end), so that a password
+// may hold any character, commas and semicolons included.
 struct IniValues
 {
     QHash<QString, QString> values; // "section/key", lower case
     QStringList problems;
+    qsizetype droppedProblems = 0;
+    // How the password was written, for the warnings of --check.
+    bool passwordTrailingBlanks = false; // unquoted, blanks before the line's end dropped
+    bool passwordQuoted = false;         // one pair of quotes removed
+
+    void problem(const QString& text)
+    {
+        if (problems.size() < kMaxSettingsProblems)
+            problems << text;
+        else
+            ++droppedProblems;
+    }
 };
 
-IniValues readIni(QFile& f)
+// A settings file is a few lines; anything much bigger is not one, and is
+// never read whole into memory.
+constexpr qint64 kMaxSettingsBytes = 64 * 1024;
+
+// Bytes no text file holds (NUL and the control characters other than tab,
+// line feed, carriage return and form feed).
+bool looksBinary(const QByteArray& bytes)
+{
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f')
+            return true;
+    }
+    return false;
+}
+
+IniValues parseIni(const QByteArray& bytes)
 {
     IniValues ini;
     QString section;
     int lineNo = 0;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     for (QString line : lines) {
         ++lineNo;
         if (line.endsWith(QLatin1Char('\r')))
@@ -41,16 +69,76 @@ IniValues readIni(QFile& f)
         }
         const qsizetype eq = t.indexOf(QLatin1Char('='));
         if (eq <= 0) {
-            ini.problems << QStringLiteral("linha %1 sem '='").arg(lineNo);
+            ini.problem(QStringLiteral("linha %1 sem '='").arg(lineNo));
             continue;
         }
-        const QString key = t.left(eq).trimmed().toLower();
+        const QString key = section + QLatin1Char('/') + t.left(eq).trimmed().toLower();
         QString value = t.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        const bool quoted = value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'));
+        if (quoted)
             value = value.mid(1, value.size() - 2);
-        ini.values.insert(section + QLatin1Char('/') + key, value);
+        if (key == QLatin1String("database/password")) {
+            ini.passwordQuoted = quoted;
+            ini.passwordTrailingBlanks = !quoted && !value.isEmpty() && line.back().isSpace();
+        }
+        ini.values.insert(key, value);
     }
     return ini;
+}
+
+// What is at the path when it is not a settings file one can read; empty for
+// a regular file (or nothing at all: see exists).
+QString notASettingsFile(const QString& path, bool* exists)
+{
+    const QFileInfo info(path);
+    *exists = info.exists() || info.isSymLink();
+    if (!*exists)
+        return {};
+    if (info.isSymLink() && !info.exists())
+        return QStringLiteral("link simbólico que não leva a um arquivo (destino ausente ou laço de links)");
+    if (info.isDir())
+        return QStringLiteral("é uma pasta");
+    if (!info.isFile())
+        return QStringLiteral("não é um arquivo comum");
+    if (info.size() > kMaxSettingsBytes)
+        return QStringLiteral("grande demais (%1 bytes)").arg(info.size());
+    return {};
+}
+
+// The file read with its size bounded; notSettings says why it is not a
+// settings file, error why it could not be read.
+QByteArray readSettingsBytes(const QString& path, bool* exists, QString* notSettings, QString* error)
+{
+    *notSettings = notASettingsFile(path, exists);
+    if (!*exists || !notSettings->isEmpty())
+        return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = f.errorString();
+        return {};
+    }
+    const QByteArray bytes = f.read(kMaxSettingsBytes + 1);
+    if (bytes.size() > kMaxSettingsBytes) {
+        *notSettings = QStringLiteral("grande demais");
+        return {};
+    }
+    if (looksBinary(bytes)) {
+        *notSettings = QStringLiteral("conteúdo binário");
+        return {};
+    }
+    return bytes;
+}
+
+bool blankAtEitherEnd(const QString& text)
+{
+    return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+}
+
+bool inQuotes(const QString& text)
+{
+    return text.size() >= 2
+        && ((text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
+            || (text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\''))));
 }
 
 bool validPort(const QString& text, int* port)
@@ -78,42 +166,59 @@ ConnectionSettings ConnectionSettings::load(const QString& settingsFile, Setting
     r = SettingsReport{};
     r.file = settingsFile;
 
-    if (!settingsFile.isEmpty() && QFileInfo(settingsFile).isFile()) {
-        r.fileFound = true;
-        QFile f(settingsFile);
-        if (f.open(QIODevice::ReadOnly)) {
-            r.fileReadable = true;
-            const IniValues ini = readIni(f);
-            r.problems = ini.problems;
-            static const QStringList known{QStringLiteral("database/port"), QStringLiteral("database/name"),
-                                           QStringLiteral("database/user"), QStringLiteral("database/password"),
-                                           QStringLiteral("workshop/reminder_hours")};
-            for (auto it = ini.values.constBegin(); it != ini.values.constEnd(); ++it)
-                if (!known.contains(it.key()))
-                    r.problems << QStringLiteral("chave desconhecida: %1").arg(it.key());
-            if (ini.values.contains(QStringLiteral("database/port"))) {
-                if (validPort(ini.values.value(QStringLiteral("database/port")), &s.port))
-                    r.port = SettingOrigin::File;
-                else
-                    r.problems << QStringLiteral("porta inválida: %1").arg(ini.values.value(QStringLiteral("database/port")));
-            }
-            if (ini.values.contains(QStringLiteral("database/name"))) {
-                s.database = ini.values.value(QStringLiteral("database/name"));
-                r.database = SettingOrigin::File;
-            }
-            if (ini.values.contains(QStringLiteral("database/user"))) {
-                s.user = ini.values.value(QStringLiteral("database/user"));
-                r.user = SettingOrigin::File;
-            }
-            if (ini.values.contains(QStringLiteral("database/password"))) {
-                s.password = ini.values.value(QStringLiteral("database/password"));
-                r.password = SettingOrigin::File;
-                r.passwordReadableByAll = !s.password.isEmpty()
-                    && (QFileInfo(settingsFile).permissions() & QFileDevice::ReadOther);
-            }
-        } else {
-            r.problems << QStringLiteral("não pode ser lido: %1").arg(f.errorString());
+    QString notSettings, readError;
+    const QByteArray bytes = settingsFile.isEmpty()
+        ? QByteArray()
+        : readSettingsBytes(settingsFile, &r.fileFound, &notSettings, &readError);
+    if (!notSettings.isEmpty()) {
+        // Nothing of it is used: junk must not become a user or a password.
+        r.notSettingsFile = notSettings;
+    } else if (!readError.isEmpty()) {
+        r.problems << QStringLiteral("não pode ser lido: %1").arg(readError);
+    } else if (r.fileFound) {
+        r.fileReadable = true;
+        IniValues ini = parseIni(bytes);
+        static const QStringList known{QStringLiteral("database/port"), QStringLiteral("database/name"),
+                                       QStringLiteral("database/user"), QStringLiteral("database/password"),
+                                       QStringLiteral("workshop/reminder_hours")};
+        for (auto it = ini.values.constBegin(); it != ini.values.constEnd(); ++it)
+            if (!known.contains(it.key()))
+                ini.problem(QStringLiteral("chave desconhecida: %1").arg(it.key()));
+        if (ini.values.contains(QStringLiteral("database/port"))) {
+            if (validPort(ini.values.value(QStringLiteral("database/port")), &s.port))
+                r.port = SettingOrigin::File;
+            else
+                ini.problem(QStringLiteral("porta inválida: %1").arg(ini.values.value(QStringLiteral("database/port"))));
         }
+        if (ini.values.contains(QStringLiteral("database/name"))) {
+            s.database = ini.values.value(QStringLiteral("database/name"));
+            r.database = SettingOrigin::File;
+        }
+        if (ini.values.contains(QStringLiteral("database/user"))) {
+            s.user = ini.values.value(QStringLiteral("database/user"));
+            r.user = SettingOrigin::File;
+        }
+        if (ini.values.contains(QStringLiteral("database/password"))) {
+            s.password = ini.values.value(QStringLiteral("database/password"));
+            r.password = SettingOrigin::File;
+            r.passwordReadableByAll = !s.password.isEmpty()
+                && (QFileInfo(settingsFile).permissions() & QFileDevice::ReadOther);
+            // Said without the password itself: how it was taken, where
+            // that may not be what was meant.
+            if (ini.passwordTrailingBlanks)
+                r.passwordWarnings << QStringLiteral("os espaços no fim da linha da senha foram ignorados; se fazem "
+                                                     "parte dela, escreva a senha entre aspas");
+            if (ini.passwordQuoted)
+                r.passwordWarnings << QStringLiteral("as aspas em volta da senha foram retiradas; se fazem parte "
+                                                     "dela, escreva-a entre mais um par de aspas");
+            if (blankAtEitherEnd(s.password))
+                r.passwordWarnings << QStringLiteral("a senha começa ou termina com espaço");
+            if (inQuotes(s.password))
+                r.passwordWarnings << QStringLiteral("a senha está entre aspas, que fazem parte dela");
+        }
+        if (ini.droppedProblems > 0)
+            ini.problems << QStringLiteral("mais %1 avisos não mostrados").arg(ini.droppedProblems);
+        r.problems << ini.problems;
     }
 
     if (qEnvironmentVariableIsSet("VANTOREL_DB_PORT")) {
@@ -133,6 +238,11 @@ ConnectionSettings ConnectionSettings::load(const QString& settingsFile, Setting
     if (qEnvironmentVariableIsSet("VANTOREL_DB_PASSWORD")) {
         s.password = qEnvironmentVariable("VANTOREL_DB_PASSWORD");
         r.password = SettingOrigin::Environment;
+        // The environment's value is used exactly as it stands.
+        if (blankAtEitherEnd(s.password))
+            r.passwordWarnings << QStringLiteral("VANTOREL_DB_PASSWORD começa ou termina com espaço (usada como está)");
+        if (inQuotes(s.password))
+            r.passwordWarnings << QStringLiteral("VANTOREL_DB_PASSWORD está entre aspas, que fazem parte da senha");
     }
     applog::addSecret(s.password);
     return s;
@@ -151,10 +261,14 @@ QString settingsFilePath()
 
 QString settingsFileValue(const QString& settingsFile, const QString& key)
 {
-    QFile f(settingsFile);
-    if (settingsFile.isEmpty() || !QFileInfo(settingsFile).isFile() || !f.open(QIODevice::ReadOnly))
+    if (settingsFile.isEmpty())
         return {};
-    return readIni(f).values.value(key.toLower());
+    bool exists = false;
+    QString notSettings, error;
+    const QByteArray bytes = readSettingsBytes(settingsFile, &exists, &notSettings, &error);
+    if (!exists || !notSettings.isEmpty() || !error.isEmpty())
+        return {};
+    return parseIni(bytes).values.value(key.toLower());
 }
 
 QString originText(SettingOrigin origin, const SettingsReport& report, const char* environmentVariable)

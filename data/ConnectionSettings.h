@@ -13,16 +13,25 @@ enum class SettingOrigin { Default, File, Environment };
 struct SettingsReport
 {
     QString file;          // the settings file looked for
-    bool fileFound = false;
+    bool fileFound = false; // something is there (a file, a folder, a link...)
     bool fileReadable = false;
+    // Why what is there is not a settings file (a folder, a link that leads
+    // nowhere, binary content, far too big); nothing of it is used then.
+    QString notSettingsFile;
     // The file gives a password and every user of the machine may read it.
     bool passwordReadableByAll = false;
     SettingOrigin port = SettingOrigin::Default;
     SettingOrigin database = SettingOrigin::Default;
     SettingOrigin user = SettingOrigin::Default;
     SettingOrigin password = SettingOrigin::Default;
-    QStringList problems;  // unknown keys, a bad port... (never a value of the password)
+    QStringList problems;  // unknown keys, a bad port... (never a value of the password); capped
+    // Where the password in use may not be what was meant: blanks at either
+    // end, quotes around it, quotes or blanks dropped from the file's line.
+    QStringList passwordWarnings;
 };
+
+// At most this many problems are listed; one more line counts the rest.
+constexpr int kMaxSettingsProblems = 20;
 
 // Where the terminal finds its database. The host comes from the first line
 // of sys.txt, read afresh at every connection attempt; everything else has a

@@ -215,6 +215,120 @@ private slots:
         data::ConnectionSettings::load(file, &rep);
         QCOMPARE(rep.passwordReadableByAll, flagged);
     }
+
+    // What stands at the settings file's path but is not a settings file is
+    // said to be so (never "absent"), and nothing of it is used.
+    void notASettingsFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a folder") << u"folder"_s << u"pasta"_s;
+        QTest::newRow("a loop of links") << u"loop"_s << u"laço"_s;
+        QTest::newRow("a link to nothing") << u"dangling"_s << u"destino ausente"_s;
+        QTest::newRow("binary content") << u"binary"_s << u"binário"_s;
+        QTest::newRow("10 MB") << u"huge"_s << u"grande demais"_s;
+    }
+
+    void notASettingsFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        qunsetenv("VANTOREL_DB_USER");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"vantorel.conf"_s);
+        if (kind == u"folder"_s) {
+            QVERIFY(QDir().mkpath(file));
+        } else if (kind == u"loop"_s) {
+            QVERIFY(QFile::link(dir.filePath(u"b"_s), file));
+            QVERIFY(QFile::link(file, dir.filePath(u"b"_s)));
+        } else if (kind == u"dangling"_s) {
+            QVERIFY(QFile::link(dir.filePath(u"nada"_s), file));
+        } else if (kind == u"binary"_s) {
+            write(file, QByteArray("[database]\nuser=lixo\n\x7f" "ELF\x02\x01\x01\x00\x00\x00", 30));
+        } else {
+            QByteArray junk = "[database]\nuser=lixo\n";
+            while (junk.size() < 10 * 1024 * 1024)
+                junk += "lixo sem sinal de igual algum\n";
+            write(file, junk);
+        }
+        data::SettingsReport rep;
+        const data::ConnectionSettings s = data::ConnectionSettings::load(file, &rep);
+        QVERIFY(rep.fileFound);
+        QVERIFY(!rep.fileReadable);
+        QVERIFY2(rep.notSettingsFile.contains(said), qPrintable(rep.notSettingsFile));
+        QCOMPARE(s.user, u"root"_s);
+        QCOMPARE(rep.user, data::SettingOrigin::Default);
+        QVERIFY(rep.problems.isEmpty());
+        QVERIFY(data::settingsFileValue(file, u"database/user"_s).isEmpty());
+    }
+
+    // A file of junk lines lists a bounded number of them, then how many more.
+    void junkWarningsAreCapped()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"vantorel.conf"_s);
+        QByteArray junk = "[database]\nport=3310\n";
+        for (int i = 0; i < 2000; ++i)
+            junk += "lixo\n";
+        write(file, junk);
+        qunsetenv("VANTOREL_DB_PORT");
+        data::SettingsReport rep;
+        const data::ConnectionSettings s = data::ConnectionSettings::load(file, &rep);
+        QCOMPARE(s.port, 3310); // the good lines still count
+        QCOMPARE(rep.problems.size(), data::kMaxSettingsProblems + 1);
+        QCOMPARE(rep.problems.first(), u"linha 3 sem '='"_s);
+        QCOMPARE(rep.problems.last(), u"mais %1 avisos não mostrados"_s.arg(2000 - data::kMaxSettingsProblems));
+    }
+
+    // Blanks around the value are dropped and one pair of quotes is removed
+    // (what settings files in use rely on); where that may not be what was
+    // meant, a warning says so, never with the password in it.
+    void passwordWarnings_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("warnings"); // a word of each
+        QTest::newRow("plain, blanks around '='") << QByteArray("password = s3gr3d0") << QString() << u"s3gr3d0"_s
+                                                  << QStringList{};
+        QTest::newRow("trailing blanks dropped") << QByteArray("password = s3gr3d0  \r") << QString()
+                                                 << u"s3gr3d0"_s << QStringList{u"fim da linha"_s};
+        QTest::newRow("quotes removed") << QByteArray("password=\"s3gr3d0\"") << QString() << u"s3gr3d0"_s
+                                        << QStringList{u"aspas em volta"_s};
+        QTest::newRow("quotes keep a trailing blank")
+            << QByteArray("password=\"s3gr3d0 \"") << QString() << u"s3gr3d0 "_s
+            << QStringList{u"aspas em volta"_s, u"termina com espaço"_s};
+        QTest::newRow("a second pair of quotes is the password's")
+            << QByteArray("password=\"\"s3gr3d0\"\"") << QString() << u"\"s3gr3d0\""_s
+            << QStringList{u"aspas em volta"_s, u"entre aspas, que fazem parte"_s};
+        QTest::newRow("environment used as it stands") << QByteArray() << u" s3gr3d0"_s << u" s3gr3d0"_s
+                                                       << QStringList{u"VANTOREL_DB_PASSWORD começa"_s};
+        QTest::newRow("environment in quotes") << QByteArray() << u"'s3gr3d0'"_s << u"'s3gr3d0'"_s
+                                               << QStringList{u"VANTOREL_DB_PASSWORD está entre aspas"_s};
+    }
+
+    void passwordWarnings()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, environment);
+        QFETCH(QString, password);
+        QFETCH(QStringList, warnings);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"vantorel.conf"_s);
+        write(file, "[database]\n" + line + "\n");
+        if (environment.isNull())
+            qunsetenv("VANTOREL_DB_PASSWORD");
+        else
+            qputenv("VANTOREL_DB_PASSWORD", environment.toUtf8());
+        data::SettingsReport rep;
+        const data::ConnectionSettings s = data::ConnectionSettings::load(file, &rep);
+        qunsetenv("VANTOREL_DB_PASSWORD");
+        QCOMPARE(s.password, password);
+        QCOMPARE(rep.passwordWarnings.size(), warnings.size());
+        for (int i = 0; i < warnings.size(); ++i)
+            QVERIFY2(rep.passwordWarnings[i].contains(warnings[i]), qPrintable(rep.passwordWarnings.join(u'|')));
+        QVERIFY(!rep.passwordWarnings.join(u' ').contains(u"s3gr3d0"_s));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSettings)
