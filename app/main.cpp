@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QLocale>
@@ -186,29 +187,66 @@ int check()
     data::SettingsReport rep;
     data::ConnectionSettings s = data::ConnectionSettings::load(data::settingsFilePath(), &rep);
     data::Database db(QStringLiteral("vantorel-check"));
-    const data::SysTxtResult r = data::readSysTxt(QCoreApplication::applicationDirPath());
-    out() << "sys.txt:   " << r.path << (r.status == data::SysTxtStatus::Ok ? QString() : QStringLiteral(" (ausente)"))
-          << "\n";
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    const data::SysTxtResult r = data::readSysTxt(exeDir);
+    // Both places, in the order they are tried: the one in use is the one
+    // that counts, and the other is often the one IT just edited.
+    const QString beside = QDir(exeDir).filePath(QStringLiteral("sys.txt"));
+    for (const QString& place : {beside, data::fallbackSysTxtPath()}) {
+        QString state;
+        if (place == r.path)
+            state = r.status == data::SysTxtStatus::Ok        ? QStringLiteral("usado")
+                : r.status == data::SysTxtStatus::Unreadable ? QStringLiteral("ilegível: ") + r.error
+                                                              : QStringLiteral("ausente");
+        else if (QFileInfo::exists(place))
+            state = QStringLiteral("não usado: vale o de cima");
+        else
+            state = QStringLiteral("ausente");
+        out() << "sys.txt:   " << place << " (" << state << ")\n";
+    }
     if (r.status == data::SysTxtStatus::Ok)
         s.host = r.host;
     out() << "config.:   " << rep.file
-          << (!rep.fileFound ? QStringLiteral(" (ausente)") : !rep.fileReadable ? QStringLiteral(" (ilegível)") : QString())
+          << (!rep.fileFound                    ? QStringLiteral(" (ausente)")
+                  : !rep.notSettingsFile.isEmpty() ? QStringLiteral(" (não é um arquivo de configurações: %1; nada "
+                                                                    "dele é usado)")
+                                                         .arg(rep.notSettingsFile)
+                  : !rep.fileReadable             ? QStringLiteral(" (ilegível)")
+                                                  : QString())
           << "\n";
     for (const QString& problem : rep.problems)
         out() << "AVISO:     " << rep.file << ": " << problem << "\n";
-    out() << "host:      " << s.host << "  (sys.txt)\n"
-          << "porta:     " << s.port << "  (" << data::originText(rep.port, rep, "VANTOREL_DB_PORT") << ")\n"
+    // In quotes, so that a blank at either end can be seen; the host is used
+    // exactly as written.
+    out() << "host:      ";
+    if (r.status == data::SysTxtStatus::Ok) {
+        out() << '"' << s.host << "\"  (sys.txt";
+        if (!s.host.isEmpty() && (s.host.front().isSpace() || s.host.back().isSpace()))
+            out() << "; tem espaço "
+                  << (s.host.back().isSpace() ? QStringLiteral("no fim") : QStringLiteral("no início"))
+                  << ", mantido como escrito";
+        out() << ")\n";
+    } else {
+        out() << "-  (sem sys.txt)\n";
+    }
+    out() << "porta:     " << s.port << "  (" << data::originText(rep.port, rep, "VANTOREL_DB_PORT") << ")\n"
           << "banco:     " << s.database << "  (" << data::originText(rep.database, rep, "VANTOREL_DB_NAME") << ")\n"
           << "usuário:   " << s.user << "  (" << data::originText(rep.user, rep, "VANTOREL_DB_USER") << ")\n"
           << "senha:     " << (s.password.isEmpty() ? QStringLiteral("não definida") : QStringLiteral("definida"));
     if (!s.password.isEmpty())
         out() << "  (" << data::originText(rep.password, rep, "VANTOREL_DB_PASSWORD") << ")";
     out() << "\n";
+    for (const QString& w : rep.passwordWarnings)
+        out() << "AVISO:     senha: " << w << "\n";
     if (rep.passwordReadableByAll)
         out() << "AVISO:     " << rep.file
               << " guarda a senha e pode ser lido por todos os usuários; restrinja-o (chmod 640 e um grupo dos"
                  " usuários do terminal)\n";
     out() << "log:       " << applog::path() << "\n";
+    const QString logProblem = applog::writableProblem();
+    if (!logProblem.isEmpty())
+        out() << "AVISO:     o log não pode ser gravado (" << logProblem
+              << "); defina VANTOREL_LOG_DIR com uma pasta que o usuário possa gravar\n";
     out() << "imagens:   " << ui::statusPictureFolder()
           << (QFileInfo(ui::statusPictureFolder()).isDir() ? QString() : QStringLiteral(" (ausente)")) << "\n";
     out().flush();
@@ -243,6 +281,22 @@ int check()
     }
 }
 
+// What --help says before the options: where the settings are read from.
+QString description()
+{
+    return QStringLiteral(
+               "Vantorel: terminal da oficina\n\n"
+               "O servidor do banco de dados é a primeira linha de sys.txt, procurado ao lado do programa (%1)\n"
+               "e, se ali não houver, em %2.\n"
+               "Porta, banco, usuário e senha: arquivo de configurações %3 (VANTOREL_CONF indica outro).\n"
+               "Variáveis de ambiente, que valem sobre o arquivo: VANTOREL_DB_PORT, VANTOREL_DB_NAME,\n"
+               "VANTOREL_DB_USER, VANTOREL_DB_PASSWORD, VANTOREL_REMINDER_HOURS; e ainda VANTOREL_CONF,\n"
+               "VANTOREL_LOG_DIR (pasta do log) e VANTOREL_IMAGES (pasta das imagens de status).\n"
+               "--check mostra o que está em uso e de onde veio.")
+        .arg(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sys.txt")),
+             data::fallbackSysTxtPath(), data::settingsFilePath());
+}
+
 // The options of every mode, so that --help lists them all and an unknown
 // option is refused the same way with or without a display.
 struct Options
@@ -266,7 +320,7 @@ struct Options
 
     void addTo(QCommandLineParser& parser)
     {
-        parser.setApplicationDescription(QStringLiteral("Vantorel: terminal da oficina"));
+        parser.setApplicationDescription(description());
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOption(screenshot);

@@ -71,8 +71,22 @@ private slots:
         QTest::newRow("--version") << QStringList{u"--version"_s} << 0
                                    << QStringList{u"vantorel "_s + QStringLiteral(VANTOREL_VERSION)};
         QTest::newRow("-v") << QStringList{u"-v"_s} << 0 << QStringList{QStringLiteral(VANTOREL_VERSION)};
+        // Where the settings come from: both places of sys.txt, the settings
+        // file and the environment variables.
         QTest::newRow("--help") << QStringList{u"--help"_s} << 0
-                                << QStringList{u"--check"_s, u"--print-board"_s, u"--screenshot"_s, u"--version"_s};
+                                << QStringList{u"--check"_s,
+                                               u"--print-board"_s,
+                                               u"--screenshot"_s,
+                                               u"--version"_s,
+                                               m_dir.filePath(u"sys.txt"_s),
+                                               u"/etc/vantorel/sys.txt"_s,
+                                               m_dir.filePath(u"none.conf"_s),
+                                               u"VANTOREL_DB_PORT"_s,
+                                               u"VANTOREL_DB_NAME"_s,
+                                               u"VANTOREL_DB_USER"_s,
+                                               u"VANTOREL_DB_PASSWORD"_s,
+                                               u"VANTOREL_CONF"_s,
+                                               u"VANTOREL_LOG_DIR"_s};
         QTest::newRow("unknown option") << QStringList{u"--desconhecida"_s} << 1 << QStringList{u"desconhecida"_s};
     }
 
@@ -140,6 +154,54 @@ private slots:
         if (log.open(QIODevice::ReadOnly))
             QVERIFY(!QString::fromUtf8(log.readAll()).contains(server.password));
     }
+    // What IT needs to see in --check: both places sys.txt was looked for,
+    // the host in quotes with its trailing blank (kept, and said), a folder
+    // where the settings file should be, a password line that may not say
+    // what was meant, and a log that cannot be written.
+    void checkTellsWhatItFound()
+    {
+        QFile sys(m_dir.filePath(u"sys.txt"_s));
+        QVERIFY(sys.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        sys.write("127.0.0.1 \n");
+        sys.close();
+        const QString confFolder = m_dir.filePath(u"conf-pasta"_s);
+        QVERIFY(QDir().mkpath(confFolder));
+        const QString logNotAFolder = m_dir.filePath(u"log-arquivo"_s);
+        QFile(logNotAFolder).open(QIODevice::WriteOnly);
+        QProcessEnvironment env;
+        env.insert(u"VANTOREL_CONF"_s, confFolder);
+        env.insert(u"VANTOREL_LOG_DIR"_s, logNotAFolder);
+        env.insert(u"VANTOREL_DB_PORT"_s, u"1"_s); // nothing listens: fails at once
+        Run r = run({u"--check"_s}, env);
+        const QStringList out = r.out.split(u'\n');
+        QVERIFY2(out.contains(u"sys.txt:   "_s + m_dir.filePath(u"sys.txt"_s) + u" (usado)"_s), qPrintable(r.out));
+        QVERIFY2(out.filter(u"sys.txt:   /etc/vantorel/sys.txt ("_s).size() == 1, qPrintable(r.out));
+        QVERIFY2(out.contains(u"host:      \"127.0.0.1 \"  (sys.txt; tem espaço no fim, mantido como escrito)"_s),
+                 qPrintable(r.out));
+        QVERIFY2(out.contains(u"config.:   "_s + confFolder
+                              + u" (não é um arquivo de configurações: é uma pasta; nada dele é usado)"_s),
+                 qPrintable(r.out));
+        QVERIFY2(out.filter(u"AVISO:     o log não pode ser gravado ("_s).size() == 1, qPrintable(r.out));
+        QCOMPARE(r.code, 1);
+
+        // A password with blanks at the end of its line: taken without them,
+        // and said so, without the password.
+        const QString conf = m_dir.filePath(u"brancos.conf"_s);
+        QFile f(conf);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[database]\npassword = Segredo9  \n");
+        f.close();
+        QVERIFY(QFile::setPermissions(conf, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        env.insert(u"VANTOREL_CONF"_s, conf);
+        env.insert(u"VANTOREL_LOG_DIR"_s, m_dir.filePath(u"logs"_s));
+        r = run({u"--check"_s}, env);
+        QVERIFY2(r.out.contains(u"AVISO:     senha: os espaços no fim da linha da senha foram ignorados"_s),
+                 qPrintable(r.out));
+        QVERIFY(!r.out.contains(u"o log não pode ser gravado"_s));
+        QVERIFY(!(r.out + r.err).contains(u"Segredo9"_s));
+        QFile::remove(m_dir.filePath(u"sys.txt"_s));
+    }
+
     // --print-board: the board's rows end with what holds each order up,
     // as the panels show it.
     void printBoardCounts()
