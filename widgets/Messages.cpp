@@ -57,7 +57,8 @@ Messages* installMessages(Messages* m)
 void reportError(const QString& text)
 {
     applog::error(text);
-    messages().error(text, QStringLiteral("Erro"));
+    // A server message may quote the database password back.
+    messages().error(applog::redact(text), QStringLiteral("Erro"));
 }
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "workshop/Login.h"
 
 #include "data/AppLog.h"
+#include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/Technicians.h"
@@ -55,8 +56,10 @@ QString firstRowText(data::Statement& st, const QString& field)
 
 } // namespace
 
-LoginOutcome checkLogin(Session& session, const QString& name, const QString& password, const QString& takeOverOrder,
-                        bool* tookOver)
+namespace {
+
+LoginOutcome checkLoginUnguarded(Session& session, const QString& name, const QString& password,
+                                 const QString& takeOverOrder, bool* tookOver)
 {
     if (tookOver)
         *tookOver = false;
@@ -102,10 +105,14 @@ LoginOutcome checkLogin(Session& session, const QString& name, const QString& pa
         assign.bind(QStringLiteral(":codfunc"), SoNumeros(ctx.CODFUNC))
             .bind(QStringLiteral(":numped"), SoNumeros(takeOverOrder))
             .exec();
+        // Guarded by "codfuncTecnico=0": when another terminal took the order
+        // first nothing was written, and nothing is logged.
+        const bool written = assign.numRowsAffected() > 0;
         if (tookOver)
-            *tookOver = assign.numRowsAffected() > 0;
-        applog::action(whoForLog(ctx), SoNumeros(takeOverOrder), {},
-                       QStringLiteral("assumiu o serviço ao entrar (funcionário %1)").arg(SoNumeros(ctx.CODFUNC)));
+            *tookOver = written;
+        if (written)
+            applog::action(whoForLog(ctx), SoNumeros(takeOverOrder), {},
+                           QStringLiteral("assumiu o serviço ao entrar (funcionário %1)").arg(SoNumeros(ctx.CODFUNC)));
         session.refreshBoth();
     }
 
@@ -137,6 +144,22 @@ LoginOutcome checkLogin(Session& session, const QString& name, const QString& pa
     }
 
     return LoginOutcome::Ok;
+}
+
+} // namespace
+
+LoginOutcome checkLogin(Session& session, const QString& name, const QString& password, const QString& takeOverOrder,
+                        bool* tookOver)
+{
+    try {
+        return checkLoginUnguarded(session, name, password, takeOverOrder, tookOver);
+    } catch (const data::DbError& e) {
+        // The typed password travels inside the statement; a server message
+        // that quotes the statement back must not carry it to the error box
+        // or the log.
+        throw data::DbError(applog::redact(e.message(), password), e.nativeCode(), e.connectionLost(),
+                            applog::redact(e.serverText(), password));
+    }
 }
 
 } // namespace workshop

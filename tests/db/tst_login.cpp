@@ -3,12 +3,15 @@
 // status refusal before anything is stored or written, and the technician
 // assignment from the take-over screen.
 #include "TestDatabase.h"
+#include "data/AppLog.h"
 #include "data/DbError.h"
 #include "workshop/Login.h"
 #include "workshop/Session.h"
 #include "workshop/UserContext.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using workshop::LoginOutcome;
@@ -237,6 +240,41 @@ private slots:
         // Both views were run again: the order moved from the list to the board.
         QVERIFY(board.locate(QStringLiteral("numped"), 500));
         QVERIFY(!waiting.locate(QStringLiteral("numped"), 500));
+        m_db->exec(QStringLiteral("update pedido set codfuncTecnico=0 where numped=500"));
+    }
+
+    // Two mechanics log in from the take-over screen of the same order: the
+    // first becomes its technician and the log says so once; the second's
+    // guarded update changes nothing, and the log says nothing for it.
+    void takeOverLoggedOnlyWhenWritten()
+    {
+        QTemporaryDir logs;
+        applog::setDirectory(logs.path());
+        auto takeOvers = [] {
+            QFile f(applog::path());
+            if (!f.open(QIODevice::ReadOnly))
+                return QStringList{};
+            QStringList out;
+            for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n'))
+                if (line.contains(QStringLiteral("assumiu o serviço")))
+                    out << line.section(u'\t', 3);
+            return out;
+        };
+        m_db->exec(QStringLiteral("update pedido set codfuncTecnico=0 where numped=500"));
+        bool tookOver = false;
+        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz"), QStringLiteral("500"),
+                                      &tookOver),
+                 LoginOutcome::Ok);
+        QVERIFY(tookOver);
+        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("ANA"), QStringLiteral("a"), QStringLiteral("500"),
+                                      &tookOver),
+                 LoginOutcome::Ok);
+        QVERIFY(!tookOver);
+        QCOMPARE(technicianOf(500), 11);
+        const QStringList lines = takeOvers();
+        applog::setDirectory({});
+        QCOMPARE(lines, QStringList{QStringLiteral("usuario=JOSE (cód. 12)\tos=500\tproblema=-\t"
+                                                   "assumiu o serviço ao entrar (funcionário 11)")});
         m_db->exec(QStringLiteral("update pedido set codfuncTecnico=0 where numped=500"));
     }
 

@@ -3,9 +3,11 @@
 // the check runs, wrong credentials, refusal, cancel and errors.
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
+#include "data/AppLog.h"
 #include "screens/LoginDialog.h"
 #include "workshop/UserContext.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -247,6 +249,23 @@ private slots:
         QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
         QCOMPARE(workshop::userContext().CODBOX, QStringLiteral("0"));
         QCOMPARE(workshop::userContext().CODFILIAL, QString());
+    }
+
+    // An error box never shows the database password, nor the forms a
+    // server message quotes it in; the log line is blanked the same way.
+    void errorBoxNeverShowsThePassword()
+    {
+        ScriptedMessages msgs;
+        applog::addSecret(QStringLiteral("ab'c\\d"));
+        ui::reportError(QStringLiteral("near 'ab''c\\\\d' at line 1; near 'ab\\'c\\\\d'; ab'c\\d"));
+        QCOMPARE(msgs.texts(QStringLiteral("error")),
+                 QStringList{QStringLiteral("near '***' at line 1; near '***'; ***")});
+        QFile log(applog::path());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString all = QString::fromUtf8(log.readAll());
+        QVERIFY(all.contains(QStringLiteral("near '***' at line 1; near '***'; ***")));
+        for (const char* form : {"ab'c", "ab''c", "ab\\'c"})
+            QVERIFY(!all.contains(QLatin1String(form)));
     }
 
     void showLoginDestroysTheDialog()
