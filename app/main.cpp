@@ -192,7 +192,10 @@ int check()
     // Both places, in the order they are tried: the one in use is the one
     // that counts, and the other is often the one IT just edited.
     const QString beside = QDir(exeDir).filePath(QStringLiteral("sys.txt"));
-    for (const QString& place : {beside, data::fallbackSysTxtPath()}) {
+    QStringList places{beside};
+    if (QFileInfo(data::fallbackSysTxtPath()).absoluteFilePath() != QFileInfo(beside).absoluteFilePath())
+        places << data::fallbackSysTxtPath();
+    for (const QString& place : places) {
         QString state;
         if (place == r.path)
             state = r.status == data::SysTxtStatus::Ok        ? QStringLiteral("usado")
@@ -275,7 +278,7 @@ int check()
         out().flush();
         return schema.missing.isEmpty() ? 0 : 1;
     } catch (const data::DbError& e) {
-        out() << "conexão:   falhou: " << e.message() << "\n";
+        out() << "conexão:   falhou: " << applog::redact(e.message()) << "\n";
         out().flush();
         return 1;
     }

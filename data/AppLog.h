@@ -46,7 +46,7 @@ QString redact(const QString& text, const QString& extra = {});
 
 // Why the log cannot be written where it would be (the folder cannot be
 // created or written, the file cannot be appended to), in Portuguese; empty
-// when it can. Used by --check; may create the folder and the lock file.
+// when it can. Used by --check; may create the folder.
 QString writableProblem();
 
 // The log file in use (created on first write).
