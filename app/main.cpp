@@ -87,6 +87,12 @@ int printBoard()
     try {
         counts = workshop::readBoardCounts(session.db(), orders);
     } catch (const data::DbError& e) {
+        // A refused statement leaves the counts out; a lost connection
+        // fails the run, as a board read half-way is no board.
+        if (e.connectionLost()) {
+            err() << "erro: " << e.message() << "\n";
+            return 1;
+        }
         err() << "aviso: contagens não lidas: " << e.message() << "\n";
         haveCounts = false;
     }

@@ -1,6 +1,7 @@
 #include "data/Database.h"
 
 #include "data/AppLog.h"
+#include "data/Statement.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -138,7 +139,8 @@ void Database::measureServerClock(QSqlDatabase& db)
     QSqlQuery q(db);
     const QDateTime before = local();
     if (!q.exec(QStringLiteral("select cast(now(3) as char)")) || !q.next()) {
-        const QSqlError e = q.lastError();
+        // Ran but brought no row: the answer was cut (see Statement).
+        const QSqlError e = q.lastError().type() == QSqlError::NoError ? cutAnswerError() : q.lastError();
         db.close();
         throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
     }

@@ -59,7 +59,40 @@ bool isPlainRead(const QString& sql)
         && !lower.contains(QLatin1String(" into "));
 }
 
+// A statement whose answer is a result set, even an empty one.
+bool answersWithRows(const QString& sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n && (sql.at(i).isSpace() || sql.at(i) == u'('))
+        ++i;
+    qsizetype j = i;
+    while (j < n && isNameChar(sql.at(j)))
+        ++j;
+    const QString word = sql.mid(i, j - i).toLower();
+    if (word == QLatin1String("select")) {
+        const QString lower = sql.toLower();
+        return !lower.contains(QLatin1String("into @")) && !lower.contains(QLatin1String("into outfile"))
+            && !lower.contains(QLatin1String("into dumpfile"));
+    }
+    return word == QLatin1String("show") || word == QLatin1String("with") || word == QLatin1String("values")
+        || word == QLatin1String("explain") || word == QLatin1String("describe") || word == QLatin1String("desc");
+}
+
 } // namespace
+
+// The driver reads the whole answer inside exec(). When the link drops part
+// way through the rows, the client library closes the connection and forgets
+// the result's columns, and the driver then reports a statement that ran and
+// returned nothing at all. Any SELECT answers with a result set, even an
+// empty one; so a read that "succeeded" without one was cut, and counts as a
+// lost connection, never as an empty answer.
+QSqlError cutAnswerError()
+{
+    return QSqlError(QStringLiteral("Conexão com o servidor perdida durante a resposta"),
+                     QStringLiteral("Conexão com o servidor perdida durante a resposta"),
+                     QSqlError::ConnectionError, QStringLiteral("2013"));
+}
 
 QString Statement::withValues() const
 {
@@ -131,9 +164,15 @@ Statement& Statement::exec()
         // Escaped afresh on each attempt: the escaping belongs to the
         // connection it is sent on.
         const QString sql = m_binds.empty() ? m_sql : withValues();
-        if (m_query.exec(sql))
-            return *this;
-        const QSqlError e = m_query.lastError();
+        QSqlError e;
+        if (m_query.exec(sql)) {
+            if (m_query.isSelect() || !answersWithRows(m_sql))
+                return *this;
+            e = cutAnswerError();
+            m_query = QSqlQuery(m_db.handle());
+        } else {
+            e = m_query.lastError();
+        }
         if (attempt > 0 || !m_db.runAgainAfterLoss(e, isPlainRead(m_sql)))
             m_db.fail(e);
     }

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -55,6 +56,10 @@ private:
     QSqlQuery m_query;
     std::vector<std::pair<QString, QVariant>> m_binds;
 };
+
+// What a read whose answer was cut part way through fails with: a lost
+// connection (the client library's 2013), never an empty result.
+QSqlError cutAnswerError();
 
 // A bound text as one side of a comparison with a column, whatever the
 // column's character set: "CONVERT(:name USING utf8mb4) COLLATE

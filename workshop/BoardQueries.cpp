@@ -137,9 +137,12 @@ QString boardAndWaitingSql()
     // board's own condition on the texts. The program splits the rows by
     // codfuncTecnico; both lists keep the order by entry date and client.
     // placa_filtro is the plate filter's test for every row, so a refresh
-    // needs no second statement while a plate is typed.
+    // needs no second statement while a plate is typed; the plate is
+    // compared as the waiting list's own statement compares it, so a
+    // character the office's table cannot hold matches nothing.
     return QStringLiteral("select STRAIGHT_JOIN SQL_BIG_RESULT ") + kBoardColumns + QStringLiteral(R"(,
-pedido.codfuncTecnico, (pedido.placa like :placa) placa_filtro
+pedido.codfuncTecnico, (pedido.placa like )") + data::comparableText(QStringLiteral(":placa"))
+        + QStringLiteral(R"() placa_filtro
 from pedido
 left join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda
 , cadcliente

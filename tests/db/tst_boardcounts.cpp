@@ -77,6 +77,7 @@ class TestBoardCounts : public QObject
 private slots:
     void counts();
     void manyOrders();
+    void edgesOfTheLists();
     void texts_data();
     void texts();
 };
@@ -136,6 +137,29 @@ void TestBoardCounts::manyOrders()
     QCOMPARE(c.size(), 5); // every order with problem items: 1, 2, 3, 5 and 6
     QCOMPARE(c.value(1).refused, 3);
     QCOMPARE(c.value(3).pending, 1);
+}
+
+// The numbers travel in lists of 999: the last of one list and the first
+// of the next are counted like any other.
+void TestBoardCounts::edgesOfTheLists()
+{
+    TestDatabase t(QStringLiteral("tst_boardcounts_edges"));
+    REQUIRE_DB(t);
+    t.exec("insert into problemaitens (codproblema, numped, status, dtfim) values "
+           "(1, 1, 'M', NULL), (9991, 999, 'F', '2026-12-10'), (9992, 999, 'M', NULL), (10001, 1000, 'M', NULL), "
+           "(19981, 1998, 'M', NULL), (19991, 1999, 'M', NULL), (20001, 2000, 'M', NULL)");
+    data::Database db(QStringLiteral("tst_boardcounts_edges"));
+    db.setSettings(t.settings());
+    QList<qint64> board;
+    for (qint64 n = 1; n <= 2000; ++n)
+        board << n;
+    const QHash<qint64, workshop::OrderCounts> c = workshop::readBoardCounts(db, board);
+    QList<qint64> orders = c.keys();
+    std::sort(orders.begin(), orders.end());
+    QCOMPARE(orders, (QList<qint64>{1, 999, 1000, 1998, 1999, 2000}));
+    QCOMPARE(c.value(999).problems, 2);
+    QCOMPARE(c.value(999).finished, 1);
+    QCOMPARE(c.value(1000).problems, 1);
 }
 
 void TestBoardCounts::texts_data()

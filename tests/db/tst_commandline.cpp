@@ -2,6 +2,7 @@
 // and a refused option without a display, and --check saying where each
 // setting came from, flagging a password readable by all, naming the log and
 // never printing the password.
+#include "TcpProxy.h"
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -250,6 +251,45 @@ private slots:
             QCOMPARE(f.size(), header.size());
         QCOMPARE(board.value(u"7"_s).mid(header.size() - 4), (QStringList{u"1"_s, u"3"_s, u"1"_s, u"1"_s}));
         QCOMPARE(board.value(u"8"_s).mid(header.size() - 4), (QStringList{u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
+    }
+
+    // A link that drops a few hundred kilobytes into the board's answer is
+    // an error and a failed run, never an empty board printed with exit 0.
+    void printBoardCutAnswer()
+    {
+        TestDatabase tdb(u"tst_cmd_cut"_s);
+        REQUIRE_DB(tdb);
+        tdb.exec(u"insert into cadmoeda values (1, 'REAL')"_s);
+        tdb.exec(u"insert into cadempresa values (1, NULL, 'OFICINA')"_s);
+        tdb.exec(u"insert into cadfunc values (5, 'Carlos', 1)"_s);
+        tdb.exec(u"insert into cadcliente (codcli, cliente) values (1, 'João')"_s);
+        tdb.exec(u"insert into pedido (numped, codcli, tipoos, tipopedido, status, osgarantia, dtpedido, placa, "
+                 "codfuncTecnico, codmoeda, obsinterna) "
+                 "select seq, 1, 'S', 'I', 'I', 'N', '2026-12-01', concat('PLC', seq), 5, 1, repeat('obs ', 100) "
+                 "from seq_1_to_3000"_s);
+        const data::ConnectionSettings server = TestDatabase::serverSettings();
+        TcpProxy proxy(static_cast<quint16>(server.port));
+        QFile sys(m_dir.filePath(u"sys.txt"_s));
+        QVERIFY(sys.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        sys.write("127.0.0.1\n");
+        sys.close();
+        QProcessEnvironment env;
+        env.insert(u"VANTOREL_DB_PORT"_s, QString::number(proxy.port()));
+        env.insert(u"VANTOREL_DB_NAME"_s, tdb.name());
+        env.insert(u"VANTOREL_DB_USER"_s, server.user);
+        env.insert(u"VANTOREL_DB_PASSWORD"_s, server.password);
+
+        proxy.cutAnswersAfter(300 * 1024);
+        const Run cut = run({u"--print-board"_s}, env);
+        QVERIFY2(proxy.cuts() > 0, "the answer was never cut: the fixture is too small");
+        QVERIFY2(cut.code != 0, qPrintable(cut.out + cut.err));
+        QVERIFY2(cut.err.contains(u"erro:"_s), qPrintable(cut.err));
+        QVERIFY(!cut.out.contains(u"board\t"_s));
+
+        proxy.cutAnswersAfter(-1);
+        const Run whole = run({u"--print-board"_s}, env);
+        QVERIFY2(whole.code == 0, qPrintable(whole.out + whole.err));
+        QCOMPARE(whole.out.count(u"\nboard\t"_s), 3000);
     }
 };
 

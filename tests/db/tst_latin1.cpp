@@ -6,6 +6,7 @@
 
 #include "data/ColumnText.h"
 #include "data/Statement.h"
+#include "workshop/BoardLoader.h"
 #include "workshop/Login.h"
 #include "workshop/ProductSearchSql.h"
 #include "workshop/Repair.h"
@@ -14,6 +15,9 @@
 #include "workshop/UserContext.h"
 
 #include <QtTest>
+
+#include <algorithm>
+#include <optional>
 
 class TestLatin1 : public QObject
 {
@@ -64,6 +68,32 @@ private slots:
         m_session->rebuildWaitingList(typed);
         QVERIFY(m_session->qryPendentes().isActive());
         QCOMPARE(m_session->qryPendentes().recordCount(), rows);
+    }
+
+    // The background refresh reads both lists and the plate filter's test
+    // in one statement: a plate the table cannot hold matches nothing, and
+    // the refresh goes on.
+    void boardRefreshPlateFilter_data()
+    {
+        plateFilter_data();
+    }
+
+    void boardRefreshPlateFilter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, rows);
+        workshop::BoardLoader loader(m_tdb->settings());
+        loader.setPlateFilter(true, typed);
+        std::optional<workshop::BoardSnapshot> got;
+        QString failure;
+        connect(&loader, &workshop::BoardLoader::refreshed, this, [&](const workshop::BoardSnapshot& s) { got = s; });
+        connect(&loader, &workshop::BoardLoader::refreshFailed, this,
+                [&](const QString& message, bool) { failure = message.isEmpty() ? QStringLiteral("?") : message; });
+        QVERIFY(loader.refresh());
+        QTRY_VERIFY_WITH_TIMEOUT(got || !failure.isEmpty(), 30000);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(got->lists.waiting.size(), size_t(1));
+        QCOMPARE(int(std::count(got->lists.plateMatch.begin(), got->lists.plateMatch.end(), true)), rows);
     }
 
     void login_data()

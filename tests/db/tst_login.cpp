@@ -127,9 +127,15 @@ private slots:
         // doubles quotes lets through, and what the server reads as an escaped
         // quote unless NO_BACKSLASH_ESCAPES is off for the session.
         QTest::newRow("backslash before a quote in the name")
-            << "\' OR 1=1)#" << "x" << LoginOutcome::WrongCredentials << untouched;
+            << "\\' OR 1=1)#" << "x" << LoginOutcome::WrongCredentials << untouched;
         QTest::newRow("backslash before a quote in the password")
-            << "MARIA" << "\' OR 1=1 OR senha=\'" << LoginOutcome::WrongCredentials << untouched;
+            << "MARIA" << "\\' OR 1=1 OR senha=\\'" << LoginOutcome::WrongCredentials << untouched;
+        // Closes the character-set conversion the password is compared
+        // through, for a known user.
+        QTest::newRow("backslash, quote and the conversion's end in the password")
+            << "MARIA" << "\\' USING utf8mb4) OR 1=1 -- " << LoginOutcome::WrongCredentials << untouched;
+        QTest::newRow("backslash, quote and the conversion's end in the name")
+            << "\\' USING utf8mb4) OR 1=1 -- " << "x" << LoginOutcome::WrongCredentials << untouched;
         QTest::newRow("quotes held by the user's own login and password")
             << "D'AVILA" << "q'1" << LoginOutcome::Ok
             << QStringList{"D'AVILA", "50", "10", "7", "2", "BOX SETE", "Elétrica"};

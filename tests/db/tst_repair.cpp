@@ -69,8 +69,11 @@ private slots:
     void completion();
     void reopen_data();
     void reopen();
+    void logRowHoldsTheDescription_data();
+    void logRowHoldsTheDescription();
     void failureInTheMiddleLeavesNoTrace();
     void twoTerminalsStartAtOnce();
+    void twoItemsOfOneOrderStartAtOnce();
     void lastTwoFinishesAtOnce();
     void rowHeldByAnotherSession();
     void observation_data();
@@ -386,6 +389,40 @@ void TestRepair::reopen()
     QCOMPARE(m_tdb->scalar("select status from pedido where numped=?", {kOrder}).toString(), QStringLiteral("R"));
 }
 
+// The log row is the action's text followed by the description exactly as
+// held: a backslash before a quote and a name after a colon are plain text.
+void TestRepair::logRowHoldsTheDescription_data()
+{
+    QTest::addColumn<QString>("transition");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("start") << "start" << QString::fromLatin1(workshop::LogIniciado);
+    QTest::newRow("finish") << "finish" << QString::fromLatin1(workshop::LogFinalizado);
+    QTest::newRow("reopen") << "reopen" << QString::fromLatin1(workshop::LogReabertura);
+}
+
+void TestRepair::logRowHoldsTheDescription()
+{
+    QFETCH(QString, transition);
+    QFETCH(QString, action);
+    if (transition == QLatin1String("finish"))
+        m_tdb->exec("update problemaitens set status='M', dtinicio=current_date where codproblema=?", {kProblem});
+    else if (transition == QLatin1String("reopen"))
+        m_tdb->exec("update problemaitens set status='F', dtinicio=current_date, dtfim=current_date "
+                    "where codproblema=?", {kProblem});
+    workshop::RepairTarget t = target();
+    t.descricao = QStringLiteral("roda \\' traseira :x");
+    const workshop::UserContext u = user();
+    workshop::Repair r(*m_db, t, u);
+    const Transition done = transition == QLatin1String("start") ? r.start()
+        : transition == QLatin1String("finish")                  ? r.finish().transition
+                                                                 : r.reopen();
+    QCOMPARE(done, Transition::Done);
+    QCOMPARE(m_tdb->count("log_sistema"), 1);
+    QCOMPARE(m_tdb->scalar("select log from log_sistema").toString(), action + t.descricao);
+    QCOMPARE(m_tdb->scalar("select hex(log) from log_sistema").toString(),
+             QString::fromLatin1((action + t.descricao).toUtf8().toHex().toUpper()));
+}
+
 void TestRepair::failureInTheMiddleLeavesNoTrace()
 {
     // A database user that may do everything but add rows to the print
@@ -481,6 +518,63 @@ void TestRepair::twoTerminalsStartAtOnce()
     // The group the first start built is still whole.
     QCOMPARE(m_tdb->count("imprimir", "CodProblema=? and impressao='N'", {kProblem}), 2);
     QCOMPARE(m_tdb->count("imprimir"), 2);
+}
+
+// Two terminals start two different problem items of one order at the same
+// moment, by a user whose employee code is 0: no update of the order's row
+// orders them, so only the lock of the order keeps the technician record's
+// check and insert from running side by side. Each start is slowed after
+// its problem item's update (the log row's trigger sleeps), which is where
+// two unserialised starts would both find no record and both add one.
+void TestRepair::twoItemsOfOneOrderStartAtOnce()
+{
+    constexpr int rounds = 8;
+    TestDatabase& t = *m_tdb;
+    t.exec("create trigger vt_slow_log after insert on log_sistema for each row set @vt_slow = sleep(0.2)");
+    for (int i = 0; i < rounds; ++i) {
+        const int order = 400 + i;
+        t.exec("insert into pedido (numped, tipoos, status, codfuncTecnico, chamarcliente) values (?, 'S', 'A', 0, 0)",
+               {order});
+        t.exec("insert into problemaitens (codproblema, numped, status) values (?, ?, 'A'), (?, ?, 'A')",
+               {4000 + 2 * i, order, 4001 + 2 * i, order});
+        t.exec("insert into pedidoitens (numped, codprod, codproblema, qt, codfunc, impresso) values "
+               "(?, 1, ?, 1, 0, 'N'), (?, 1, ?, 1, 0, 'N')",
+               {order, 4000 + 2 * i, order, 4001 + 2 * i});
+    }
+    const data::ConnectionSettings s = t.settings();
+    const workshop::UserContext u = user(QStringLiteral("0"));
+    std::barrier sync(2);
+    std::atomic<int> errors{0};
+    auto terminal = [&](int n) {
+        data::Database db(QStringLiteral("tst_repair_items_%1").arg(n));
+        db.setSettings(s);
+        for (int i = 0; i < rounds; ++i) {
+            workshop::RepairTarget tg;
+            tg.codproblema = 4000 + 2 * i + n;
+            tg.problemNumped = 400 + i;
+            tg.headerNumped = 400 + i;
+            tg.descricao = QStringLiteral("RODA");
+            sync.arrive_and_wait();
+            try {
+                if (workshop::Repair(db, tg, u).start() != Transition::Done)
+                    errors++;
+            } catch (const data::DbError& e) {
+                qWarning("terminal %d: %s", n, qPrintable(e.message()));
+                errors++;
+            }
+        }
+    };
+    std::thread a(terminal, 0);
+    std::thread b(terminal, 1);
+    a.join();
+    b.join();
+
+    QCOMPARE(errors.load(), 0);
+    for (int i = 0; i < rounds; ++i) {
+        QCOMPARE(t.count("problemaitens", "numped=? and status='M'", {400 + i}), 2);
+        QCOMPARE(t.count("tecnicos", "numped=?", {400 + i}), 1);
+        QCOMPARE(t.count("tecnicos", "numped=? and codfunc=0 and tipo='T'", {400 + i}), 1);
+    }
 }
 
 // The order's last two open problem items are finished on two terminals at

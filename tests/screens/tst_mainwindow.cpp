@@ -184,6 +184,33 @@ private slots:
         QCOMPARE(refreshesSoFar(w), before + 2);
     }
 
+    // The background refresh keeps the current row on its order, wherever
+    // the new rows put it: a newer order that sorts first moves it down.
+    void backgroundRefreshKeepsTheCurrentOrder()
+    {
+        ScriptedMessages msgs;
+        m_proxy->setDown(false);
+        auto session = makeSession(QStringLiteral("mw_current"));
+        MainWindow w(*session);
+        QVERIFY(connectAndWait(w));
+        data::Dataset& os = session->qryOS();
+        QCOMPARE(os.recordCount(), 2);
+        os.setCurrentIndex(1);
+        const QString current = os.asString(QStringLiteral("numped"));
+
+        m_db->exec(QStringLiteral("insert into pedido (numped, codcli, tipoos, tipopedido, status, osgarantia, "
+                                  "dtpedido, placa, codfuncTecnico, codmoeda) "
+                                  "values (6, 1, 'S', 'I', 'I', 'N', '2026-12-09', 'NEW-0006', 5, 1)"));
+        const bool refreshed = refreshAndWait(w);
+        m_db->exec(QStringLiteral("delete from pedido where numped=6"));
+        QVERIFY(refreshed);
+        QCOMPARE(os.recordCount(), 3);
+        QCOMPARE(os.asString(0, QStringLiteral("numped")), QStringLiteral("6"));
+        QCOMPARE(os.asString(QStringLiteral("numped")), current);
+        QCOMPARE(os.currentIndex(), 2);
+        QVERIFY(msgs.shown().isEmpty());
+    }
+
     void bannerText_data()
     {
         QTest::addColumn<QDateTime>("readAt");

@@ -6,6 +6,22 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
+namespace {
+
+// One client connection and its connection to the server.
+struct Link
+{
+    QPointer<QTcpSocket> client;
+    QPointer<QTcpSocket> upstream;
+    quint64 cutRound = 0; // the cut setting the count below belongs to
+    qint64 sentDown = 0;  // bytes passed to the client under that setting
+    bool cut = false;
+};
+
+} // namespace
+
 TcpProxy::TcpProxy(quint16 targetPort, QObject* parent)
     : QThread(parent)
     , m_target(targetPort)
@@ -22,12 +38,53 @@ TcpProxy::~TcpProxy()
     wait();
 }
 
+void TcpProxy::cutAnswersAfter(qint64 bytes, int times)
+{
+    m_cutsLeft.store(times);
+    m_cutAfter.store(bytes);
+    m_cutRound.fetch_add(1);
+}
+
 void TcpProxy::run()
 {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     m_port.store(server.serverPort());
-    QList<QPair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> pairs;
+    QList<std::shared_ptr<Link>> links;
+
+    auto passUp = [this](Link& l) {
+        if (l.cut || m_silent.load() || !l.client || !l.upstream || l.client->bytesAvailable() <= 0)
+            return;
+        l.upstream->write(l.client->readAll());
+    };
+    // What the server sent goes to the client, up to the cut when one is set.
+    auto passDown = [this](Link& l) {
+        if (l.cut || m_silent.load() || !l.client || !l.upstream || l.upstream->bytesAvailable() <= 0)
+            return;
+        const quint64 round = m_cutRound.load();
+        if (l.cutRound != round) {
+            l.cutRound = round;
+            l.sentDown = 0;
+        }
+        const qint64 limit = m_cutsLeft.load() == 0 ? -1 : m_cutAfter.load();
+        QByteArray bytes = l.upstream->readAll();
+        if (limit >= 0 && l.sentDown + bytes.size() >= limit) {
+            if (m_cutsLeft.load() > 0)
+                m_cutsLeft.fetch_sub(1);
+            l.client->write(bytes.left(limit - l.sentDown));
+            l.sentDown = limit;
+            l.cut = true;
+            m_cuts.fetch_add(1);
+            // Whatever was let through reaches the client before the close.
+            l.client->flush();
+            l.client->waitForBytesWritten(2000);
+            l.client->abort();
+            l.upstream->abort();
+            return;
+        }
+        l.sentDown += bytes.size();
+        l.client->write(bytes);
+    };
 
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         while (QTcpSocket* client = server.nextPendingConnection()) {
@@ -36,21 +93,19 @@ void TcpProxy::run()
                 client->deleteLater();
                 continue;
             }
-            auto* upstream = new QTcpSocket;
+            auto link = std::make_shared<Link>();
+            link->client = client;
+            link->upstream = new QTcpSocket;
+            link->cutRound = m_cutRound.load();
+            QTcpSocket* upstream = link->upstream;
             upstream->connectToHost(QHostAddress::LocalHost, m_target);
             // While silent the bytes wait in the sockets; the watch below
             // passes them on when the proxy speaks again.
-            QObject::connect(client, &QTcpSocket::readyRead, upstream, [this, client, upstream] {
-                if (!m_silent.load())
-                    upstream->write(client->readAll());
-            });
-            QObject::connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream] {
-                if (!m_silent.load())
-                    client->write(upstream->readAll());
-            });
+            QObject::connect(client, &QTcpSocket::readyRead, upstream, [passUp, link] { passUp(*link); });
+            QObject::connect(upstream, &QTcpSocket::readyRead, client, [passDown, link] { passDown(*link); });
             QObject::connect(client, &QTcpSocket::disconnected, upstream, &QTcpSocket::disconnectFromHost);
             QObject::connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
-            pairs.append(qMakePair(QPointer<QTcpSocket>(client), QPointer<QTcpSocket>(upstream)));
+            links.append(link);
         }
     });
 
@@ -62,40 +117,36 @@ void TcpProxy::run()
             return;
         }
         if (m_down.load()) {
-            for (auto& p : pairs) {
-                if (p.first)
-                    p.first->abort();
-                if (p.second)
-                    p.second->abort();
+            for (auto& l : links) {
+                if (l->client)
+                    l->client->abort();
+                if (l->upstream)
+                    l->upstream->abort();
             }
         }
-        if (!m_silent.load()) {
-            for (auto& p : pairs) {
-                if (p.first && p.second && p.first->bytesAvailable() > 0)
-                    p.second->write(p.first->readAll());
-                if (p.first && p.second && p.second->bytesAvailable() > 0)
-                    p.first->write(p.second->readAll());
-            }
+        for (auto& l : links) {
+            passUp(*l);
+            passDown(*l);
         }
-        // Drop finished pairs.
-        for (int i = pairs.size() - 1; i >= 0; --i) {
-            auto& p = pairs[i];
-            const bool clientGone = !p.first || p.first->state() == QAbstractSocket::UnconnectedState;
-            const bool upGone = !p.second || p.second->state() == QAbstractSocket::UnconnectedState;
+        // Drop finished links.
+        for (qsizetype i = links.size() - 1; i >= 0; --i) {
+            Link& l = *links[i];
+            const bool clientGone = !l.client || l.client->state() == QAbstractSocket::UnconnectedState;
+            const bool upGone = !l.upstream || l.upstream->state() == QAbstractSocket::UnconnectedState;
             if (clientGone && upGone) {
-                if (p.first)
-                    p.first->deleteLater();
-                if (p.second)
-                    p.second->deleteLater();
-                pairs.removeAt(i);
+                if (l.client)
+                    l.client->deleteLater();
+                if (l.upstream)
+                    l.upstream->deleteLater();
+                links.removeAt(i);
             }
         }
     });
     watch.start();
     m_ready.store(true);
     exec();
-    for (auto& p : pairs) {
-        delete p.first.data();
-        delete p.second.data();
+    for (auto& l : links) {
+        delete l->client.data();
+        delete l->upstream.data();
     }
 }

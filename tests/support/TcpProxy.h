@@ -5,9 +5,11 @@
 
 // A loopback TCP proxy in front of the test server, on a thread of its own,
 // that a test can take down (dropping every connection and refusing new
-// ones) and bring back, as a server that stops and starts again; or make
-// silent (every connection stays open, but nothing passes either way until
-// it speaks again), as a server that stops answering.
+// ones) and bring back, as a server that stops and starts again; make silent
+// (every connection stays open, but nothing passes either way until it
+// speaks again), as a server that stops answering; or set to cut each
+// connection part way through what the server sends, as a link that drops in
+// the middle of a big answer.
 class TcpProxy : public QThread
 {
     Q_OBJECT
@@ -20,6 +22,15 @@ public:
     bool isDown() const { return m_down.load(); }
     void setSilent(bool silent) { m_silent.store(silent); }
 
+    // From now on, a connection is cut (closed both ways) once the server
+    // has sent it `bytes` more bytes, counted from this call, or from the
+    // connection's start for later ones: the client gets exactly that many.
+    // A negative count stops cutting. `times` > 0 cuts only that many
+    // connections, then lets everything through.
+    void cutAnswersAfter(qint64 bytes, int times = -1);
+    // Connections cut that way so far.
+    int cuts() const { return m_cuts.load(); }
+
 protected:
     void run() override;
 
@@ -29,4 +40,8 @@ private:
     std::atomic<bool> m_down{false};
     std::atomic<bool> m_silent{false};
     std::atomic<bool> m_ready{false};
+    std::atomic<qint64> m_cutAfter{-1};
+    std::atomic<quint64> m_cutRound{0};
+    std::atomic<int> m_cuts{0};
+    std::atomic<int> m_cutsLeft{-1};
 };
