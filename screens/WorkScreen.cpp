@@ -487,6 +487,7 @@ void WorkScreen::btnSolicitacaoClick()
 
 bool WorkScreen::postObservation(bool leaving)
 {
+    m_unkept.clear();
     data::Dataset* p = m_ctx.problem;
     if (!p || !p->isActive() || p->currentIndex() < 0)
         return true;
@@ -520,7 +521,6 @@ bool WorkScreen::postObservation(bool leaving)
             m_drafts.discard(m_claimed);
             m_claimed.clear();
             m_draftNoticeFor.clear();
-            m_unkept.clear();
             if (r.stored != loaded)
                 p->setValue(QStringLiteral("ObsMecanico"), r.stored);
             if (r.stamped) {
@@ -540,10 +540,8 @@ bool WorkScreen::postObservation(bool leaving)
     }
     // Nothing typed is lost: the text is kept on this workstation and
     // offered again the next time this problem item is opened.
-    if (text == loaded) {
-        m_unkept.clear();
+    if (text == loaded)
         return false; // nothing new to keep
-    }
     QString keepError;
     QString notice;
     char outcome = 0;
@@ -557,7 +555,6 @@ bool WorkScreen::postObservation(bool leaving)
         notice = m_unkept
             + QStringLiteral(" O texto continua no campo OBSERVAÇÃO DO MECÂNICO, mas será perdido se esta tela for fechada.");
     } else {
-        m_unkept.clear();
         // Their text is in this window's own draft now.
         m_drafts.discard(m_claimed);
         m_claimed.clear();
