@@ -13,6 +13,7 @@
 #include "workshop/UserContext.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -88,30 +89,69 @@ void WorkScreen::offerDraft()
     const QString key = draftKey();
     if (key.isEmpty())
         return;
-    const std::optional<workshop::ObservationDraft> d
-        = m_drafts.find(session().db().settings().database, key);
-    if (!d || d->text == m_memo2->toPlainText())
+    const workshop::KeptDrafts kept = m_drafts.find(session().db().settings().database, key);
+    if (!kept.unreadable.isEmpty()) {
+        QStringList files;
+        for (const QString& f : kept.unreadable)
+            files << QDir::toNativeSeparators(f);
+        ui::messages().warn(QStringLiteral("Uma observação deste problema guardada neste computador não pôde ser lida. "
+                                           "Nada foi apagado; avise o suporte:\n%1")
+                                .arg(files.join(u'\n')),
+                            kAtencao);
+    }
+    if (kept.drafts.isEmpty())
         return;
+    // Each draft is a change to the text it was typed over: put over the
+    // text stored now the same way a post merges two screens' texts, so a
+    // colleague's newer words and every window's draft are all kept.
+    const QString loaded = m_ctx.problem->asString(QStringLiteral("ObsMecanico"));
+    QString text = loaded;
+    bool changedSince = false; // the stored text is not the one a draft was typed over
+    for (const workshop::ObservationDraft& d : kept.drafts) {
+        // A draft kept without its base: what it grew from, when it did.
+        const QString base = d.baseKnown ? d.base : d.text.startsWith(text) ? text : QString();
+        const workshop::MergedObservation m = workshop::mergeObservation(text, base, d.text);
+        text = m.text;
+        changedSince = changedSince || (m.merged && base != loaded);
+    }
+    m_claimed = kept.drafts;
+    if (text == loaded)
+        return; // saved already: the files go with the next save
     // What was typed when the server was gone comes back into the field; it
     // is saved as any observation is, when the field is left or the screen.
-    m_memo2->setPlainText(d->text);
-    ui::messages().inform(QStringLiteral("Esta observação não pôde ser gravada no servidor em %1 e ficou guardada "
-                                         "neste computador. Ela foi colocada de volta no campo "
-                                         "OBSERVAÇÃO DO MECÂNICO e será gravada ao sair do campo ou da tela.")
-                              .arg(d->savedAt.toString(QStringLiteral("dd/MM/yyyy HH:mm"))),
-                          kAtencao);
+    m_memo2->setPlainText(text);
+    QString notice;
+    if (kept.drafts.size() == 1) {
+        notice = QStringLiteral("Esta observação não pôde ser gravada no servidor em %1 e ficou guardada "
+                                "neste computador. Ela foi colocada de volta no campo "
+                                "OBSERVAÇÃO DO MECÂNICO e será gravada ao sair do campo ou da tela.")
+                     .arg(kept.drafts.first().savedAt.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    } else {
+        notice = QStringLiteral("%1 observações deste problema não puderam ser gravadas no servidor e ficaram guardadas "
+                                "neste computador (a última em %2). Elas foram colocadas de volta no campo "
+                                "OBSERVAÇÃO DO MECÂNICO, uma depois da outra, e serão gravadas ao sair do campo ou da tela.")
+                     .arg(kept.drafts.size())
+                     .arg(kept.drafts.last().savedAt.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    }
+    if (changedSince)
+        notice += QStringLiteral(" A observação gravada no servidor mudou desde então: ela foi mantida e o texto "
+                                 "guardado aqui foi acrescentado depois dela.");
+    ui::messages().inform(notice, kAtencao);
 }
 
-bool WorkScreen::keepDraft(const QString& text)
+bool WorkScreen::keepDraft(const QString& text, const QString& base, QString* error)
 {
     const QString key = draftKey();
-    if (key.isEmpty())
+    if (key.isEmpty()) {
+        *error = QStringLiteral("problema sem código");
         return false;
+    }
     workshop::ObservationDraft d;
     d.text = text;
+    d.base = base;
     d.user = workshop::userContext().USUARIO;
     d.savedAt = QDateTime::currentDateTime();
-    return m_drafts.keep(session().db().settings().database, key, d);
+    return m_drafts.keep(session().db().settings().database, key, d, error);
 }
 
 WorkScreen::~WorkScreen() = default;
@@ -445,15 +485,18 @@ void WorkScreen::btnSolicitacaoClick()
     screen.exec();
 }
 
-bool WorkScreen::postObservation()
+bool WorkScreen::postObservation(bool leaving)
 {
+    m_unkept.clear();
     data::Dataset* p = m_ctx.problem;
     if (!p || !p->isActive() || p->currentIndex() < 0)
         return true;
     const QString text = m_memo2->toPlainText();
     const QString loaded = p->asString(QStringLiteral("ObsMecanico"));
     const bool usurObsEmpty = p->asString(QStringLiteral("UsurObs")).isEmpty();
+    const QString database = session().db().settings().database;
     QString failure;
+    bool gone = false;
     if (session().offline()) {
         // Known to be without the server: no wait on a connection attempt.
         failure = QStringLiteral("Sem conexão com o servidor.");
@@ -464,13 +507,19 @@ bool WorkScreen::postObservation()
         } catch (const data::DbError& e) {
             failure = e.message();
         }
+        if (failure.isEmpty() && r.gone) {
+            gone = true;
+            failure = QStringLiteral("problema excluído em outro terminal");
+        }
         // A text its column cannot hold (a character of another alphabet on
         // a latin1 table, or too long) was refused before anything was
         // written: kept like any text the server did not take.
         if (failure.isEmpty() && !r.refusal.isEmpty())
             failure = r.refusal;
         if (failure.isEmpty()) {
-            m_drafts.discard(session().db().settings().database, draftKey());
+            m_drafts.discard(database, draftKey());
+            m_drafts.discard(m_claimed);
+            m_claimed.clear();
             m_draftNoticeFor.clear();
             if (r.stored != loaded)
                 p->setValue(QStringLiteral("ObsMecanico"), r.stored);
@@ -493,16 +542,35 @@ bool WorkScreen::postObservation()
     // offered again the next time this problem item is opened.
     if (text == loaded)
         return false; // nothing new to keep
-    if (!keepDraft(text)) {
-        ui::reportError(failure);
-        return false;
+    QString keepError;
+    QString notice;
+    char outcome = 0;
+    if (!keepDraft(text, loaded, &keepError)) {
+        m_unkept = QStringLiteral("A observação não pôde ser gravada no servidor (%1) nem guardada neste computador (%2).")
+                       .arg(failure.simplified(), keepError);
+        // Leaving asks instead: the text is lost if the screen closes.
+        if (leaving)
+            return false;
+        outcome = 'u';
+        notice = m_unkept
+            + QStringLiteral(" O texto continua no campo OBSERVAÇÃO DO MECÂNICO, mas será perdido se esta tela for fechada.");
+    } else {
+        // Their text is in this window's own draft now.
+        m_drafts.discard(m_claimed);
+        m_claimed.clear();
+        outcome = gone ? 'g' : 'k';
+        notice = gone ? QStringLiteral("Este problema foi excluído em outro terminal e a observação não foi gravada. "
+                                       "O texto ficou guardado neste computador, na pasta %1.")
+                            .arg(QDir::toNativeSeparators(m_drafts.folder()))
+                      : QStringLiteral("A observação não pôde ser gravada no servidor (%1). Ela ficou guardada "
+                                       "neste computador e será oferecida de novo quando este problema for aberto.")
+                            .arg(failure.simplified());
     }
-    if (m_draftNoticeFor != text) {
-        m_draftNoticeFor = text;
-        ui::messages().warn(QStringLiteral("A observação não pôde ser gravada no servidor (%1). Ela ficou guardada "
-                                           "neste computador e será oferecida de novo quando este problema for aberto.")
-                                .arg(failure.simplified()),
-                            kAtencao);
+    // One notice per text and outcome, not one per time the field is left.
+    const QString noticeFor = QChar::fromLatin1(outcome) + text;
+    if (m_draftNoticeFor != noticeFor) {
+        m_draftNoticeFor = noticeFor;
+        ui::messages().warn(notice, kAtencao);
     }
     return false;
 }
@@ -515,8 +583,14 @@ void WorkScreen::RzDBMemo2Exit()
 void WorkScreen::btnSairClick()
 {
     // The screen can always be left: an observation that could not be saved
-    // has been kept on the workstation (or reported when even that failed).
-    postObservation();
+    // has been kept on the workstation; when even that failed, the mechanic
+    // decides whether to leave the text behind.
+    postObservation(true);
+    if (!m_unkept.isEmpty()
+        && !ui::messages().ask(m_unkept + QStringLiteral(" Se sair agora, o texto digitado será perdido. "
+                                                          "Deseja sair mesmo assim?"),
+                               kAtencao))
+        return;
     m_leaving = true;
     ScreenBase::btnSairClick();
 }

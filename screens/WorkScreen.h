@@ -67,14 +67,15 @@ private:
     workshop::RepairTarget target() const;
     workshop::Repair repair();
     // Observation post and stamp; false when it failed (the text is then
-    // kept on the workstation, with a notice).
-    bool postObservation();
+    // kept on the workstation, with a notice). `leaving`: the screen is
+    // closing, and asks itself when the text could not even be kept.
+    bool postObservation(bool leaving = false);
     void TimerConsertoTimer();
     // The problem item's code, which names its kept observation.
     QString draftKey() const;
-    // Puts a kept observation of this problem item back, with a notice.
+    // Puts what was kept of this problem item back, with a notice.
     void offerDraft();
-    bool keepDraft(const QString& text);
+    bool keepDraft(const QString& text, const QString& base, QString* error);
 
     WorkContext m_ctx;
     data::Dataset* m_qryItensPedido;
@@ -90,6 +91,10 @@ private:
     workshop::RepairClock m_repairClock;
     bool m_leaving = false;
     workshop::ObservationDrafts m_drafts;
-    QString m_draftNoticeFor; // the text the last "kept here" notice was about
+    // Drafts of earlier windows put into this one's text: removed once that
+    // text is saved, or kept in this window's own draft.
+    QList<workshop::ObservationDraft> m_claimed;
+    QString m_draftNoticeFor;   // the notice and text the last notice was about
+    QString m_unkept;           // why the text typed here is neither saved nor kept
 };
 

@@ -1,18 +1,23 @@
 #include "workshop/ObservationDrafts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace workshop {
 
 namespace {
 
 // Only letters, digits and '_' reach a file name: a database name or a code
-// is never a path.
+// is never a path, and '-' stays free to separate the parts.
 QString safePart(const QString& s)
 {
     QString out;
@@ -21,59 +26,132 @@ QString safePart(const QString& s)
     return out.isEmpty() ? QStringLiteral("_") : out;
 }
 
+QString newOwner()
+{
+    return QStringLiteral("p%1_%2")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
+}
+
+enum class Read { Whole, OtherItem, Unreadable };
+
+Read readDraft(const QString& path, const QString& database, const QString& codproblema, ObservationDraft& d)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return Read::Unreadable;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return Read::Unreadable;
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
+    if (parse.error != QJsonParseError::NoError || !doc.isObject())
+        return Read::Unreadable;
+    const QJsonObject o = doc.object();
+    const QJsonValue code = o.value(QStringLiteral("codproblema"));
+    const QJsonValue text = o.value(QStringLiteral("texto"));
+    if (!code.isString() || !text.isString())
+        return Read::Unreadable;
+    // The file name is folded; what is inside tells the item exactly.
+    if (code.toString() != codproblema)
+        return Read::OtherItem;
+    const QJsonValue db = o.value(QStringLiteral("banco"));
+    if (db.isString() && db.toString() != database)
+        return Read::OtherItem;
+    d.text = text.toString();
+    const QJsonValue base = o.value(QStringLiteral("base"));
+    d.baseKnown = base.isString();
+    d.base = base.toString();
+    d.user = o.value(QStringLiteral("usuario")).toString();
+    d.savedAt = QDateTime::fromString(o.value(QStringLiteral("guardado_em")).toString(), Qt::ISODateWithMs);
+    d.file = path;
+    d.contents = bytes;
+    return Read::Whole;
+}
+
 } // namespace
 
-ObservationDrafts::ObservationDrafts(const QString& folder)
+ObservationDrafts::ObservationDrafts(const QString& folder, const QString& owner)
     : m_folder(folder.isEmpty()
                    ? QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
                          .filePath(QStringLiteral("observacoes"))
                    : folder)
+    , m_owner(owner.isEmpty() ? newOwner() : safePart(owner))
 {
 }
 
-QString ObservationDrafts::fileFor(const QString& database, const QString& codproblema) const
+QString ObservationDrafts::ownFile(const QString& database, const QString& codproblema) const
 {
-    return QDir(m_folder).filePath(safePart(database) + u'-' + safePart(codproblema) + QStringLiteral(".json"));
+    return QDir(m_folder).filePath(safePart(database) + u'-' + safePart(codproblema) + u'-' + m_owner
+                                   + QStringLiteral(".json"));
 }
 
-bool ObservationDrafts::keep(const QString& database, const QString& codproblema, const ObservationDraft& draft)
+bool ObservationDrafts::keep(const QString& database, const QString& codproblema, const ObservationDraft& draft,
+                             QString* error)
 {
-    if (!QDir().mkpath(m_folder))
+    if (!QDir().mkpath(m_folder)) {
+        if (error)
+            *error = QStringLiteral("não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(m_folder));
         return false;
+    }
     QJsonObject o;
+    o.insert(QStringLiteral("banco"), database);
     o.insert(QStringLiteral("codproblema"), codproblema);
     o.insert(QStringLiteral("texto"), draft.text);
+    o.insert(QStringLiteral("base"), draft.base);
     o.insert(QStringLiteral("usuario"), draft.user);
-    o.insert(QStringLiteral("guardado_em"), draft.savedAt.toString(Qt::ISODate));
-    QSaveFile f(fileFor(database, codproblema));
-    if (!f.open(QIODevice::WriteOnly))
+    o.insert(QStringLiteral("guardado_em"), draft.savedAt.toString(Qt::ISODateWithMs));
+    const QString path = ownFile(database, codproblema);
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0 || !f.commit()) {
+        if (error)
+            *error = QStringLiteral("não foi possível gravar o arquivo %1").arg(QDir::toNativeSeparators(path));
         return false;
-    f.write(QJsonDocument(o).toJson());
-    return f.commit();
+    }
+    return true;
 }
 
-std::optional<ObservationDraft> ObservationDrafts::find(const QString& database, const QString& codproblema) const
+KeptDrafts ObservationDrafts::find(const QString& database, const QString& codproblema) const
 {
-    QFile f(fileFor(database, codproblema));
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
-    if (!doc.isObject())
-        return std::nullopt;
-    const QJsonObject o = doc.object();
-    // The file name is folded; the code inside tells the item exactly.
-    if (o.value(QStringLiteral("codproblema")).toString() != codproblema)
-        return std::nullopt;
-    ObservationDraft d;
-    d.text = o.value(QStringLiteral("texto")).toString();
-    d.user = o.value(QStringLiteral("usuario")).toString();
-    d.savedAt = QDateTime::fromString(o.value(QStringLiteral("guardado_em")).toString(), Qt::ISODate);
-    return d;
+    KeptDrafts found;
+    const QString stem = safePart(database) + u'-' + safePart(codproblema);
+    // The item's own name (a file of an earlier version) and one per window.
+    const QFileInfoList files = QDir(m_folder).entryInfoList(
+        {stem + QStringLiteral(".json"), stem + QStringLiteral("-*.json")}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& fi : files) {
+        ObservationDraft d;
+        switch (readDraft(fi.absoluteFilePath(), database, codproblema, d)) {
+        case Read::Whole:
+            found.drafts.append(d);
+            break;
+        case Read::Unreadable:
+            found.unreadable.append(fi.absoluteFilePath());
+            break;
+        case Read::OtherItem:
+            break;
+        }
+    }
+    std::stable_sort(found.drafts.begin(), found.drafts.end(),
+                     [](const ObservationDraft& a, const ObservationDraft& b) { return a.savedAt < b.savedAt; });
+    return found;
 }
 
 void ObservationDrafts::discard(const QString& database, const QString& codproblema)
 {
-    QFile::remove(fileFor(database, codproblema));
+    QFile::remove(ownFile(database, codproblema));
+}
+
+void ObservationDrafts::discard(const QList<ObservationDraft>& drafts)
+{
+    for (const ObservationDraft& d : drafts) {
+        if (d.file.isEmpty())
+            continue;
+        QFile f(d.file);
+        if (f.open(QIODevice::ReadOnly) && f.readAll() == d.contents) {
+            f.close();
+            f.remove();
+        }
+    }
 }
 
 } // namespace workshop

@@ -328,6 +328,19 @@ and status ='F')"));
     return Transition::Done;
 }
 
+MergedObservation mergeObservation(const QString& stored, const QString& loaded, const QString& text)
+{
+    if (stored == loaded)
+        return {text, false};
+    if (stored == text)
+        return {stored, false};
+    // Only what was added, when the typed text grew from the one it was
+    // typed over.
+    const QString added = text.startsWith(loaded) ? text.mid(loaded.size()) : text;
+    const QString ours = Repair::trimmed(added);
+    return {ours.isEmpty() ? stored : stored + QStringLiteral("\n") + ours, true};
+}
+
 ObservationPost Repair::postObservation(const QString& text, const QString& loaded, bool usurObsEmpty)
 {
     ObservationPost r;
@@ -348,22 +361,22 @@ ObservationPost Repair::postObservation(const QString& text, const QString& load
 where codproblema=:codproblema
 for update)"));
     row.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
-    if (!row.next())
+    if (!row.next()) {
+        // Deleted elsewhere: nothing was written, and that is no success.
+        r.gone = true;
         return r;
+    }
     const QString stored = data::valueText(row.value(0));
     const bool stampFree = usurObsEmpty && data::valueText(row.value(1)).isEmpty();
-    QString final = text;
-    if (stored != loaded) {
-        if (stored == text) {
-            r.stored = stored;
-            return r;
-        }
-        // Changed elsewhere since this screen read it: keep the colleague's
-        // words and add ours after them; only what was added when this
-        // screen's text grew from the one it loaded.
-        const QString added = text.startsWith(loaded) ? text.mid(loaded.size()) : text;
-        const QString ours = trimmed(added);
-        final = ours.isEmpty() ? stored : stored + QStringLiteral("\n") + ours;
+    if (stored != loaded && stored == text) {
+        r.stored = stored;
+        return r;
+    }
+    // Changed elsewhere since this screen read it: the colleague's words
+    // stay, ours come after them.
+    const MergedObservation m = mergeObservation(stored, loaded, text);
+    const QString final = m.text;
+    if (m.merged) {
         r.merged = true;
         r.refusal = data::textDoesNotFit(column, final);
         if (!r.refusal.isEmpty()) {

@@ -52,7 +52,19 @@ struct ObservationPost
     bool stamped = false; // this call wrote the user's stamp
     QString stored;       // the observation as stored now
     QString refusal;      // not written: the text does not fit its column (message for the person)
+    bool gone = false;    // not written: the problem item no longer exists
 };
+
+// What becomes of an observation typed over `loaded` when the stored text is
+// `stored` now: the typed text when nobody else changed it; otherwise the
+// stored text first and, on a line of its own, what was added here (the
+// whole typed text when it was rewritten rather than added to).
+struct MergedObservation
+{
+    QString text;
+    bool merged = false; // both texts kept
+};
+MergedObservation mergeObservation(const QString& stored, const QString& loaded, const QString& text);
 
 // The warning for a transition refused because another terminal moved the
 // problem item first; empty for Done.

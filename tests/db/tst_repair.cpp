@@ -80,6 +80,7 @@ private slots:
     void observation();
     void observationOfTwoScreens_data();
     void observationOfTwoScreens();
+    void observationOfADeletedItem();
 
 private:
     void seed();
@@ -741,6 +742,20 @@ void TestRepair::observationOfTwoScreens()
     if (written)
         QCOMPARE(r.stored, stored);
     QCOMPARE(m_tdb->scalar("select ObsMecanico from problemaitens where codproblema=?", {kProblem}).toString(), stored);
+}
+
+// The problem item was deleted on another terminal while the screen was
+// open: nothing is written, and the answer says so rather than "done".
+void TestRepair::observationOfADeletedItem()
+{
+    m_tdb->exec("delete from problemaitens where codproblema=?", {kProblem});
+    const workshop::UserContext u = user();
+    const workshop::ObservationPost r =
+        workshop::Repair(*m_db, target(), u).postObservation(QStringLiteral("folga na bucha"), QString(), true);
+    QVERIFY(r.gone);
+    QVERIFY(!r.written);
+    QVERIFY(!r.stamped);
+    QVERIFY(r.refusal.isEmpty());
 }
 
 QTEST_MAIN(TestRepair)

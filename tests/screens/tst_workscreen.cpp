@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QLabel>
 #include <QTest>
@@ -49,12 +51,26 @@ private slots:
     void escPostsAndStampsThenCloses();
     void observationKeptWhenTheServerIsGone_data();
     void observationKeptWhenTheServerIsGone();
+    void observationOfADeletedItemIsKept();
+    void draftOverAColleaguesNewerText_data();
+    void draftOverAColleaguesNewerText();
+    void draftsOfTwoWindowsAreBothOffered();
+    void unreadableDraftIsToldAndKept();
+    void textNeitherSavedNorKept_data();
+    void textNeitherSavedNorKept();
     void gridColours_data();
     void gridColours();
 
 private:
     std::unique_ptr<WorkScreen> openScreen();
     QString status(int codproblema = kProblem);
+    QVariant storedObservation();
+    workshop::KeptDrafts kept();
+    // The server refuses connections from now on; serverBack() undoes it.
+    void serverGone();
+    void serverBack();
+    // Types into the observation and presses Esc; true when the screen closed.
+    bool typeAndLeave(WorkScreen& screen, const QString& text);
 
     std::unique_ptr<TestDatabase> m_tdb;
     std::unique_ptr<workshop::Session> m_session;
@@ -108,6 +124,9 @@ void tst_WorkScreen::cleanup()
     if (m_messages)
         QCOMPARE(m_messages->unansweredQuestions(), 0);
     m_messages.reset();
+    const QString drafts = workshop::ObservationDrafts().folder();
+    QFile::remove(drafts);
+    QDir(drafts).removeRecursively();
     m_order.reset();
     m_session.reset();
     m_tdb.reset();
@@ -124,6 +143,43 @@ std::unique_ptr<WorkScreen> tst_WorkScreen::openScreen()
 QString tst_WorkScreen::status(int codproblema)
 {
     return m_tdb->scalar("select status from problemaitens where codproblema=?", {codproblema}).toString();
+}
+
+QVariant tst_WorkScreen::storedObservation()
+{
+    return m_tdb->scalar("select ObsMecanico from problemaitens where codproblema=?", {kProblem});
+}
+
+workshop::KeptDrafts tst_WorkScreen::kept()
+{
+    return workshop::ObservationDrafts().find(m_tdb->settings().database, QString::number(kProblem));
+}
+
+void tst_WorkScreen::serverGone()
+{
+    m_session->db().close();
+    data::ConnectionSettings dead = m_tdb->settings();
+    dead.port = 1;
+    m_session->db().setSettings(dead);
+}
+
+void tst_WorkScreen::serverBack()
+{
+    m_session->setOffline(false);
+    m_session->db().setSettings(m_tdb->settings());
+}
+
+bool tst_WorkScreen::typeAndLeave(WorkScreen& screen, const QString& text)
+{
+    screen.show();
+    screen.activateWindow();
+    if (!QTest::qWaitForWindowActive(&screen))
+        return false;
+    auto* memo = screen.findChild<ui::DataMemo*>("RzDBMemo2");
+    memo->setFocus(Qt::TabFocusReason);
+    memo->setPlainText(text);
+    QTest::keyClick(memo, Qt::Key_Escape);
+    return QTest::qWaitFor([&] { return !screen.isVisible(); }, 2000);
 }
 
 void tst_WorkScreen::opening_data()
@@ -479,11 +535,11 @@ void tst_WorkScreen::observationKeptWhenTheServerIsGone()
     QVERIFY(warned.first().startsWith(QStringLiteral("A observação não pôde ser gravada no servidor")));
     QVERIFY(m_messages->texts(QStringLiteral("error")).isEmpty());
     QVERIFY(m_tdb->scalar("select ObsMecanico from problemaitens where codproblema=?", {kProblem}).isNull());
-    const auto kept = drafts.find(good.database, QString::number(kProblem));
-    QVERIFY(kept.has_value());
-    QCOMPARE(kept->text, QStringLiteral("barulho na suspensão dianteira"));
-    QCOMPARE(kept->user, QStringLiteral("ANA"));
-    QVERIFY(!drafts.find(good.database, QString::number(kOther)).has_value());
+    const auto kept = drafts.find(good.database, QString::number(kProblem)).drafts;
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().text, QStringLiteral("barulho na suspensão dianteira"));
+    QCOMPARE(kept.first().user, QStringLiteral("ANA"));
+    QVERIFY(drafts.find(good.database, QString::number(kOther)).drafts.isEmpty());
 
     // The server is back; another mechanic opens the item: the text is
     // offered again and saved as any observation is.
@@ -510,8 +566,202 @@ void tst_WorkScreen::observationKeptWhenTheServerIsGone()
     QCOMPARE(row.value(0).toString(), QStringLiteral("barulho na suspensão dianteira"));
     QCOMPARE(row.value(1).toString(), QStringLiteral("BETO"));
     QCOMPARE(row.value(2).toInt(), 8);
-    QVERIFY(!drafts.find(good.database, QString::number(kProblem)).has_value());
+    QVERIFY(drafts.find(good.database, QString::number(kProblem)).drafts.isEmpty());
     QCOMPARE(m_messages->texts(QStringLiteral("warn")).size(), 0);
+}
+
+// The problem item is deleted on another terminal while the screen is
+// open: the observation is not taken as saved; it stays on the workstation
+// and the mechanic is told, once.
+void tst_WorkScreen::observationOfADeletedItemIsKept()
+{
+    auto screen = openScreen();
+    QVERIFY(screen);
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    auto* memo = screen->findChild<ui::DataMemo*>("RzDBMemo2");
+    memo->setFocus(Qt::TabFocusReason);
+    memo->setPlainText(QStringLiteral("folga na bucha"));
+    m_tdb->exec("delete from problemaitens where codproblema=?", {kProblem});
+    screen->findChild<ui::DataGrid*>("DBGrid1")->setFocus(Qt::TabFocusReason);
+    QCOMPARE(m_messages->texts(QStringLiteral("warn")).size(), 1);
+    QVERIFY(m_messages->texts(QStringLiteral("warn")).first().contains(QStringLiteral("excluído em outro terminal")));
+    QCOMPARE(kept().drafts.size(), 1);
+
+    memo->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(memo, Qt::Key_Escape);
+    QTRY_VERIFY(!screen->isVisible());
+    QCOMPARE(m_messages->texts(QStringLiteral("warn")).size(), 1);
+    QVERIFY(m_messages->texts(QStringLiteral("error")).isEmpty());
+    const auto drafts = kept().drafts;
+    QCOMPARE(drafts.size(), 1);
+    QCOMPARE(drafts.first().text, QStringLiteral("folga na bucha"));
+}
+
+// A draft kept while the server was away is a change to the text it was
+// typed over: a colleague's newer text saved meanwhile stays, the draft's
+// words come after it.
+void tst_WorkScreen::draftOverAColleaguesNewerText_data()
+{
+    QTest::addColumn<QString>("before");    // stored when the draft was typed
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("colleague"); // saved elsewhere meanwhile; empty: nobody
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("added to the text")
+        << "troca de oleo" << "troca de oleo\nbarulho na roda" << "troca de oleo e filtro"
+        << "troca de oleo e filtro\nbarulho na roda";
+    QTest::newRow("rewritten") << "troca de oleo" << "revisar freios" << "troca de oleo e filtro"
+                               << "troca de oleo e filtro\nrevisar freios";
+    QTest::newRow("nobody else wrote") << "troca de oleo" << "troca de oleo\nbarulho na roda" << ""
+                                       << "troca de oleo\nbarulho na roda";
+}
+
+void tst_WorkScreen::draftOverAColleaguesNewerText()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(QString, colleague);
+    QFETCH(QString, expected);
+    m_tdb->exec("update problemaitens set ObsMecanico=? where codproblema=?", {before, kProblem});
+    {
+        auto screen = openScreen();
+        QVERIFY(screen);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        serverGone();
+        QVERIFY(typeAndLeave(*screen, typed));
+    }
+    QCOMPARE(kept().drafts.size(), 1);
+    serverBack();
+    if (!colleague.isEmpty())
+        m_tdb->exec("update problemaitens set ObsMecanico=? where codproblema=?", {colleague, kProblem});
+    m_messages->clear();
+
+    auto screen = openScreen();
+    QVERIFY(screen);
+    const QStringList informed = m_messages->texts(QStringLiteral("inform"));
+    QCOMPARE(informed.size(), 1);
+    QCOMPARE(informed.first().contains(QStringLiteral("mudou desde então")), !colleague.isEmpty());
+    auto* memo = screen->findChild<ui::DataMemo*>("RzDBMemo2");
+    QCOMPARE(memo->toPlainText(), expected);
+    QVERIFY(typeAndLeave(*screen, memo->toPlainText()));
+    QCOMPARE(storedObservation().toString(), expected);
+    QVERIFY(kept().drafts.isEmpty());
+    QCOMPARE(m_messages->texts(QStringLiteral("warn")).size(), 0);
+}
+
+// Two windows on the same item both keep what their mechanic typed; the
+// next window offers both texts, and saving it removes both drafts.
+void tst_WorkScreen::draftsOfTwoWindowsAreBothOffered()
+{
+    auto first = openScreen();
+    QVERIFY(first);
+    auto second = std::make_unique<WorkScreen>(*m_session, m_order->context(), nullptr);
+    serverGone();
+    QVERIFY(typeAndLeave(*first, QStringLiteral("barulho na roda")));
+    QVERIFY(typeAndLeave(*second, QStringLiteral("vazamento de oleo")));
+    QCOMPARE(kept().drafts.size(), 2);
+    first.reset();
+    second.reset();
+    serverBack();
+    m_messages->clear();
+
+    auto screen = openScreen();
+    QVERIFY(screen);
+    QCOMPARE(m_messages->texts(QStringLiteral("inform")).size(), 1);
+    QVERIFY(m_messages->texts(QStringLiteral("inform")).first().startsWith(QStringLiteral("2 observações")));
+    auto* memo = screen->findChild<ui::DataMemo*>("RzDBMemo2");
+    QCOMPARE(memo->toPlainText(), QStringLiteral("barulho na roda\nvazamento de oleo"));
+    QVERIFY(typeAndLeave(*screen, memo->toPlainText()));
+    QCOMPARE(storedObservation().toString(), QStringLiteral("barulho na roda\nvazamento de oleo"));
+    QVERIFY(kept().drafts.isEmpty());
+}
+
+// A draft cut short (a crash of an earlier version, a full disk) is told
+// to the mechanic and left where it is, even after the item's observation
+// is saved.
+void tst_WorkScreen::unreadableDraftIsToldAndKept()
+{
+    workshop::ObservationDrafts other(QString(), QStringLiteral("other"));
+    workshop::ObservationDraft d;
+    d.text = QStringLiteral("barulho na suspensão dianteira");
+    QVERIFY(other.keep(m_tdb->settings().database, QString::number(kProblem), d));
+    const QString path = QDir(other.folder()).entryInfoList(QDir::Files).value(0).absoluteFilePath();
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.resize(f.size() / 2));
+    f.close();
+    QFile cut(path);
+    QVERIFY(cut.open(QIODevice::ReadOnly));
+    const QByteArray bytes = cut.readAll();
+    cut.close();
+
+    auto screen = openScreen();
+    QVERIFY(screen);
+    const QStringList warned = m_messages->texts(QStringLiteral("warn"));
+    QCOMPARE(warned.size(), 1);
+    QVERIFY(warned.first().contains(QStringLiteral("não pôde ser lida")));
+    QVERIFY(warned.first().contains(QDir::toNativeSeparators(path)));
+    QVERIFY(typeAndLeave(*screen, QStringLiteral("folga na bucha")));
+    QCOMPARE(storedObservation().toString(), QStringLiteral("folga na bucha"));
+    QVERIFY(cut.open(QIODevice::ReadOnly));
+    QCOMPARE(cut.readAll(), bytes);
+}
+
+// Neither the server nor the workstation took the text (the drafts folder
+// cannot be created): the mechanic is told, and leaving asks first, since
+// the text would be lost.
+void tst_WorkScreen::textNeitherSavedNorKept_data()
+{
+    QTest::addColumn<bool>("leaveAnyway");
+    QTest::newRow("stays, then saves") << false;
+    QTest::newRow("leaves the text behind") << true;
+}
+
+void tst_WorkScreen::textNeitherSavedNorKept()
+{
+    QFETCH(bool, leaveAnyway);
+    const QString folder = workshop::ObservationDrafts().folder();
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    auto screen = openScreen();
+    QVERIFY(screen);
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    auto* memo = screen->findChild<ui::DataMemo*>("RzDBMemo2");
+    memo->setFocus(Qt::TabFocusReason);
+    memo->setPlainText(QStringLiteral("barulho na roda"));
+    serverGone();
+    screen->findChild<ui::DataGrid*>("DBGrid1")->setFocus(Qt::TabFocusReason);
+    const QStringList warned = m_messages->texts(QStringLiteral("warn"));
+    QCOMPARE(warned.size(), 1);
+    QVERIFY(warned.first().contains(QStringLiteral("nem guardada neste computador")));
+    QVERIFY(warned.first().contains(QDir::toNativeSeparators(folder)));
+    QVERIFY(warned.first().contains(QStringLiteral("será perdido")));
+
+    m_messages->answer(leaveAnyway);
+    memo->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(memo, Qt::Key_Escape);
+    QCOMPARE(m_messages->texts(QStringLiteral("ask")).size(), 1);
+    QVERIFY(m_messages->texts(QStringLiteral("ask")).first().endsWith(QStringLiteral("Deseja sair mesmo assim?")));
+    QCOMPARE(m_messages->texts(QStringLiteral("warn")).size(), 1);
+    if (leaveAnyway) {
+        QTRY_VERIFY(!screen->isVisible());
+        QVERIFY(storedObservation().isNull());
+        return;
+    }
+    QVERIFY(screen->isVisible());
+    QCOMPARE(memo->toPlainText(), QStringLiteral("barulho na roda"));
+    // The server is back: the same Esc saves and closes, without asking.
+    serverBack();
+    QTest::keyClick(memo, Qt::Key_Escape);
+    QTRY_VERIFY(!screen->isVisible());
+    QCOMPARE(storedObservation().toString(), QStringLiteral("barulho na roda"));
+    QCOMPARE(m_messages->texts(QStringLiteral("ask")).size(), 1);
 }
 
 void tst_WorkScreen::gridColours_data()
