@@ -3,6 +3,7 @@
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/Repair.h"
+#include "workshop/WorkedTime.h"
 
 #include <QLocale>
 #include <QMap>
@@ -20,22 +21,38 @@ QString reportStartedSql()
 
 QString reportFinishedSql()
 {
-    // A start stamp later than its end (a corrected clock, a hand edit) adds
-    // nothing rather than taking time away; a missing time of day leaves the
-    // item out of the total but not out of the count.
-    return QStringLiteral(R"(select codusurFim, max(usuarioFim) usuarioFim, count(*) finalizados,
- cast(ifnull(sum(greatest(0, timestampdiff(second, timestamp(dtinicio, hrinicio), timestamp(dtfim, hrfim)))), 0) as signed) segundos
- from problemaitens
- where dtfim between :de and :ate
- group by codusurFim)");
+    // One row per finished repair worked on the dates, its stamps as seconds
+    // of the server's wall clock (NULL without a time of day: no time, but
+    // still a finish), and its pause, resume, finish and reopen rows up to
+    // the last date, oldest first, as "P<seconds>,R<seconds>,...".
+    return QStringLiteral(R"(select p.codusurFim, p.usuarioFim,
+ p.dtfim between :de2 and :ate2 finalizado,
+ timestampdiff(second, '1970-01-01', timestamp(p.dtinicio, p.hrinicio)) inicio,
+ timestampdiff(second, '1970-01-01', timestamp(p.dtfim, p.hrfim)) fim,
+ e.eventos
+ from problemaitens p
+ left join (select codproblema, group_concat(concat(tipo, segundos) order by segundos separator ',') eventos
+  from (select codproblema, timestampdiff(second, '1970-01-01', timestamp(data, hora)) segundos,
+   case when log like 'PAUSADO O CONSERTO DO PROBLEMA: %' then 'P'
+   when log like 'RETOMADO O CONSERTO DO PROBLEMA: %' then 'R'
+   when log like 'FINALIZADO O CONSERTO DO PROBLEMA: %' then 'F'
+   when log like 'REABERTURA DO CONSERTO DO PROBLEMA: %' then 'A' end tipo
+   from log_sistema
+   where data <= :ate3 and hora is not null) l
+  where tipo is not null
+  group by codproblema) e on e.codproblema = p.codproblema
+ where p.dtfim >= :de
+ and (p.dtinicio <= :ate or p.dtinicio is null))");
 }
 
-QString reportReopenedSql()
+QString reportLogSql()
 {
-    return QStringLiteral(R"(select codusur, max(usuario) usuario, count(*) reaberturas
+    return QStringLiteral(R"(select codusur, max(usuario) usuario,
+ cast(sum(log like :reabertura) as signed) reaberturas,
+ cast(sum(log like :pausa) as signed) pausas
  from log_sistema
  where data between :de and :ate
- and log like :log
+ and (log like :reabertura2 or log like :pausa2)
  group by codusur)");
 }
 
@@ -47,6 +64,7 @@ TechnicianFigures DayReport::total() const
         t.finished += f.finished;
         t.seconds += f.seconds;
         t.reopens += f.reopens;
+        t.pauses += f.pauses;
     }
     return t;
 }
@@ -73,24 +91,60 @@ DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to)
             figures(st.value(0), st.value(1)).started = static_cast<int>(data::integerValue(st.value(2)));
     }
     {
+        // A group of a repair's log rows may be longer than the server's
+        // default for one value (1 kB on some servers): raised for this
+        // session, so that no pause is cut off.
+        data::Statement len(db, QStringLiteral(R"(set session group_concat_max_len = 4194304)"));
+        len.exec();
         data::Statement st(db, reportFinishedSql());
-        st.bind(QStringLiteral("de"), from).bind(QStringLiteral("ate"), to).exec();
+        st.bind(QStringLiteral("de"), from)
+            .bind(QStringLiteral("ate"), to)
+            .bind(QStringLiteral("de2"), from)
+            .bind(QStringLiteral("ate2"), to)
+            .bind(QStringLiteral("ate3"), to)
+            .exec();
+        const qint64 windowFrom = wallSeconds(from, QTime(0, 0));
+        const qint64 windowTo = wallSeconds(to.addDays(1), QTime(0, 0));
+        std::vector<RepairEvent> events;
         while (st.next()) {
+            const bool finishedOnDates = data::integerValue(st.value(2)) != 0;
+            const QVariant start = st.value(3);
+            const QVariant end = st.value(4);
+            qint64 seconds = 0;
+            if (!data::isNullValue(start) && !data::isNullValue(end)) {
+                events.clear();
+                events.push_back({data::integerValue(start), RepairEventKind::Start});
+                const qint64 fim = data::integerValue(end);
+                events.push_back({fim, RepairEventKind::Finish});
+                parseLogEvents(data::valueText(st.value(5)), events);
+                seconds = workedTime(events, fim).secondsBetween(windowFrom, windowTo);
+            }
+            if (!finishedOnDates && seconds == 0)
+                continue;
             TechnicianFigures& f = figures(st.value(0), st.value(1));
-            f.finished = static_cast<int>(data::integerValue(st.value(2)));
-            f.seconds = data::integerValue(st.value(3));
+            if (finishedOnDates)
+                ++f.finished;
+            f.seconds += seconds;
         }
     }
     {
         // The log's text starts with the action; '%' and '_' do not occur in
         // it, so the prefix is its own LIKE pattern.
-        data::Statement st(db, reportReopenedSql());
+        const QString reopen = QString::fromLatin1(LogReabertura) + QLatin1Char('%');
+        const QString pause = QString::fromLatin1(LogPausado) + QLatin1Char('%');
+        data::Statement st(db, reportLogSql());
         st.bind(QStringLiteral("de"), from)
             .bind(QStringLiteral("ate"), to)
-            .bind(QStringLiteral("log"), QString::fromLatin1(LogReabertura) + QLatin1Char('%'))
+            .bind(QStringLiteral("reabertura"), reopen)
+            .bind(QStringLiteral("pausa"), pause)
+            .bind(QStringLiteral("reabertura2"), reopen)
+            .bind(QStringLiteral("pausa2"), pause)
             .exec();
-        while (st.next())
-            figures(st.value(0), st.value(1)).reopens = static_cast<int>(data::integerValue(st.value(2)));
+        while (st.next()) {
+            TechnicianFigures& f = figures(st.value(0), st.value(1));
+            f.reopens = static_cast<int>(data::integerValue(st.value(2)));
+            f.pauses = static_cast<int>(data::integerValue(st.value(3)));
+        }
     }
 
     r.technicians = byCode.values();
@@ -140,7 +194,8 @@ QString line(const QString& name, const QString& code, const TechnicianFigures& 
                        QString::number(f.finished),
                        durationText(f.seconds),
                        QString::number(f.seconds),
-                       QString::number(f.reopens)}
+                       QString::number(f.reopens),
+                       QString::number(f.pauses)}
                .join(QLatin1Char('\t'))
         + QLatin1Char('\n');
 }
@@ -162,7 +217,7 @@ QString reportText(const DayReport& r)
 {
     QString out = QStringLiteral("# relatorio\t%1\t%2\n")
                       .arg(r.from.toString(Qt::ISODate), r.to.toString(Qt::ISODate));
-    out += QStringLiteral("tecnico\tcodusur\tiniciados\tfinalizados\ttempo\tsegundos\treaberturas\n");
+    out += QStringLiteral("tecnico\tcodusur\tiniciados\tfinalizados\ttempo\tsegundos\treaberturas\tpausas\n");
     for (const TechnicianFigures& f : r.technicians)
         out += line(technicianName(f), QString::number(f.codusur), f);
     out += line(QStringLiteral("TOTAL"), QString(), r.total());
@@ -192,7 +247,7 @@ QString chart(const TechnicianFigures& f, int maxCount, qint64 maxSeconds)
         {QStringLiteral("Iniciados"), frac(f.started, maxCount), QString::number(f.started), "#1f5fa8"},
         {QStringLiteral("Finalizados"), frac(f.finished, maxCount), QString::number(f.finished), "#2e8b3a"},
         {QStringLiteral("Reaberturas"), frac(f.reopens, maxCount), QString::number(f.reopens), "#c0392b"},
-        {QStringLiteral("Tempo em conserto"), frac(static_cast<double>(f.seconds), static_cast<double>(maxSeconds)),
+        {QStringLiteral("Tempo trabalhado"), frac(static_cast<double>(f.seconds), static_cast<double>(maxSeconds)),
          durationText(f.seconds), "#d08a00"},
     };
     const int labelW = 140, barW = 360, rowH = 24, valueW = 90;
@@ -253,13 +308,13 @@ QString reportHtml(const DayReport& r)
         h += QStringLiteral("</section>\n");
     }
     h += QStringLiteral("<table>\n<thead><tr><th>Técnico</th><th>Código</th><th>Iniciados</th><th>Finalizados</th>"
-                        "<th>Tempo em conserto</th><th>Reaberturas</th></tr></thead>\n<tbody>\n");
+                        "<th>Tempo trabalhado</th><th>Reaberturas</th><th>Pausas</th></tr></thead>\n<tbody>\n");
     auto row = [&](const QString& name, const QString& code, const TechnicianFigures& f, bool total) {
         h += QStringLiteral("<tr%1><td>%2</td><td class=\"n\">%3</td><td class=\"n\">%4</td><td class=\"n\">%5</td>"
-                            "<td class=\"n\">%6</td><td class=\"n\">%7</td></tr>\n")
+                            "<td class=\"n\">%6</td><td class=\"n\">%7</td><td class=\"n\">%8</td></tr>\n")
                  .arg(total ? QStringLiteral(" class=\"total\"") : QString(), esc(name), code,
                       QString::number(f.started), QString::number(f.finished), durationText(f.seconds),
-                      QString::number(f.reopens));
+                      QString::number(f.reopens), QString::number(f.pauses));
     };
     for (const TechnicianFigures& f : r.technicians)
         row(technicianName(f), QString::number(f.codusur), f, false);
