@@ -391,7 +391,13 @@ void WorkScreen::btnPausarClick()
         return;
     workshop::Transition t;
     try {
-        t = repair().pause(dialog.reasonText());
+        workshop::Repair r = repair();
+        const QString refusal = r.pauseTextRefusal(dialog.reasonText());
+        if (!refusal.isEmpty()) {
+            ui::messages().warn(refusal, kAtencao);
+            return;
+        }
+        t = r.pause(dialog.reasonText());
     } catch (const data::DbError& e) {
         ui::reportError(e.message());
         return;

@@ -382,6 +382,12 @@ bool Repair::pausedNow()
     return pausedByLog(readRepairLogEvents(m_db, {code}).value(code));
 }
 
+QString Repair::pauseTextRefusal(const QString& reason)
+{
+    const data::ColumnCapacity column = data::columnCapacity(m_db, QStringLiteral("log_sistema"), QStringLiteral("log"));
+    return data::textDoesNotFit(column, QString::fromUtf8(LogPausado) + m_target.descricao + reason);
+}
+
 Transition Repair::pause(const QString& reason)
 {
     data::Transaction tx(m_db);

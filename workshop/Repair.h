@@ -139,6 +139,10 @@ public:
     // in the pause's row. Throws DbError after rolling everything back.
     Transition pause(const QString& reason);
     Transition resume();
+    // Empty when the pause's log text with this reason fits the log's
+    // column; otherwise the message for the person (told before anything is
+    // written: the office's log may be latin1).
+    QString pauseTextRefusal(const QString& reason);
 
     // The mechanic's observation: written to the problem item, then stamped
     // with the user when it is longer than 5 characters after trimming and

@@ -206,6 +206,8 @@ void TestDayReport::html()
     QVERIFY(h.contains(QLatin1String("<tr class=\"total\"><td>TOTAL</td><td class=\"n\"></td><td class=\"n\">9</td>")));
 
     // The longest bar of each scale is full length; a zero is no bar at all.
+    QVERIFY(h.contains(QStringLiteral(">Tempo trabalhado</text>")));
+    QVERIFY(h.contains(QLatin1String("<th>Pausas</th>")));
     QVERIFY(h.contains(QLatin1String("width=\"360\" height=\"18\" fill=\"#d08a00\""))); // BETO's time
     QVERIFY(h.contains(QLatin1String("width=\"0\" height=\"18\" fill=\"#c0392b\"")));   // JOÃO's reopens
 }

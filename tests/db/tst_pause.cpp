@@ -65,6 +65,7 @@ private slots:
     void transitions_data();
     void transitions();
     void pauseWritesTheProblemRowAndPutsItBack();
+    void reasonTheLogCannotHold();
     void twoPausesAtOnce();
     void pauseRacingAFinish();
 
@@ -206,6 +207,20 @@ void TestPause::pauseWritesTheProblemRowAndPutsItBack()
     QCOMPARE(workshop::Repair(*m_db, target(), u).pause(QString()), Transition::FoundPaused);
     QCOMPARE(problemRow(t), before);
     QCOMPARE(t.count("log_sistema"), 1);
+}
+
+// The office's log in latin1: a typed reason it cannot hold is told before
+// anything is written, never an SQL error.
+void TestPause::reasonTheLogCannotHold()
+{
+    m_tdb->exec("alter table log_sistema convert to character set latin1");
+    const workshop::UserContext u = user();
+    workshop::Repair r(*m_db, target(), u);
+    QCOMPARE(r.pauseTextRefusal(workshop::pauseReasonText(QStringLiteral("ALMOÇO"), QString())), QString());
+    const QString refusal = r.pauseTextRefusal(workshop::pauseReasonText(QStringLiteral("OUTRO SERVIÇO"),
+                                                                         QStringLiteral("carro do \U0001F527 chefe")));
+    QVERIFY2(refusal.contains(QStringLiteral("latin1")), qPrintable(refusal));
+    QCOMPARE(m_tdb->count("log_sistema"), 0);
 }
 
 // Two terminals pause the same repair at the same moment, many times over.
