@@ -27,8 +27,9 @@
 namespace {
 
 const char* const kDatabase = "bench_report";
-const QDate kFrom(2026, 1, 1);
-const QDate kTo(2026, 12, 31);
+// The report's dates: the whole year, or one day (--day) as the owner runs it.
+QDate kFrom(2026, 1, 1);
+QDate kTo(2026, 12, 31);
 
 bool run(QSqlDatabase& db, const QString& sql)
 {
@@ -155,12 +156,14 @@ struct Run
     long long figure = 0;
 };
 
-Run child(const QString& which, int runs)
+Run child(const QString& which, int runs, bool oneDay)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure"), which, QStringLiteral("--runs"),
-                                                      QString::number(runs)});
+    QStringList args{QStringLiteral("--measure"), which, QStringLiteral("--runs"), QString::number(runs)};
+    if (oneDay)
+        args << QStringLiteral("--day") << QStringLiteral("1");
+    p.start(QCoreApplication::applicationFilePath(), args);
     p.waitForFinished(-1);
     const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
     Run r;
@@ -194,6 +197,8 @@ int main(int argc, char** argv)
             runs = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--measure"))
             measureWhich = args[i + 1];
+        else if (args[i] == QLatin1String("--day") && args[i + 1] == QLatin1String("1"))
+            kFrom = kTo = QDate(2026, 6, 15);
     }
     if (!qEnvironmentVariableIsSet("VANTOREL_DB_PORT")) {
         std::fprintf(stderr, "VANTOREL_DB_PORT is not set (run bench/run-report-bench.sh)\n");
@@ -224,16 +229,19 @@ int main(int argc, char** argv)
         count.next();
         std::printf("system log: %lld rows\n\n", count.value(0).toLongLong());
 
-        const Run current = child(QStringLiteral("current"), runs);
-        const Run worked = child(QStringLiteral("worked"), runs);
-        std::printf("%-34s %9s %14s %14s\n", "", "time ms", "peak RSS kB", "report adds kB");
-        std::printf("%-34s %9.1f %14ld %14ld\n", "before (start to end)", current.ms, current.peak,
-                    current.peak - current.before);
-        std::printf("%-34s %9.1f %14ld %14ld\n", "time worked (less pauses)", worked.ms, worked.peak,
-                    worked.peak - worked.before);
-        if (current.ms > 0 && current.peak > 0)
-            std::printf("\nratio: time %.2fx, peak memory %.2fx\n", worked.ms / current.ms,
-                        double(worked.peak) / double(current.peak));
+        for (const bool oneDay : {false, true}) {
+            const Run current = child(QStringLiteral("current"), runs, oneDay);
+            const Run worked = child(QStringLiteral("worked"), runs, oneDay);
+            std::printf("%s\n%-34s %9s %14s %14s\n", oneDay ? "\none day (2026-06-15):" : "the whole year:", "",
+                        "time ms", "peak RSS kB", "report adds kB");
+            std::printf("%-34s %9.1f %14ld %14ld\n", "before (start to end)", current.ms, current.peak,
+                        current.peak - current.before);
+            std::printf("%-34s %9.1f %14ld %14ld\n", "time worked (less pauses)", worked.ms, worked.peak,
+                        worked.peak - worked.before);
+            if (current.ms > 0 && current.peak > 0)
+                std::printf("ratio: time %.2fx, peak memory %.2fx\n", worked.ms / current.ms,
+                            double(worked.peak) / double(current.peak));
+        }
 
         QSqlQuery drop(admin);
         drop.exec(QStringLiteral("drop database %1").arg(QLatin1String(kDatabase)));

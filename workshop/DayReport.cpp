@@ -6,8 +6,11 @@
 #include "workshop/WorkedTime.h"
 
 #include <QLocale>
+#include <QHash>
 #include <QMap>
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace workshop {
 
@@ -23,26 +26,35 @@ QString reportFinishedSql()
 {
     // One row per finished repair worked on the dates, its stamps as seconds
     // of the server's wall clock (NULL without a time of day: no time, but
-    // still a finish), and its pause, resume, finish and reopen rows up to
-    // the last date, oldest first, as "P<seconds>,R<seconds>,...".
-    return QStringLiteral(R"(select p.codusurFim, p.usuarioFim,
- p.dtfim between :de2 and :ate2 finalizado,
- timestampdiff(second, '1970-01-01', timestamp(p.dtinicio, p.hrinicio)) inicio,
- timestampdiff(second, '1970-01-01', timestamp(p.dtfim, p.hrfim)) fim,
- e.eventos
- from problemaitens p
- left join (select codproblema, group_concat(concat(tipo, segundos) order by segundos separator ',') eventos
-  from (select codproblema, timestampdiff(second, '1970-01-01', timestamp(data, hora)) segundos,
-   case when log like 'PAUSADO O CONSERTO DO PROBLEMA: %' then 'P'
-   when log like 'RETOMADO O CONSERTO DO PROBLEMA: %' then 'R'
-   when log like 'FINALIZADO O CONSERTO DO PROBLEMA: %' then 'F'
-   when log like 'REABERTURA DO CONSERTO DO PROBLEMA: %' then 'A' end tipo
-   from log_sistema
-   where data <= :ate3 and hora is not null) l
-  where tipo is not null
-  group by codproblema) e on e.codproblema = p.codproblema
- where p.dtfim >= :de
- and (p.dtinicio <= :ate or p.dtinicio is null))");
+    // still a finish when finished on the dates).
+    return QStringLiteral(R"(select codproblema, codusurFim, usuarioFim,
+ dtfim between :de2 and :ate2 finalizado,
+ timestampdiff(second, '1970-01-01', timestamp(dtinicio, hrinicio)) inicio,
+ timestampdiff(second, '1970-01-01', timestamp(dtfim, hrfim)) fim
+ from problemaitens
+ where dtfim >= :de
+ and (dtinicio <= :ate or dtinicio is null))");
+}
+
+QString reportEventsSql()
+{
+    // The pause, resume, finish and reopen rows from the day the earliest of
+    // the report's repairs started up to the last date: one pass over the
+    // log, whose office copy has no index these could use. Grouping them on
+    // the server (one text per item), sorting them there, or matching them
+    // to their problem items there each cost several times the pass itself:
+    // they come as rows, are kept only for the report's repairs, and are
+    // sorted and worked out here.
+    return QStringLiteral(R"(select codproblema, tipo, segundos from (
+ select codproblema, timestampdiff(second, '1970-01-01', timestamp(data, hora)) segundos,
+ case when log like 'PAUSADO O CONSERTO DO PROBLEMA: %' then 'P'
+ when log like 'RETOMADO O CONSERTO DO PROBLEMA: %' then 'R'
+ when log like 'FINALIZADO O CONSERTO DO PROBLEMA: %' then 'F'
+ when log like 'REABERTURA DO CONSERTO DO PROBLEMA: %' then 'A' end tipo
+ from log_sistema
+ where data between :desde and :ate
+ and hora is not null and codproblema is not null) eventos
+ where tipo is not null)");
 }
 
 QString reportLogSql()
@@ -91,41 +103,76 @@ DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to)
             figures(st.value(0), st.value(1)).started = static_cast<int>(data::integerValue(st.value(2)));
     }
     {
-        // A group of a repair's log rows may be longer than the server's
-        // default for one value (1 kB on some servers): raised for this
-        // session, so that no pause is cut off.
-        data::Statement len(db, QStringLiteral(R"(set session group_concat_max_len = 4194304)"));
-        len.exec();
-        data::Statement st(db, reportFinishedSql());
-        st.bind(QStringLiteral("de"), from)
-            .bind(QStringLiteral("ate"), to)
-            .bind(QStringLiteral("de2"), from)
-            .bind(QStringLiteral("ate2"), to)
-            .bind(QStringLiteral("ate3"), to)
-            .exec();
+        // The finished repairs worked on the dates, kept small by problem
+        // code until their log rows are read.
+        struct Finished
+        {
+            qint64 start = -1; // -1: no time of day, no time counted
+            qint64 end = -1;
+            qint64 codusur = 0;
+        };
+        QHash<qint64, Finished> repairs;
+        {
+            data::Statement st(db, reportFinishedSql());
+            st.bind(QStringLiteral("de"), from)
+                .bind(QStringLiteral("ate"), to)
+                .bind(QStringLiteral("de2"), from)
+                .bind(QStringLiteral("ate2"), to)
+                .exec();
+            while (st.next()) {
+                TechnicianFigures& f = figures(st.value(1), st.value(2));
+                if (data::integerValue(st.value(3)) != 0)
+                    ++f.finished;
+                const QVariant start = st.value(4);
+                const QVariant end = st.value(5);
+                if (data::isNullValue(start) || data::isNullValue(end))
+                    continue;
+                repairs.insert(data::integerValue(st.value(0)),
+                               Finished{data::integerValue(start), data::integerValue(end), f.codusur});
+            }
+        }
         const qint64 windowFrom = wallSeconds(from, QTime(0, 0));
         const qint64 windowTo = wallSeconds(to.addDays(1), QTime(0, 0));
         std::vector<RepairEvent> events;
-        while (st.next()) {
-            const bool finishedOnDates = data::integerValue(st.value(2)) != 0;
-            const QVariant start = st.value(3);
-            const QVariant end = st.value(4);
-            qint64 seconds = 0;
-            if (!data::isNullValue(start) && !data::isNullValue(end)) {
-                events.clear();
-                events.push_back({data::integerValue(start), RepairEventKind::Start});
-                const qint64 fim = data::integerValue(end);
-                events.push_back({fim, RepairEventKind::Finish});
-                parseLogEvents(data::valueText(st.value(5)), events);
-                seconds = workedTime(events, fim).secondsBetween(windowFrom, windowTo);
+        auto credit = [&](const Finished& p) {
+            events.push_back({p.start, RepairEventKind::Start});
+            events.push_back({p.end, RepairEventKind::Finish});
+            const qint64 s = workedTime(events, p.end).secondsBetween(windowFrom, windowTo);
+            if (s > 0)
+                byCode[p.codusur].seconds += s;
+            events.clear();
+        };
+        struct Row
+        {
+            qint64 code;
+            RepairEvent event;
+        };
+        std::vector<Row> rows;
+        if (!repairs.isEmpty()) {
+            qint64 earliest = std::numeric_limits<qint64>::max();
+            for (const Finished& p : std::as_const(repairs))
+                earliest = std::min(earliest, p.start);
+            data::Statement st(db, reportEventsSql());
+            st.bind(QStringLiteral("desde"), wallDate(earliest)).bind(QStringLiteral("ate"), to).exec();
+            while (st.next()) {
+                const qint64 code = data::integerValue(st.value(0));
+                RepairEventKind kind;
+                if (repairs.contains(code) && logEventKind(data::valueText(st.value(1)), kind))
+                    rows.push_back({code, {data::integerValue(st.value(2)), kind}});
             }
-            if (!finishedOnDates && seconds == 0)
-                continue;
-            TechnicianFigures& f = figures(st.value(0), st.value(1));
-            if (finishedOnDates)
-                ++f.finished;
-            f.seconds += seconds;
         }
+        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.code < b.code; });
+        for (size_t i = 0; i < rows.size();) {
+            const qint64 code = rows[i].code;
+            for (; i < rows.size() && rows[i].code == code; ++i)
+                events.push_back(rows[i].event);
+            credit(repairs.value(code));
+            repairs.remove(code);
+        }
+        rows = {};
+        // Repairs without a row in the log: start to finish.
+        for (const Finished& p : std::as_const(repairs))
+            credit(p);
     }
     {
         // The log's text starts with the action; '%' and '_' do not occur in

@@ -34,17 +34,18 @@ struct DayReport
 // repair is the time worked: from its start to its finish less its pauses,
 // and from each reopen to the finish after it, split by the day it was
 // worked; only what falls on the dates counts, credited to who finished it.
-// Three statements: the starts grouped by user code; the finished repairs
-// that were worked on the dates, one row each with their log rows grouped
-// into one text (joined on the problem code only, so tables in different
-// character sets never meet in a text comparison), worked out one row at a
-// time as they arrive; and the reopen and pause rows grouped by user code.
-// Throws data::DbError.
+// Four statements, none joining tables (tables in different character sets
+// never meet in one comparison): the starts grouped by user code; the
+// finished repairs worked on the dates, one row each; the pause, resume,
+// finish and reopen rows of the log since the earliest of their starts,
+// kept for those repairs and worked out one repair at a time; and the
+// reopen and pause rows of the dates grouped by user code. Throws data::DbError.
 DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to);
 
 // The statements, with their bound names.
 QString reportStartedSql();  // :de, :ate
-QString reportFinishedSql(); // :de, :ate, :de2, :ate2, :ate3
+QString reportFinishedSql(); // :de, :ate, :de2, :ate2
+QString reportEventsSql();   // :desde, :ate
 QString reportLogSql();      // :de, :ate, :reabertura, :pausa, :reabertura2, :pausa2
 
 // A date as typed on the command line: ISO (2026-12-01) or the Brazilian
