@@ -47,10 +47,10 @@ QString reportEventsSql()
     // sorted and worked out here.
     return QStringLiteral(R"(select codproblema, tipo, segundos from (
  select codproblema, timestampdiff(second, '1970-01-01', timestamp(data, hora)) segundos,
- case when log like 'PAUSADO O CONSERTO DO PROBLEMA: %' then 'P'
- when log like 'RETOMADO O CONSERTO DO PROBLEMA: %' then 'R'
- when log like 'FINALIZADO O CONSERTO DO PROBLEMA: %' then 'F'
- when log like 'REABERTURA DO CONSERTO DO PROBLEMA: %' then 'A' end tipo
+ case when log like 'PAUSADO O CONSERTO DO PROBLEMA: %' then 1
+ when log like 'RETOMADO O CONSERTO DO PROBLEMA: %' then 2
+ when log like 'FINALIZADO O CONSERTO DO PROBLEMA: %' then 3
+ when log like 'REABERTURA DO CONSERTO DO PROBLEMA: %' then 4 end tipo
  from log_sistema
  where data between :desde and :ate
  and hora is not null and codproblema is not null) eventos
@@ -157,7 +157,7 @@ DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to)
             while (st.next()) {
                 const qint64 code = data::integerValue(st.value(0));
                 RepairEventKind kind;
-                if (repairs.contains(code) && logEventKind(data::valueText(st.value(1)), kind))
+                if (repairs.contains(code) && logEventKind(data::integerValue(st.value(1)), kind))
                     rows.push_back({code, {data::integerValue(st.value(2)), kind}});
             }
         }

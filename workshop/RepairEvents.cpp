@@ -14,10 +14,10 @@ QString repairLogEventsSql(int items)
     // (fixed text, values bound).
     return QStringLiteral(R"(select codproblema, tipo, data, hora from (
  select codproblema, data, hora,
- case when log like 'PAUSADO O CONSERTO DO PROBLEMA: %' then 'P'
- when log like 'RETOMADO O CONSERTO DO PROBLEMA: %' then 'R'
- when log like 'FINALIZADO O CONSERTO DO PROBLEMA: %' then 'F'
- when log like 'REABERTURA DO CONSERTO DO PROBLEMA: %' then 'A' end tipo
+ case when log like 'PAUSADO O CONSERTO DO PROBLEMA: %' then 1
+ when log like 'RETOMADO O CONSERTO DO PROBLEMA: %' then 2
+ when log like 'FINALIZADO O CONSERTO DO PROBLEMA: %' then 3
+ when log like 'REABERTURA DO CONSERTO DO PROBLEMA: %' then 4 end tipo
  from log_sistema
  where codproblema in %1
  and data is not null and hora is not null) eventos
@@ -40,7 +40,7 @@ QHash<qint64, std::vector<RepairEvent>> readRepairLogEvents(data::Database& db, 
         if (at < 0)
             continue;
         RepairEventKind kind;
-        if (logEventKind(data::valueText(st.value(1)), kind))
+        if (logEventKind(data::integerValue(st.value(1)), kind))
             out[data::integerValue(st.value(0))].push_back({at, kind});
     }
     return out;

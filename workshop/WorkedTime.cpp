@@ -161,57 +161,15 @@ WorkedTime workedTime(std::vector<RepairEvent> events, qint64 until)
     return w;
 }
 
-char logEventLetter(RepairEventKind kind)
+bool logEventKind(qint64 code, RepairEventKind& kind)
 {
-    switch (kind) {
-    case RepairEventKind::Pause: return 'P';
-    case RepairEventKind::Resume: return 'R';
-    case RepairEventKind::Finish: return 'F';
-    case RepairEventKind::Reopen: return 'A';
-    case RepairEventKind::Start: return 'I';
-    }
-    return '?';
-}
-
-bool logEventKind(const QString& letter, RepairEventKind& kind)
-{
-    if (letter.size() != 1)
-        return false;
-    switch (letter.at(0).unicode()) {
-    case 'P': kind = RepairEventKind::Pause; return true;
-    case 'R': kind = RepairEventKind::Resume; return true;
-    case 'F': kind = RepairEventKind::Finish; return true;
-    case 'A': kind = RepairEventKind::Reopen; return true;
-    case 'I': kind = RepairEventKind::Start; return true;
+    switch (code) {
+    case 1: kind = RepairEventKind::Pause; return true;
+    case 2: kind = RepairEventKind::Resume; return true;
+    case 3: kind = RepairEventKind::Finish; return true;
+    case 4: kind = RepairEventKind::Reopen; return true;
     }
     return false;
-}
-
-void parseLogEvents(const QString& text, std::vector<RepairEvent>& out)
-{
-    const QChar* p = text.constData();
-    const QChar* end = p + text.size();
-    while (p < end) {
-        RepairEvent e;
-        const bool known = *p != u',' && logEventKind(QString(*p), e.kind);
-        if (*p != u',')
-            ++p;
-        qint64 n = 0;
-        bool digits = false;
-        while (p < end && p->isDigit()) {
-            n = n * 10 + (p->unicode() - '0');
-            digits = true;
-            ++p;
-        }
-        if (known && digits) {
-            e.at = n;
-            out.push_back(e);
-        }
-        while (p < end && *p != u',')
-            ++p;
-        if (p < end)
-            ++p;
-    }
 }
 
 } // namespace workshop

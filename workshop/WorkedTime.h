@@ -73,12 +73,8 @@ struct WorkedTime
 // start, is ignored.
 WorkedTime workedTime(std::vector<RepairEvent> events, qint64 until);
 
-// The events of a repair kept by the system log, as the report reads them
-// grouped: kind letter and stamp, comma-separated ("P63900000000,R63900003600").
-// Letters: P pause, R resume, F finish, A reopen. Unknown pieces are skipped.
-void parseLogEvents(const QString& text, std::vector<RepairEvent>& out);
-char logEventLetter(RepairEventKind kind);
-// The kind a letter stands for; false for none.
-bool logEventKind(const QString& letter, RepairEventKind& kind);
+// The kind a number of the log statements stands for (1 pause, 2 resume,
+// 3 finish, 4 reopen); false for none.
+bool logEventKind(qint64 code, RepairEventKind& kind);
 
 } // namespace workshop

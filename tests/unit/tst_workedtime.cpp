@@ -62,8 +62,6 @@ private slots:
     void worked_data();
     void worked();
     void eventsInAnyOrder();
-    void logEvents_data();
-    void logEvents();
     void wallClock();
 };
 
@@ -156,27 +154,6 @@ void tst_WorkedTime::eventsInAnyOrder()
     QCOMPARE(c.secondsBetween(at(1, 0), at(2, 0)), 2 * H);
     QCOMPARE(c.secondsBetween(at(0, 0), at(1, 0)), 2 * H);
     QCOMPARE(c.secondsBetween(at(2, 0), at(3, 0)), qint64(0));
-}
-
-void tst_WorkedTime::logEvents_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("parsed");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("all kinds") << "P100,R200,F300,A400" << "P100 R200 F300 A400";
-    QTest::newRow("unknown and broken pieces skipped") << "X5,P,R7,,F8x,P9" << "R7 F8 P9";
-}
-
-void tst_WorkedTime::logEvents()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, parsed);
-    std::vector<RepairEvent> out;
-    parseLogEvents(text, out);
-    QStringList parts;
-    for (const RepairEvent& e : out)
-        parts << QLatin1Char(logEventLetter(e.kind)) + QString::number(e.at);
-    QCOMPARE(parts.join(QLatin1Char(' ')), parsed);
 }
 
 void tst_WorkedTime::wallClock()
