@@ -320,8 +320,9 @@ struct Options
                                   QStringLiteral("Imprime o quadro e a lista de espera como texto separado por "
                                                  "tabulações.")};
     QCommandLineOption report{QStringLiteral("report"),
-                              QStringLiteral("Imprime por técnico os consertos iniciados e finalizados, o seu tempo "
-                                             "e as reaberturas das datas DE [ATE], separados por tabulações.")};
+                              QStringLiteral("Imprime por técnico os consertos iniciados e finalizados, o tempo "
+                                             "trabalhado, as reaberturas e as pausas das datas DE [ATE], separados "
+                                             "por tabulações.")};
     QCommandLineOption reportHtml{QStringLiteral("report-html"),
                                   QStringLiteral("Com --report: grava também o relatório como uma página HTML em "
                                                  "ARQUIVO."),

@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "screens/PartsRequestScreen.h"
+#include "screens/PauseReasonDialog.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataLabel.h"
 #include "widgets/DataMemo.h"
@@ -231,6 +232,13 @@ void WorkScreen::buildLayout()
     QPalette clockPalette = m_lblTempoConserto->palette();
     clockPalette.setColor(QPalette::WindowText, QColor(128, 0, 0));
     m_lblTempoConserto->setPalette(clockPalette);
+    m_lblPausado = ui::boldLabel(QString(), upper);
+    m_lblPausado->setObjectName(QStringLiteral("lblPausado"));
+    QPalette pausedPalette = m_lblPausado->palette();
+    pausedPalette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    m_lblPausado->setPalette(pausedPalette);
+    descriptionLine->addWidget(m_lblPausado);
+    descriptionLine->addSpacing(8);
     descriptionLine->addWidget(m_lblTempoConserto);
     uv->addLayout(descriptionLine);
     m_memo1 = new ui::DataMemo(m_ctx.problem, QStringLiteral("descricao"), upper);
@@ -261,7 +269,20 @@ void WorkScreen::buildLayout()
         // font stays readable.
         b->setFixedSize(std::max(177, b->sizeHint().width()), 41);
     }
+    // Pause and resume share one place: a paused repair offers the resume.
+    m_btnPausar = makeButton(QStringLiteral("PAUSAR"), -1, upper);
+    m_btnPausar->setObjectName(QStringLiteral("btnPausar"));
+    m_btnRetomar = makeButton(QStringLiteral("RETOMAR"), -1, upper);
+    m_btnRetomar->setObjectName(QStringLiteral("btnRetomar"));
+    const int pauseWidth = std::max({100, m_btnPausar->sizeHint().width(), m_btnRetomar->sizeHint().width()});
+    for (ui::GlowButton* b : {m_btnPausar, m_btnRetomar})
+        b->setFixedSize(pauseWidth, 41);
+    m_btnPausar->setEnabled(false);
+    m_btnRetomar->hide();
     buttons->addWidget(m_btnIniciar);
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnPausar);
+    buttons->addWidget(m_btnRetomar);
     buttons->addStretch(1);
     buttons->addWidget(m_btnSolicitacao);
     buttons->addStretch(1);
@@ -313,13 +334,17 @@ void WorkScreen::buildLayout()
     // Tab order: exit, description, the three buttons, observation, grid.
     setTabOrder(btnSair(), m_memo1);
     setTabOrder(m_memo1, m_btnIniciar);
-    setTabOrder(m_btnIniciar, m_btnSolicitacao);
+    setTabOrder(m_btnIniciar, m_btnPausar);
+    setTabOrder(m_btnPausar, m_btnRetomar);
+    setTabOrder(m_btnRetomar, m_btnSolicitacao);
     setTabOrder(m_btnSolicitacao, m_btnFinalizar);
     setTabOrder(m_btnFinalizar, m_memo2);
     setTabOrder(m_memo2, m_grid);
 
     connect(m_btnIniciar, &QPushButton::clicked, this, &WorkScreen::btnIniciarClick);
     connect(m_btnFinalizar, &QPushButton::clicked, this, &WorkScreen::btnFinalizarClick);
+    connect(m_btnPausar, &QPushButton::clicked, this, &WorkScreen::btnPausarClick);
+    connect(m_btnRetomar, &QPushButton::clicked, this, &WorkScreen::btnRetomarClick);
     connect(m_btnSolicitacao, &QPushButton::clicked, this, &WorkScreen::btnSolicitacaoClick);
 }
 
@@ -366,6 +391,10 @@ void WorkScreen::LiberaBotoes()
     const workshop::RepairButtons b = repair().buttons();
     m_btnIniciar->setEnabled(b.iniciar);
     m_btnFinalizar->setEnabled(b.finalizar);
+    m_btnPausar->setEnabled(b.pausar);
+    m_btnPausar->setVisible(!b.retomar);
+    m_btnRetomar->setEnabled(b.retomar);
+    m_btnRetomar->setVisible(b.retomar);
 
     m_repairClock = workshop::readRepairClock(session().db(), target().codproblema);
     if (m_repairClock.running)
@@ -377,7 +406,57 @@ void WorkScreen::LiberaBotoes()
 
 void WorkScreen::TimerConsertoTimer()
 {
-    m_lblTempoConserto->setText(workshop::repairClockText(m_repairClock, workshop::serverNow(session().db())));
+    const QDateTime now = workshop::serverNow(session().db());
+    m_lblTempoConserto->setText(workshop::repairClockText(m_repairClock, now));
+    m_lblPausado->setText(workshop::pausedClockText(m_repairClock, now));
+}
+
+void WorkScreen::refused(workshop::Transition t)
+{
+    try {
+        LiberaBotoes();
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+    }
+    if (t != workshop::Transition::Done)
+        ui::messages().warn(workshop::refusalText(t), kAtencao);
+}
+
+void WorkScreen::btnPausarClick()
+{
+    if (!ui::messages().ask(QStringLiteral("Deseja PAUSAR o serviço agora?"), kAtencao))
+        return;
+    PauseReasonDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    workshop::Transition t;
+    try {
+        workshop::Repair r = repair();
+        const QString refusal = r.pauseTextRefusal(dialog.reasonText());
+        if (!refusal.isEmpty()) {
+            ui::messages().warn(refusal, kAtencao);
+            return;
+        }
+        t = r.pause(dialog.reasonText());
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+        return;
+    }
+    refused(t);
+}
+
+void WorkScreen::btnRetomarClick()
+{
+    if (!ui::messages().ask(QStringLiteral("Deseja RETOMAR o serviço agora?"), kAtencao))
+        return;
+    workshop::Transition t;
+    try {
+        t = repair().resume();
+    } catch (const data::DbError& e) {
+        ui::reportError(e.message());
+        return;
+    }
+    refused(t);
 }
 
 void WorkScreen::btnIniciarClick()

@@ -39,10 +39,14 @@ public:
     // The repair clock: time under repair from the server's start stamp,
     // ticking every second while under repair; start to end once finished.
     QLabel* lblTempoConserto() const { return m_lblTempoConserto; }
+    // "PAUSADO HÁ h:mm" in red while the repair is paused.
+    QLabel* lblPausado() const { return m_lblPausado; }
     QTimer& TimerConserto() { return m_timerConserto; }
 
     void btnIniciarClick();
     void btnFinalizarClick();
+    void btnPausarClick();
+    void btnRetomarClick();
     void btnSolicitacaoClick();
     void RzDBMemo2Exit();
 
@@ -70,6 +74,8 @@ private:
     // kept on the workstation, with a notice). `leaving`: the screen is
     // closing, and asks itself when the text could not even be kept.
     bool postObservation(bool leaving = false);
+    // Shows the refusal of a transition, after the buttons are read again.
+    void refused(workshop::Transition t);
     void TimerConsertoTimer();
     // The problem item's code, which names its kept observation.
     QString draftKey() const;
@@ -85,8 +91,11 @@ private:
     ui::GlowButton* m_btnIniciar = nullptr;
     ui::GlowButton* m_btnSolicitacao = nullptr;
     ui::GlowButton* m_btnFinalizar = nullptr;
+    ui::GlowButton* m_btnPausar = nullptr;
+    ui::GlowButton* m_btnRetomar = nullptr;
     ui::DataGrid* m_grid = nullptr;
     QLabel* m_lblTempoConserto = nullptr;
+    QLabel* m_lblPausado = nullptr;
     QTimer m_timerConserto;
     workshop::RepairClock m_repairClock;
     bool m_leaving = false;

@@ -243,7 +243,8 @@ QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& d
         for (const Piece& piece : {Piece{"concluidos", workshop::finishedText(*counts),
                                          allFinished ? rgb(workshop::kStripGreen) : navy, false},
                                    Piece{"aguardando", workshop::pendingText(*counts), rgb(workshop::kStripOrange), true},
-                                   Piece{"recusadas", workshop::refusedText(*counts), rgb(workshop::kStripRed), true}})
+                                   Piece{"recusadas", workshop::refusedText(*counts), rgb(workshop::kStripRed), true},
+                                   Piece{"pausado", workshop::pausedText(*counts), navy, true}})
             if (!piece.text.isEmpty())
                 pieces << piece;
         auto lineWidth = [&] {

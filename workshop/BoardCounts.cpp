@@ -2,12 +2,43 @@
 
 #include "data/Statement.h"
 #include "data/Values.h"
+#include "workshop/RepairEvents.h"
 
 #include <QStringList>
 
 #include <algorithm>
 
 namespace workshop {
+
+namespace {
+
+// The numbers go in lists of fewer than a thousand: MariaDB turns a longer
+// IN list into a join with a table of the values and then reads the whole
+// of problemaitens and sorts it, where shorter lists ORed together are
+// looked up through the index on the order.
+QString inLists(const QString& column, int orders)
+{
+    constexpr int kPerList = 999;
+    QStringList lists;
+    for (int first = 0; first < orders; first += kPerList) {
+        QStringList names;
+        for (int i = first; i < std::min(orders, first + kPerList); ++i)
+            names << QStringLiteral(":n%1").arg(i);
+        lists << column + QStringLiteral(" in (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    return QLatin1Char('(') + lists.join(QStringLiteral("\nor ")) + QLatin1Char(')');
+}
+
+} // namespace
+
+QString underRepairSql(int orders)
+{
+    return QStringLiteral(R"(select numped, codproblema from problemaitens
+where %1
+and status = 'M'
+and dtfim is null)")
+        .arg(inLists(QStringLiteral("numped"), orders));
+}
 
 QString boardCountsSql(int orders)
 {
@@ -35,22 +66,7 @@ left join (select codsolicitacao, numped, codproblema, status,
   on solicitacoes.numped = problemaitens.numped and solicitacoes.codproblema = problemaitens.codproblema
 where %2
 group by problemaitens.numped)");
-    // The numbers go in lists of fewer than a thousand: MariaDB turns a
-    // longer IN list into a join with a table of the values and then reads
-    // the whole of problemaitens and sorts it, where shorter lists ORed
-    // together are looked up through the index on the order.
-    constexpr int kPerList = 999;
-    auto inLists = [orders](const QString& column) {
-        QStringList lists;
-        for (int first = 0; first < orders; first += kPerList) {
-            QStringList names;
-            for (int i = first; i < std::min(orders, first + kPerList); ++i)
-                names << QStringLiteral(":n%1").arg(i);
-            lists << column + QStringLiteral(" in (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
-        }
-        return QLatin1Char('(') + lists.join(QStringLiteral("\nor ")) + QLatin1Char(')');
-    };
-    return sql.arg(inLists(QStringLiteral("numped")), inLists(QStringLiteral("problemaitens.numped")));
+    return sql.arg(inLists(QStringLiteral("numped"), orders), inLists(QStringLiteral("problemaitens.numped"), orders));
 }
 
 QHash<qint64, OrderCounts> readBoardCounts(data::Database& db, const QList<qint64>& orders)
@@ -69,6 +85,30 @@ QHash<qint64, OrderCounts> readBoardCounts(data::Database& db, const QList<qint6
         c.pending = static_cast<int>(data::integerValue(st.value(3)));
         c.refused = static_cast<int>(data::integerValue(st.value(4)));
         out.insert(data::integerValue(st.value(0)), c);
+    }
+
+    // Which of the orders' repairs are paused: the log is read only for the
+    // items under repair.
+    data::Statement running(db, underRepairSql(static_cast<int>(orders.size())));
+    for (int i = 0; i < orders.size(); ++i)
+        running.bind(QStringLiteral(":n%1").arg(i), orders.at(i));
+    running.exec();
+    QList<std::pair<qint64, qint64>> items; // order, problem item
+    QList<qint64> codes;
+    while (running.next()) {
+        items.append({data::integerValue(running.value(0)), data::integerValue(running.value(1))});
+        codes << items.back().second;
+    }
+    if (items.isEmpty())
+        return out;
+    const auto logEvents = readRepairLogEvents(db, codes);
+    for (const auto& [order, code] : items) {
+        auto it = out.find(order);
+        if (it == out.end())
+            continue;
+        ++it->underRepair;
+        if (pausedByLog(logEvents.value(code)))
+            ++it->paused;
     }
     return out;
 }
@@ -93,6 +133,15 @@ QString refusedText(const OrderCounts& c)
     if (c.refused <= 0)
         return {};
     return c.refused == 1 ? QStringLiteral("1 peça recusada") : QStringLiteral("%1 peças recusadas").arg(c.refused);
+}
+
+} // namespace workshop
+
+namespace workshop {
+
+QString pausedText(const OrderCounts& c)
+{
+    return c.paused > 0 && c.paused == c.underRepair ? QStringLiteral("pausado") : QString();
 }
 
 } // namespace workshop

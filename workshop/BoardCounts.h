@@ -17,6 +17,8 @@ struct OrderCounts
     int finished = 0;
     int pending = 0;
     int refused = 0;
+    int underRepair = 0; // problem items under repair, paused or not
+    int paused = 0;      // of those, paused
 };
 
 // The counts of the given service orders (the board's, as the refresh has
@@ -25,7 +27,10 @@ struct OrderCounts
 // into a keyed derived table. pedido is not read again. Orders without
 // problem items are not in the result; no orders, no statement.
 QString boardCountsSql(int orders); // binds :n0 .. :n<orders-1>
+// Then the problem items under repair of those orders, and their pauses from
+// the system log: two more statements, only when some item is under repair.
 QHash<qint64, OrderCounts> readBoardCounts(data::Database& db, const QList<qint64>& orders); // throws data::DbError
+QString underRepairSql(int orders); // binds :n0 .. :n<orders-1>
 
 // The texts of the panel's line: "2/3 concluídos", "2 peças aguardando",
 // "1 peça recusada". Empty when there is nothing to say (no problem items,
@@ -33,5 +38,7 @@ QHash<qint64, OrderCounts> readBoardCounts(data::Database& db, const QList<qint6
 QString finishedText(const OrderCounts& c);
 QString pendingText(const OrderCounts& c);
 QString refusedText(const OrderCounts& c);
+// "pausado" when every repair under way on the order is paused.
+QString pausedText(const OrderCounts& c);
 
 } // namespace workshop

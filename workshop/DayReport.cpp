@@ -3,10 +3,14 @@
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/Repair.h"
+#include "workshop/WorkedTime.h"
 
 #include <QLocale>
+#include <QHash>
 #include <QMap>
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace workshop {
 
@@ -20,22 +24,47 @@ QString reportStartedSql()
 
 QString reportFinishedSql()
 {
-    // A start stamp later than its end (a corrected clock, a hand edit) adds
-    // nothing rather than taking time away; a missing time of day leaves the
-    // item out of the total but not out of the count.
-    return QStringLiteral(R"(select codusurFim, max(usuarioFim) usuarioFim, count(*) finalizados,
- cast(ifnull(sum(greatest(0, timestampdiff(second, timestamp(dtinicio, hrinicio), timestamp(dtfim, hrfim)))), 0) as signed) segundos
+    // One row per finished repair worked on the dates, its stamps as seconds
+    // of the server's wall clock (NULL without a time of day: no time, but
+    // still a finish when finished on the dates).
+    return QStringLiteral(R"(select codproblema, codusurFim, usuarioFim,
+ dtfim between :de2 and :ate2 finalizado,
+ timestampdiff(second, '1970-01-01', timestamp(dtinicio, hrinicio)) inicio,
+ timestampdiff(second, '1970-01-01', timestamp(dtfim, hrfim)) fim
  from problemaitens
- where dtfim between :de and :ate
- group by codusurFim)");
+ where dtfim >= :de
+ and (dtinicio <= :ate or dtinicio is null))");
 }
 
-QString reportReopenedSql()
+QString reportEventsSql()
 {
-    return QStringLiteral(R"(select codusur, max(usuario) usuario, count(*) reaberturas
+    // The pause, resume, finish and reopen rows from the day the earliest of
+    // the report's repairs started up to the last date: one pass over the
+    // log, whose office copy has no index these could use. Grouping them on
+    // the server (one text per item), sorting them there, or matching them
+    // to their problem items there each cost several times the pass itself:
+    // they come as rows, are kept only for the report's repairs, and are
+    // sorted and worked out here.
+    return QStringLiteral(R"(select codproblema, tipo, segundos from (
+ select codproblema, timestampdiff(second, '1970-01-01', timestamp(data, hora)) segundos,
+ case when log like 'PAUSADO O CONSERTO DO PROBLEMA: %' then 1
+ when log like 'RETOMADO O CONSERTO DO PROBLEMA: %' then 2
+ when log like 'FINALIZADO O CONSERTO DO PROBLEMA: %' then 3
+ when log like 'REABERTURA DO CONSERTO DO PROBLEMA: %' then 4 end tipo
+ from log_sistema
+ where data between :desde and :ate
+ and hora is not null and codproblema is not null) eventos
+ where tipo is not null)");
+}
+
+QString reportLogSql()
+{
+    return QStringLiteral(R"(select codusur, max(usuario) usuario,
+ cast(sum(log like :reabertura) as signed) reaberturas,
+ cast(sum(log like :pausa) as signed) pausas
  from log_sistema
  where data between :de and :ate
- and log like :log
+ and (log like :reabertura2 or log like :pausa2)
  group by codusur)");
 }
 
@@ -47,6 +76,7 @@ TechnicianFigures DayReport::total() const
         t.finished += f.finished;
         t.seconds += f.seconds;
         t.reopens += f.reopens;
+        t.pauses += f.pauses;
     }
     return t;
 }
@@ -73,24 +103,95 @@ DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to)
             figures(st.value(0), st.value(1)).started = static_cast<int>(data::integerValue(st.value(2)));
     }
     {
-        data::Statement st(db, reportFinishedSql());
-        st.bind(QStringLiteral("de"), from).bind(QStringLiteral("ate"), to).exec();
-        while (st.next()) {
-            TechnicianFigures& f = figures(st.value(0), st.value(1));
-            f.finished = static_cast<int>(data::integerValue(st.value(2)));
-            f.seconds = data::integerValue(st.value(3));
+        // The finished repairs worked on the dates, kept small by problem
+        // code until their log rows are read.
+        struct Finished
+        {
+            qint64 start = -1; // -1: no time of day, no time counted
+            qint64 end = -1;
+            qint64 codusur = 0;
+        };
+        QHash<qint64, Finished> repairs;
+        {
+            data::Statement st(db, reportFinishedSql());
+            st.bind(QStringLiteral("de"), from)
+                .bind(QStringLiteral("ate"), to)
+                .bind(QStringLiteral("de2"), from)
+                .bind(QStringLiteral("ate2"), to)
+                .exec();
+            while (st.next()) {
+                TechnicianFigures& f = figures(st.value(1), st.value(2));
+                if (data::integerValue(st.value(3)) != 0)
+                    ++f.finished;
+                const QVariant start = st.value(4);
+                const QVariant end = st.value(5);
+                if (data::isNullValue(start) || data::isNullValue(end))
+                    continue;
+                repairs.insert(data::integerValue(st.value(0)),
+                               Finished{data::integerValue(start), data::integerValue(end), f.codusur});
+            }
         }
+        const qint64 windowFrom = wallSeconds(from, QTime(0, 0));
+        const qint64 windowTo = wallSeconds(to.addDays(1), QTime(0, 0));
+        std::vector<RepairEvent> events;
+        auto credit = [&](const Finished& p) {
+            events.push_back({p.start, RepairEventKind::Start});
+            events.push_back({p.end, RepairEventKind::Finish});
+            const qint64 s = workedTime(events, p.end).secondsBetween(windowFrom, windowTo);
+            if (s > 0)
+                byCode[p.codusur].seconds += s;
+            events.clear();
+        };
+        struct Row
+        {
+            qint64 code;
+            RepairEvent event;
+        };
+        std::vector<Row> rows;
+        if (!repairs.isEmpty()) {
+            qint64 earliest = std::numeric_limits<qint64>::max();
+            for (const Finished& p : std::as_const(repairs))
+                earliest = std::min(earliest, p.start);
+            data::Statement st(db, reportEventsSql());
+            st.bind(QStringLiteral("desde"), wallDate(earliest)).bind(QStringLiteral("ate"), to).exec();
+            while (st.next()) {
+                const qint64 code = data::integerValue(st.value(0));
+                RepairEventKind kind;
+                if (repairs.contains(code) && logEventKind(data::integerValue(st.value(1)), kind))
+                    rows.push_back({code, {data::integerValue(st.value(2)), kind}});
+            }
+        }
+        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.code < b.code; });
+        for (size_t i = 0; i < rows.size();) {
+            const qint64 code = rows[i].code;
+            for (; i < rows.size() && rows[i].code == code; ++i)
+                events.push_back(rows[i].event);
+            credit(repairs.value(code));
+            repairs.remove(code);
+        }
+        rows = {};
+        // Repairs without a row in the log: start to finish.
+        for (const Finished& p : std::as_const(repairs))
+            credit(p);
     }
     {
         // The log's text starts with the action; '%' and '_' do not occur in
         // it, so the prefix is its own LIKE pattern.
-        data::Statement st(db, reportReopenedSql());
+        const QString reopen = QString::fromLatin1(LogReabertura) + QLatin1Char('%');
+        const QString pause = QString::fromLatin1(LogPausado) + QLatin1Char('%');
+        data::Statement st(db, reportLogSql());
         st.bind(QStringLiteral("de"), from)
             .bind(QStringLiteral("ate"), to)
-            .bind(QStringLiteral("log"), QString::fromLatin1(LogReabertura) + QLatin1Char('%'))
+            .bind(QStringLiteral("reabertura"), reopen)
+            .bind(QStringLiteral("pausa"), pause)
+            .bind(QStringLiteral("reabertura2"), reopen)
+            .bind(QStringLiteral("pausa2"), pause)
             .exec();
-        while (st.next())
-            figures(st.value(0), st.value(1)).reopens = static_cast<int>(data::integerValue(st.value(2)));
+        while (st.next()) {
+            TechnicianFigures& f = figures(st.value(0), st.value(1));
+            f.reopens = static_cast<int>(data::integerValue(st.value(2)));
+            f.pauses = static_cast<int>(data::integerValue(st.value(3)));
+        }
     }
 
     r.technicians = byCode.values();
@@ -140,7 +241,8 @@ QString line(const QString& name, const QString& code, const TechnicianFigures& 
                        QString::number(f.finished),
                        durationText(f.seconds),
                        QString::number(f.seconds),
-                       QString::number(f.reopens)}
+                       QString::number(f.reopens),
+                       QString::number(f.pauses)}
                .join(QLatin1Char('\t'))
         + QLatin1Char('\n');
 }
@@ -162,7 +264,7 @@ QString reportText(const DayReport& r)
 {
     QString out = QStringLiteral("# relatorio\t%1\t%2\n")
                       .arg(r.from.toString(Qt::ISODate), r.to.toString(Qt::ISODate));
-    out += QStringLiteral("tecnico\tcodusur\tiniciados\tfinalizados\ttempo\tsegundos\treaberturas\n");
+    out += QStringLiteral("tecnico\tcodusur\tiniciados\tfinalizados\ttempo\tsegundos\treaberturas\tpausas\n");
     for (const TechnicianFigures& f : r.technicians)
         out += line(technicianName(f), QString::number(f.codusur), f);
     out += line(QStringLiteral("TOTAL"), QString(), r.total());
@@ -192,7 +294,7 @@ QString chart(const TechnicianFigures& f, int maxCount, qint64 maxSeconds)
         {QStringLiteral("Iniciados"), frac(f.started, maxCount), QString::number(f.started), "#1f5fa8"},
         {QStringLiteral("Finalizados"), frac(f.finished, maxCount), QString::number(f.finished), "#2e8b3a"},
         {QStringLiteral("Reaberturas"), frac(f.reopens, maxCount), QString::number(f.reopens), "#c0392b"},
-        {QStringLiteral("Tempo em conserto"), frac(static_cast<double>(f.seconds), static_cast<double>(maxSeconds)),
+        {QStringLiteral("Tempo trabalhado"), frac(static_cast<double>(f.seconds), static_cast<double>(maxSeconds)),
          durationText(f.seconds), "#d08a00"},
     };
     const int labelW = 140, barW = 360, rowH = 24, valueW = 90;
@@ -253,13 +355,13 @@ QString reportHtml(const DayReport& r)
         h += QStringLiteral("</section>\n");
     }
     h += QStringLiteral("<table>\n<thead><tr><th>Técnico</th><th>Código</th><th>Iniciados</th><th>Finalizados</th>"
-                        "<th>Tempo em conserto</th><th>Reaberturas</th></tr></thead>\n<tbody>\n");
+                        "<th>Tempo trabalhado</th><th>Reaberturas</th><th>Pausas</th></tr></thead>\n<tbody>\n");
     auto row = [&](const QString& name, const QString& code, const TechnicianFigures& f, bool total) {
         h += QStringLiteral("<tr%1><td>%2</td><td class=\"n\">%3</td><td class=\"n\">%4</td><td class=\"n\">%5</td>"
-                            "<td class=\"n\">%6</td><td class=\"n\">%7</td></tr>\n")
+                            "<td class=\"n\">%6</td><td class=\"n\">%7</td><td class=\"n\">%8</td></tr>\n")
                  .arg(total ? QStringLiteral(" class=\"total\"") : QString(), esc(name), code,
                       QString::number(f.started), QString::number(f.finished), durationText(f.seconds),
-                      QString::number(f.reopens));
+                      QString::number(f.reopens), QString::number(f.pauses));
     };
     for (const TechnicianFigures& f : r.technicians)
         row(technicianName(f), QString::number(f.codusur), f, false);

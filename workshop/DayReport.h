@@ -16,8 +16,9 @@ struct TechnicianFigures
     QString login;       // the login stamped with the code
     int started = 0;     // problem items whose repair started on the dates (who started)
     int finished = 0;    // problem items finished on the dates (who finished)
-    qint64 seconds = 0;  // start to end of those finished items
+    qint64 seconds = 0;  // time worked on the dates on finished items (who finished)
     int reopens = 0;     // reopen rows of the system log on the dates (who reopened)
+    int pauses = 0;      // pause rows of the system log on the dates (who paused)
 };
 
 // The workshop's day in numbers, for one or more dates. Read only.
@@ -29,16 +30,23 @@ struct DayReport
     TechnicianFigures total() const;
 };
 
-// Reads the figures for the dates from..to (both included). Three grouped
-// statements, one per source (starts, finishes, reopens), each grouped by the
-// user code; nothing is joined across tables, so tables in different
-// character sets never meet in one comparison. Throws data::DbError.
+// Reads the figures for the dates from..to (both included). The time of a
+// repair is the time worked: from its start to its finish less its pauses,
+// and from each reopen to the finish after it, split by the day it was
+// worked; only what falls on the dates counts, credited to who finished it.
+// Four statements, none joining tables (tables in different character sets
+// never meet in one comparison): the starts grouped by user code; the
+// finished repairs worked on the dates, one row each; the pause, resume,
+// finish and reopen rows of the log since the earliest of their starts,
+// kept for those repairs and worked out one repair at a time; and the
+// reopen and pause rows of the dates grouped by user code. Throws data::DbError.
 DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to);
 
-// The statements, with their bound names (:de, :ate; reopens also :log).
-QString reportStartedSql();
-QString reportFinishedSql();
-QString reportReopenedSql();
+// The statements, with their bound names.
+QString reportStartedSql();  // :de, :ate
+QString reportFinishedSql(); // :de, :ate, :de2, :ate2
+QString reportEventsSql();   // :desde, :ate
+QString reportLogSql();      // :de, :ate, :reabertura, :pausa, :reabertura2, :pausa2
 
 // A date as typed on the command line: ISO (2026-12-01) or the Brazilian
 // form (01/12/2026). Invalid date when neither.

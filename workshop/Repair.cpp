@@ -7,6 +7,8 @@
 #include "workshop/Clock.h"
 #include "workshop/OrderLock.h"
 #include "workshop/PrintQueue.h"
+#include "workshop/RepairClock.h"
+#include "workshop/RepairEvents.h"
 #include "workshop/Technicians.h"
 #include "workshop/TextHelpers.h"
 
@@ -60,8 +62,26 @@ QString refusalText(Transition t)
     case Transition::FoundFinished: return QStringLiteral("Este conserto já foi finalizado em outro terminal.");
     case Transition::FoundNotStarted: return QStringLiteral("O problema ainda não foi iniciado");
     case Transition::FoundMissing: return QStringLiteral("Este problema não existe mais; foi excluído em outro terminal.");
+    case Transition::FoundPaused: return QStringLiteral("Este conserto já foi pausado em outro terminal.");
+    case Transition::FoundResumed: return QStringLiteral("Este conserto já foi retomado em outro terminal.");
     }
     return {};
+}
+
+QStringList pauseReasons()
+{
+    return {QStringLiteral("FIM DO EXPEDIENTE"), QStringLiteral("AGUARDANDO PEÇA"), QStringLiteral("ALMOÇO"),
+            QStringLiteral("OUTRO SERVIÇO")};
+}
+
+QString pauseReasonText(const QString& chosen, const QString& typed)
+{
+    const QString c = chosen.simplified();
+    const QString t = typed.simplified();
+    QString reason = c;
+    if (!t.isEmpty())
+        reason += (reason.isEmpty() ? QString() : QStringLiteral(" - ")) + t;
+    return reason.isEmpty() ? QString() : QStringLiteral(" - MOTIVO: ") + reason;
 }
 
 QString itemLinesSql(const QString& firstSelect, const QString& secondSelect)
@@ -130,14 +150,21 @@ where coditem in %1)").arg(data::Statement::listPlaceholders(QStringLiteral("k")
 
 RepairButtons Repair::buttons()
 {
-    data::Statement s(m_db, QStringLiteral(R"(select dtinicio,dtfim from problemaitens where codproblema=:codproblema)"));
+    data::Statement s(m_db, QStringLiteral(R"(select dtinicio,dtfim,status from problemaitens where codproblema=:codproblema)"));
     s.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
     RepairButtons b;
+    bool underRepair = false;
     if (s.next()) {
         b.iniciar = data::valueText(s.value(0)).isEmpty();
         b.finalizar = data::valueText(s.value(1)).isEmpty();
+        underRepair = !b.iniciar && b.finalizar && data::valueText(s.value(2)) == QLatin1String("M");
     }
     // No row: both fields read as empty text, both buttons enabled.
+    if (underRepair) {
+        const bool paused = pausedNow();
+        b.pausar = !paused;
+        b.retomar = paused;
+    }
     return b;
 }
 
@@ -161,7 +188,7 @@ and codproblema=:codproblema)"));
     return s.exists();
 }
 
-void Repair::writeLog(const char* action)
+void Repair::writeLog(const char* action, const QString& suffix)
 {
     data::Statement s(m_db, QStringLiteral(R"(insert into log_sistema
 SET data = current_date
@@ -171,7 +198,7 @@ SET data = current_date
 , codusur= :codusur
 , usuario =:usuario
 , codproblema=:codproblema)"));
-    s.bind(QStringLiteral("log"), QString::fromUtf8(action) + m_target.descricao)
+    s.bind(QStringLiteral("log"), QString::fromUtf8(action) + m_target.descricao + suffix)
         .bind(QStringLiteral("numped"), m_target.headerNumped)
         .bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
         .bind(QStringLiteral("usuario"), m_user.USUARIO)
@@ -339,6 +366,67 @@ MergedObservation mergeObservation(const QString& stored, const QString& loaded,
     const QString added = text.startsWith(loaded) ? text.mid(loaded.size()) : text;
     const QString ours = Repair::trimmed(added);
     return {ours.isEmpty() ? stored : stored + QStringLiteral("\n") + ours, true};
+}
+
+bool Repair::claimRepair()
+{
+    // A pause changes no column of the problem item, yet two pauses must
+    // meet on a row they both write: the row's lock serialises them here,
+    // and on a cluster, where a lock holds on one node only, the write makes
+    // the two transactions conflict at certification so that one of them
+    // fails. The status goes to 'm' and back to 'M' within the transaction:
+    // nobody else ever sees the 'm', and the row is as it was at the commit.
+    data::Statement claim(m_db, QStringLiteral(R"(update problemaitens set status='m'
+where codproblema=:codproblema
+and status='M'
+and dtfim is null
+and dtinicio is not null)"));
+    claim.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
+    if (claim.numRowsAffected() < 1)
+        return false;
+    data::Statement back(m_db, QStringLiteral(R"(update problemaitens set status='M' where codproblema=:codproblema)"));
+    back.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
+    return true;
+}
+
+bool Repair::pausedNow()
+{
+    const qint64 code = data::integerValue(m_target.codproblema);
+    return pausedByLog(readRepairLogEvents(m_db, {code}).value(code));
+}
+
+QString Repair::pauseTextRefusal(const QString& reason)
+{
+    const data::ColumnCapacity column = data::columnCapacity(m_db, QStringLiteral("log_sistema"), QStringLiteral("log"));
+    return data::textDoesNotFit(column, QString::fromUtf8(LogPausado) + m_target.descricao + reason);
+}
+
+Transition Repair::pause(const QString& reason)
+{
+    data::Transaction tx(m_db);
+    if (!claimRepair())
+        return found(); // rolled back: nothing of ours is left
+    if (pausedNow())
+        return Transition::FoundPaused;
+    writeLog(LogPausado, reason);
+    tx.commit();
+    applog::action(whoForLog(m_user), digits(m_target.headerNumped), data::valueText(m_target.codproblema),
+                   QStringLiteral("pausa do conserto"));
+    return Transition::Done;
+}
+
+Transition Repair::resume()
+{
+    data::Transaction tx(m_db);
+    if (!claimRepair())
+        return found();
+    if (!pausedNow())
+        return Transition::FoundResumed;
+    writeLog(LogRetomado);
+    tx.commit();
+    applog::action(whoForLog(m_user), digits(m_target.headerNumped), data::valueText(m_target.codproblema),
+                   QStringLiteral("retomada do conserto"));
+    return Transition::Done;
 }
 
 ObservationPost Repair::postObservation(const QString& text, const QString& loaded, bool usurObsEmpty)

@@ -5,6 +5,7 @@
 #include "workshop/UserContext.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace workshop {
@@ -24,6 +25,8 @@ struct RepairButtons
 {
     bool iniciar = true;   // dtinicio is NULL
     bool finalizar = true; // dtfim is NULL
+    bool pausar = false;   // under repair and not paused
+    bool retomar = false;  // under repair and paused
 };
 
 // What a guarded transition did. Each transition acts only on the state the
@@ -36,6 +39,8 @@ enum class Transition {
     FoundFinished,    // refused: it is finished
     FoundNotStarted,  // refused: it was never started
     FoundMissing,     // refused: the problem item is gone
+    FoundPaused,      // refused (pause): it is paused already
+    FoundResumed,     // refused (resume): it is not paused
 };
 
 struct FinishResult
@@ -74,6 +79,14 @@ QString refusalText(Transition t);
 inline constexpr const char* LogIniciado = "INICIADO O CONSERTO DO PROBLEMA: ";
 inline constexpr const char* LogFinalizado = "FINALIZADO O CONSERTO DO PROBLEMA: ";
 inline constexpr const char* LogReabertura = "REABERTURA DO CONSERTO DO PROBLEMA: ";
+inline constexpr const char* LogPausado = "PAUSADO O CONSERTO DO PROBLEMA: ";
+inline constexpr const char* LogRetomado = "RETOMADO O CONSERTO DO PROBLEMA: ";
+
+// The reasons offered for a pause.
+QStringList pauseReasons();
+// The reason as the log row ends with it: the chosen reason, then what was
+// typed, if anything.
+QString pauseReasonText(const QString& chosen, const QString& typed);
 
 // The item lines of a problem item, both halves: the lines that name an
 // employee, and those whose employee is 0 or NULL. selectList is what each
@@ -109,7 +122,8 @@ public:
     // user's box. One statement, no transaction.
     void assignBox();
 
-    // Reads the problem item's dates (LiberaBotoes).
+    // Reads the problem item's dates (LiberaBotoes), and whether a repair
+    // under repair is paused.
     RepairButtons buttons();
 
     // A parts request of the order and problem item still pending ('P').
@@ -128,6 +142,20 @@ public:
     // lock.
     Transition reopen();
 
+    // A pause of a repair under repair and not paused, and the resume of a
+    // paused one: one log row each; the problem item stays under repair for
+    // the office. Each runs in one transaction that first claims the problem
+    // item's row with a write that leaves it as it was (see claimRepair()),
+    // so that two terminals pausing at once run one after the other and the
+    // second finds the first one's pause. `reason` follows the description
+    // in the pause's row. Throws DbError after rolling everything back.
+    Transition pause(const QString& reason);
+    Transition resume();
+    // Empty when the pause's log text with this reason fits the log's
+    // column; otherwise the message for the person (told before anything is
+    // written: the office's log may be latin1).
+    QString pauseTextRefusal(const QString& reason);
+
     // The mechanic's observation: written to the problem item, then stamped
     // with the user when it is longer than 5 characters after trimming and
     // nobody stamped it yet. `loaded` is the text the screen showed when it
@@ -140,7 +168,12 @@ public:
     static QString trimmed(const QString& text);
 
 private:
-    void writeLog(const char* action);
+    void writeLog(const char* action, const QString& suffix = QString());
+    // Locks and writes the problem item's row when it is under repair; false
+    // when it is not (nothing written).
+    bool claimRepair();
+    // Paused now, by the log: read inside the transaction, after the claim.
+    bool pausedNow();
     void lockOrder();
     // The state found after a guard matched no row.
     Transition found();

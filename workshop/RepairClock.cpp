@@ -4,6 +4,7 @@
 #include "data/Values.h"
 #include "workshop/Clock.h"
 #include "workshop/DayReport.h"
+#include "workshop/RepairEvents.h"
 
 namespace workshop {
 
@@ -43,26 +44,52 @@ RepairClock readRepairClock(data::Database& db, const QVariant& codproblema)
     const bool noEnd = data::isNullValue(st.value(3));
     c.running = c.started && noEnd && data::valueText(st.value(0)) == QLatin1String("M");
     c.finished = c.started && c.end.isValid();
+    if (!c.started)
+        return c;
+    addStampEvents(c.events, st.value(1), st.value(2), st.value(3), st.value(4));
+    const qint64 code = data::integerValue(codproblema);
+    for (const RepairEvent& e : readRepairLogEvents(db, {code}).value(code))
+        c.events.push_back(e);
+    if (c.running) {
+        const WorkedTime w = workedTime(c.events, wallSeconds(c.start.date(), c.start.time()));
+        c.paused = w.paused;
+        if (c.paused)
+            c.pausedSince = wallDateTime(w.pausedSince);
+    }
     return c;
 }
 
 qint64 repairSeconds(const RepairClock& c, const QDateTime& serverNow)
 {
-    qint64 s = 0;
-    if (c.running)
-        s = c.start.secsTo(serverNow);
-    else if (c.finished)
-        s = c.start.secsTo(c.end);
-    return std::max<qint64>(0, s);
+    if (!c.running && !c.finished)
+        return 0;
+    const QDateTime until = c.running ? serverNow : c.end;
+    if (!until.isValid())
+        return 0;
+    return std::max<qint64>(0, workedTime(c.events, wallSeconds(until.date(), until.time())).seconds());
 }
 
 QString repairClockText(const RepairClock& c, const QDateTime& serverNow)
 {
+    if (c.paused)
+        return QStringLiteral("TEMPO TRABALHADO ") + durationText(repairSeconds(c, serverNow));
     if (c.running)
         return QStringLiteral("EM CONSERTO HÁ ") + durationText(repairSeconds(c, serverNow));
     if (c.finished)
         return QStringLiteral("TEMPO DE CONSERTO ") + durationText(repairSeconds(c, serverNow));
     return {};
+}
+
+} // namespace workshop
+
+namespace workshop {
+
+QString pausedClockText(const RepairClock& c, const QDateTime& serverNow)
+{
+    if (!c.paused || !c.pausedSince.isValid())
+        return {};
+    const qint64 s = std::max<qint64>(0, c.pausedSince.secsTo(serverNow));
+    return QStringLiteral("PAUSADO HÁ %1:%2").arg(s / 3600).arg((s / 60) % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace workshop

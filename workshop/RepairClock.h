@@ -6,6 +6,10 @@
 #include <QString>
 #include <QVariant>
 
+#include "workshop/WorkedTime.h"
+
+#include <vector>
+
 namespace workshop {
 
 // The server's clock as the terminal knows it: the workstation's clock (the
@@ -23,22 +27,29 @@ struct RepairClock
 {
     bool started = false;  // dtinicio and hrinicio set
     bool running = false;  // started, status "M" and dtfim NULL
+    bool paused = false;   // running, and its last pause not resumed
     bool finished = false; // started and dtfim and hrfim set
     QDateTime start;       // server wall time
     QDateTime end;         // server wall time, when finished
+    QDateTime pausedSince; // server wall time, when paused
+    std::vector<RepairEvent> events; // start, pauses, resumes, finishes, reopens
 };
 
-// Reads the problem item's status and stamps. One statement. Throws
-// data::DbError.
+// Reads the problem item's status and stamps, and its rows in the system
+// log. Two statements. Throws data::DbError.
 RepairClock readRepairClock(data::Database& db, const QVariant& codproblema);
 QString repairClockSql(); // binds :codproblema
 
-// Seconds under repair: up to serverNow while running, start to end once
-// finished, 0 before the start; never negative.
+// Seconds worked: from the start, less the pauses, up to serverNow while
+// running, up to the finish once finished; 0 before the start; never
+// negative.
 qint64 repairSeconds(const RepairClock& clock, const QDateTime& serverNow);
 
 // What the work screen shows: "EM CONSERTO HÁ 1:05:09" while running,
-// "TEMPO DE CONSERTO 2:30:00" once finished, empty before the start.
+// "TEMPO TRABALHADO 1:05:09" while paused, "TEMPO DE CONSERTO 2:30:00" once
+// finished, empty before the start; always the time worked.
 QString repairClockText(const RepairClock& clock, const QDateTime& serverNow);
+// "PAUSADO HÁ 0:45" (hours and minutes) while paused; empty otherwise.
+QString pausedClockText(const RepairClock& clock, const QDateTime& serverNow);
 
 } // namespace workshop

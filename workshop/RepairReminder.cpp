@@ -3,7 +3,9 @@
 #include "data/ConnectionSettings.h"
 #include "data/Statement.h"
 #include "data/Values.h"
+#include "workshop/RepairEvents.h"
 #include "workshop/TextHelpers.h"
+#include "workshop/WorkedTime.h"
 
 namespace workshop {
 
@@ -20,8 +22,11 @@ int reminderHours()
 
 QString longRunningRepairsSql()
 {
+    // Time worked is never more than the time since the start, so the hours
+    // since the start pick the candidates; their pauses are then read.
     return QStringLiteral(R"(select problemaitens.numped, pedido.placa, problemaitens.descricao,
- problemaitens.dtinicio, problemaitens.hrinicio
+ problemaitens.dtinicio, problemaitens.hrinicio, problemaitens.codproblema,
+ current_date, current_time
  from problemaitens
  left join pedido on pedido.numped = problemaitens.numped
  where problemaitens.status = 'M'
@@ -35,7 +40,9 @@ QList<RunningRepair> longRunningRepairs(data::Database& db, qint64 codusur, int 
 {
     data::Statement st(db, longRunningRepairsSql());
     st.bind(QStringLiteral("codusur"), codusur).bind(QStringLiteral("horas"), hours).exec();
-    QList<RunningRepair> out;
+    QList<RunningRepair> candidates;
+    QList<qint64> codes;
+    qint64 now = 0;
     while (st.next()) {
         RunningRepair r;
         r.numped = data::valueText(st.value(0));
@@ -43,7 +50,26 @@ QList<RunningRepair> longRunningRepairs(data::Database& db, qint64 codusur, int 
         r.descricao = data::valueText(st.value(2));
         r.dtinicio = data::dateValue(st.value(3));
         r.hrinicio = data::timeValue(st.value(4));
-        out << r;
+        r.codproblema = data::integerValue(st.value(5));
+        now = wallSeconds(st.value(6), st.value(7));
+        candidates << r;
+        codes << r.codproblema;
+    }
+    if (candidates.isEmpty())
+        return candidates;
+    const auto logEvents = readRepairLogEvents(db, codes);
+    QList<RunningRepair> out;
+    for (RunningRepair& r : candidates) {
+        std::vector<RepairEvent> events = logEvents.value(r.codproblema);
+        // A start without its time of day counts from the start of its day.
+        events.push_back({wallSeconds(r.dtinicio, r.hrinicio.isValid() ? r.hrinicio : QTime(0, 0)),
+                          RepairEventKind::Start});
+        const WorkedTime w = workedTime(std::move(events), now);
+        if (w.paused)
+            continue; // waiting, not forgotten
+        r.workedSeconds = w.seconds();
+        if (r.workedSeconds > qint64(hours) * 3600)
+            out << r;
     }
     return out;
 }

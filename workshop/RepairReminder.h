@@ -18,6 +18,8 @@ struct RunningRepair
     QString descricao;
     QDate dtinicio;
     QTime hrinicio;
+    qint64 codproblema = 0;
+    qint64 workedSeconds = 0; // start to now, less the pauses
 };
 
 // How many hours a repair may run before the login reminds its mechanic of
@@ -30,9 +32,10 @@ inline constexpr int DefaultReminderHours = 8;
 QString longRunningRepairsSql();
 
 // The problem items under repair ("M", not finished) that the user started
-// more than `hours` hours ago by the server's clock, oldest first. One
-// read-only statement. A start without its time of day counts from the start
-// of its day. Throws data::DbError.
+// and worked on for more than `hours` hours by the server's clock (the time
+// since the start less the pauses), oldest first; a paused one is waiting,
+// and left out. Two read-only statements. A start without its time of day
+// counts from the start of its day. Throws data::DbError.
 QList<RunningRepair> longRunningRepairs(data::Database& db, qint64 codusur, int hours);
 
 // The notice's text: one line per repair (O.S., plate, problem, started at).

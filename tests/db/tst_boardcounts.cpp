@@ -76,6 +76,7 @@ class TestBoardCounts : public QObject
 
 private slots:
     void counts();
+    void paused();
     void manyOrders();
     void edgesOfTheLists();
     void texts_data();
@@ -122,6 +123,41 @@ void TestBoardCounts::counts()
     QVERIFY(workshop::readBoardCounts(db, {}).isEmpty());
 }
 
+// Which repairs are paused comes from the system log; an order shows
+// "pausado" only when every repair under way on it is paused.
+void TestBoardCounts::paused()
+{
+    TestDatabase t(QStringLiteral("tst_boardcounts_paused"));
+    REQUIRE_DB(t);
+    seed(t);
+    const char* log = "insert into log_sistema (data, hora, log, numped, codusur, usuario, codproblema) "
+                      "values ('2026-12-10', ?, ?, ?, 7, 'ANA', ?)";
+    const QString pause = QStringLiteral("PAUSADO O CONSERTO DO PROBLEMA: X - MOTIVO: ALMOÇO");
+    const QString resume = QStringLiteral("RETOMADO O CONSERTO DO PROBLEMA: X");
+    t.exec(log, {"15:00:00", pause, 1, 13});
+    t.exec(log, {"15:30:00", resume, 1, 13});
+    t.exec(log, {"16:00:00", pause, 2, 21});
+    t.exec(log, {"16:00:00", pause, 2, 22});
+    // A pause of a repair since finished says nothing of the order.
+    t.exec(log, {"10:00:00", pause, 1, 11});
+    data::Database db(QStringLiteral("tst_boardcounts_paused"));
+    db.setSettings(t.settings());
+
+    QHash<qint64, workshop::OrderCounts> c = workshop::readBoardCounts(db, {1, 2});
+    QCOMPARE(c.value(1).underRepair, 1);
+    QCOMPARE(c.value(1).paused, 0);
+    QCOMPARE(workshop::pausedText(c.value(1)), QString());
+    QCOMPARE(c.value(2).underRepair, 2);
+    QCOMPARE(c.value(2).paused, 2);
+    QCOMPARE(workshop::pausedText(c.value(2)), QStringLiteral("pausado"));
+
+    // 22 resumed: one repair of order 2 is worked on again.
+    t.exec(log, {"16:10:00", resume, 2, 22});
+    c = workshop::readBoardCounts(db, {1, 2});
+    QCOMPARE(c.value(2).paused, 1);
+    QCOMPARE(workshop::pausedText(c.value(2)), QString());
+}
+
 // An office-sized board: thousands of orders in the one statement.
 void TestBoardCounts::manyOrders()
 {
@@ -137,6 +173,7 @@ void TestBoardCounts::manyOrders()
     QCOMPARE(c.size(), 5); // every order with problem items: 1, 2, 3, 5 and 6
     QCOMPARE(c.value(1).refused, 3);
     QCOMPARE(c.value(3).pending, 1);
+    QCOMPARE(c.value(2).underRepair, 2);
 }
 
 // The numbers travel in lists of 999: the last of one list and the first
@@ -165,12 +202,16 @@ void TestBoardCounts::edgesOfTheLists()
 void TestBoardCounts::texts_data()
 {
     QTest::addColumn<workshop::OrderCounts>("counts");
-    QTest::addColumn<QStringList>("expected"); // finished, pending, refused
-    QTest::newRow("nothing known") << workshop::OrderCounts{} << QStringList{"", "", ""};
+    QTest::addColumn<QStringList>("expected"); // finished, pending, refused, paused
+    QTest::newRow("nothing known") << workshop::OrderCounts{} << QStringList{"", "", "", ""};
     QTest::newRow("plural") << workshop::OrderCounts{3, 2, 2, 2}
-                            << QStringList{"2/3 concluídos", "2 peças aguardando", "2 peças recusadas"};
+                            << QStringList{"2/3 concluídos", "2 peças aguardando", "2 peças recusadas", ""};
     QTest::newRow("singular") << workshop::OrderCounts{1, 0, 1, 1}
-                              << QStringList{"0/1 concluídos", "1 peça aguardando", "1 peça recusada"};
+                              << QStringList{"0/1 concluídos", "1 peça aguardando", "1 peça recusada", ""};
+    QTest::newRow("every repair under way paused") << workshop::OrderCounts{3, 1, 0, 0, 2, 2}
+                                                   << QStringList{"1/3 concluídos", "", "", "pausado"};
+    QTest::newRow("one of two paused") << workshop::OrderCounts{3, 1, 0, 0, 2, 1}
+                                       << QStringList{"1/3 concluídos", "", "", ""};
 }
 
 void TestBoardCounts::texts()
@@ -178,7 +219,7 @@ void TestBoardCounts::texts()
     QFETCH(workshop::OrderCounts, counts);
     QFETCH(QStringList, expected);
     QCOMPARE((QStringList{workshop::finishedText(counts), workshop::pendingText(counts),
-                          workshop::refusedText(counts)}),
+                          workshop::refusedText(counts), workshop::pausedText(counts)}),
              expected);
 }
 

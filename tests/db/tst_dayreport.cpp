@@ -21,6 +21,10 @@ namespace {
 //  7 BETO start 08/12 10:00:00, BETO end 08/12 11:00:00       (before the dates)
 //  8 ANA  start 10/12 11:00:00, ANA  end 10/12 10:00:00       end before start: 0 s
 //  9 BETO start 10/12 (no time), BETO end 10/12 12:00:00      counted, no time
+// 10 JOÃO start 10/12 14:00:00, paused 15:00:00, resumed 11/12 08:00:00,
+//    JOÃO end 11/12 09:00:00: 3600 s on 10/12, 3600 s on 11/12
+// 11 BETO start 10/12 14:00:00, finished 15:00:00, reopened 16:00:00,
+//    BETO end 10/12 16:30:00: 5400 s, the hour between is not worked
 // System log: reopens ANA 10/12, BETO 10/12 twice, ANA 09/12, JOÃO 11/12;
 // a start and a finish row that are not reopens.
 void seed(TestDatabase& t)
@@ -40,6 +44,8 @@ void seed(TestDatabase& t)
         {7, "F", 8, "BETO", "2026-12-08", "10:00:00", 8, "BETO", "2026-12-08", "11:00:00"},
         {8, "F", 7, "ANA", "2026-12-10", "11:00:00", 7, "ANA", "2026-12-10", "10:00:00"},
         {9, "F", 8, "BETO", "2026-12-10", null, 8, "BETO", "2026-12-10", "12:00:00"},
+        {10, "F", 9, joao, "2026-12-10", "14:00:00", 9, joao, "2026-12-11", "09:00:00"},
+        {11, "F", 8, "BETO", "2026-12-10", "14:00:00", 8, "BETO", "2026-12-10", "16:30:00"},
     };
     for (const QVariantList& p : problems)
         t.exec(QString::fromLatin1(insertProblem), p);
@@ -58,6 +64,18 @@ void seed(TestDatabase& t)
     };
     for (const QVariantList& l : log)
         t.exec(QString::fromLatin1(insertLog), l);
+    const char* insertEvent = "insert into log_sistema (data, hora, log, numped, codusur, usuario, codproblema) "
+                              "values (?, ?, ?, 100, ?, ?, ?)";
+    const QList<QVariantList> events = {
+        {"2026-12-10", "15:00:00", QStringLiteral("PAUSADO O CONSERTO DO PROBLEMA: X - MOTIVO: FIM DO EXPEDIENTE"), 9, joao, 10},
+        {"2026-12-11", "08:00:00", QStringLiteral("RETOMADO O CONSERTO DO PROBLEMA: X"), 9, joao, 10},
+        {"2026-12-11", "09:00:00", QStringLiteral("FINALIZADO O CONSERTO DO PROBLEMA: X"), 9, joao, 10},
+        {"2026-12-10", "15:00:00", QStringLiteral("FINALIZADO O CONSERTO DO PROBLEMA: X"), 8, "BETO", 11},
+        {"2026-12-10", "16:00:00", QStringLiteral("REABERTURA DO CONSERTO DO PROBLEMA: X"), 8, "BETO", 11},
+        {"2026-12-10", "16:30:00", QStringLiteral("FINALIZADO O CONSERTO DO PROBLEMA: X"), 8, "BETO", 11},
+    };
+    for (const QVariantList& l : events)
+        t.exec(QString::fromLatin1(insertEvent), l);
 }
 
 } // namespace
@@ -83,30 +101,40 @@ void TestDayReport::figures_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("expected");
 
+    const QString header = QStringLiteral("tecnico\tcodusur\tiniciados\tfinalizados\ttempo\tsegundos\treaberturas\tpausas");
+    // BETO's 3 on 10/12 is 9:15:30 of it; JOÃO's 10 counts its hour of 10/12.
     const QStringList day10 = {
         "# relatorio\t2026-12-10\t2026-12-10",
-        "tecnico\tcodusur\tiniciados\tfinalizados\ttempo\tsegundos\treaberturas",
-        "ANA\t7\t3\t2\t2:30:00\t9000\t1",
-        "BETO\t8\t2\t3\t18:00:30\t64830\t2",
-        "JOÃO\t9\t1\t1\t0:20:00\t1200\t0",
-        "TOTAL\t\t6\t6\t20:50:30\t75030\t3",
+        header,
+        "ANA\t7\t3\t2\t2:30:00\t9000\t1\t0",
+        "BETO\t8\t3\t4\t11:30:30\t41430\t3\t0",
+        "JOÃO\t9\t2\t1\t1:20:00\t4800\t0\t1",
+        "TOTAL\t\t8\t7\t15:20:30\t55230\t4\t1",
     };
     const QStringList days9to10 = {
         "# relatorio\t2026-12-09\t2026-12-10",
-        "tecnico\tcodusur\tiniciados\tfinalizados\ttempo\tsegundos\treaberturas",
-        "ANA\t7\t4\t2\t2:30:00\t9000\t2",
-        "BETO\t8\t2\t3\t18:00:30\t64830\t2",
-        "JOÃO\t9\t1\t1\t0:20:00\t1200\t0",
-        "TOTAL\t\t7\t6\t20:50:30\t75030\t4",
+        header,
+        "ANA\t7\t4\t2\t2:30:00\t9000\t2\t0",
+        "BETO\t8\t3\t4\t19:30:30\t70230\t3\t0",
+        "JOÃO\t9\t2\t1\t1:20:00\t4800\t0\t1",
+        "TOTAL\t\t9\t7\t23:20:30\t84030\t5\t1",
+    };
+    // JOÃO's 10 was finished on 11/12 after an hour's work that day.
+    const QStringList day11 = {
+        "# relatorio\t2026-12-11\t2026-12-11",
+        header,
+        "JOÃO\t9\t1\t1\t1:00:00\t3600\t1\t0",
+        "TOTAL\t\t1\t1\t1:00:00\t3600\t1\t0",
     };
     const QStringList empty = {
         "# relatorio\t2026-01-01\t2026-01-31",
-        "tecnico\tcodusur\tiniciados\tfinalizados\ttempo\tsegundos\treaberturas",
-        "TOTAL\t\t0\t0\t0:00:00\t0\t0",
+        header,
+        "TOTAL\t\t0\t0\t0:00:00\t0\t0\t0",
     };
     for (const QString& cs : {QStringLiteral("utf8mb4"), QStringLiteral("latin1")}) {
         QTest::addRow("one day, %s", qPrintable(cs)) << cs << "2026-12-10" << "2026-12-10" << day10;
         QTest::addRow("two days, %s", qPrintable(cs)) << cs << "2026-12-09" << "2026-12-10" << days9to10;
+        QTest::addRow("the day after, %s", qPrintable(cs)) << cs << "2026-12-11" << "2026-12-11" << day11;
         QTest::addRow("no work, %s", qPrintable(cs)) << cs << "2026-01-01" << "2026-01-31" << empty;
     }
     // The office keeps the problem items in latin1 and the log in utf8mb4.
@@ -139,8 +167,8 @@ void TestDayReport::figures()
     QCOMPARE(lines, expected);
 
     // Read only: nothing was written.
-    QCOMPARE(t.count("problemaitens"), 9);
-    QCOMPARE(t.count("log_sistema"), 7);
+    QCOMPARE(t.count("problemaitens"), 11);
+    QCOMPARE(t.count("log_sistema"), 13);
 }
 
 void TestDayReport::html()
@@ -171,13 +199,15 @@ void TestDayReport::html()
     // The table under the charts holds every technician and the total.
     const qsizetype table = h.indexOf(QLatin1String("<table>"));
     QVERIFY(table > h.lastIndexOf(QLatin1String("</svg>")));
-    QVERIFY(h.indexOf(QLatin1String("<td>BETO</td><td class=\"n\">8</td><td class=\"n\">2</td><td class=\"n\">3</td>"
-                                    "<td class=\"n\">18:00:30</td><td class=\"n\">2</td>"),
+    QVERIFY(h.indexOf(QLatin1String("<td>BETO</td><td class=\"n\">8</td><td class=\"n\">3</td><td class=\"n\">4</td>"
+                                    "<td class=\"n\">11:30:30</td><td class=\"n\">3</td><td class=\"n\">0</td>"),
                       table)
             > table);
-    QVERIFY(h.contains(QLatin1String("<tr class=\"total\"><td>TOTAL</td><td class=\"n\"></td><td class=\"n\">7</td>")));
+    QVERIFY(h.contains(QLatin1String("<tr class=\"total\"><td>TOTAL</td><td class=\"n\"></td><td class=\"n\">9</td>")));
 
     // The longest bar of each scale is full length; a zero is no bar at all.
+    QVERIFY(h.contains(QStringLiteral(">Tempo trabalhado</text>")));
+    QVERIFY(h.contains(QLatin1String("<th>Pausas</th>")));
     QVERIFY(h.contains(QLatin1String("width=\"360\" height=\"18\" fill=\"#d08a00\""))); // BETO's time
     QVERIFY(h.contains(QLatin1String("width=\"0\" height=\"18\" fill=\"#c0392b\"")));   // JOÃO's reopens
 }

@@ -17,6 +17,9 @@ namespace {
 //  13 finished, started 20 h ago
 //  14 under repair, started 3 days ago, time of day unknown
 //  15 not started (office state), no dates
+//  16 under repair, started 12 h ago, paused 9 h ago, resumed 5h55 ago:
+//     8h55 worked
+//  17 under repair, started 20 h ago, paused 19 h ago and still paused
 void seed(TestDatabase& t)
 {
     struct Row
@@ -35,6 +38,8 @@ void seed(TestDatabase& t)
         {13, "F", 7, "20 hour", true, false},
         {14, "M", 7, "3 day", false, true},
         {15, "A", 7, nullptr, false, false},
+        {16, "M", 7, "720 minute", false, false},
+        {17, "M", 7, "20 hour", false, false},
     };
     for (const Row& r : rows) {
         const int order = 1000 + r.code;
@@ -53,6 +58,13 @@ void seed(TestDatabase& t)
             t.exec("update problemaitens set dtfim = current_date, hrfim = current_time where codproblema = ?",
                    {r.code});
     }
+    const char* log = "insert into log_sistema (data, hora, log, numped, codusur, usuario, codproblema) "
+                      "values (date(now() - interval ? minute), time(now() - interval ? minute), ?, ?, 7, 'X', ?)";
+    const QString pause = QStringLiteral("PAUSADO O CONSERTO DO PROBLEMA: PROBLEMA");
+    const QString resume = QStringLiteral("RETOMADO O CONSERTO DO PROBLEMA: PROBLEMA");
+    t.exec(log, {540, 540, pause, 1016, 16});
+    t.exec(log, {355, 355, resume, 1016, 16});
+    t.exec(log, {1140, 1140, pause, 1017, 17});
 }
 
 } // namespace
@@ -96,8 +108,9 @@ void TestReminder::threshold_data()
     QTest::addColumn<int>("hours");
     QTest::addColumn<QStringList>("orders"); // oldest first
 
-    QTest::newRow("8 hours") << 7 << 8 << QStringList{"1014", "1010"};
-    QTest::newRow("7 hours") << 7 << 7 << QStringList{"1014", "1010", "1011"};
+    // 17 is paused: waiting, never listed; 16 counts its 8h55 worked.
+    QTest::newRow("8 hours") << 7 << 8 << QStringList{"1014", "1016", "1010"};
+    QTest::newRow("7 hours") << 7 << 7 << QStringList{"1014", "1016", "1010", "1011"};
     QTest::newRow("9 hours") << 7 << 9 << QStringList{"1014"};
     QTest::newRow("over the unknown time's whole day") << 7 << 24 * 4 << QStringList{};
     QTest::newRow("another mechanic's") << 8 << 8 << QStringList{"1012"};
