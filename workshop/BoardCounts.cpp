@@ -69,7 +69,8 @@ group by problemaitens.numped)");
     return sql.arg(inLists(QStringLiteral("numped"), orders), inLists(QStringLiteral("problemaitens.numped"), orders));
 }
 
-QHash<qint64, OrderCounts> readBoardCounts(data::Database& db, const QList<qint64>& orders)
+QHash<qint64, OrderCounts> readBoardCounts(data::Database& db, const QList<qint64>& orders,
+                                           RepairLogFollower* follower)
 {
     QHash<qint64, OrderCounts> out;
     if (orders.isEmpty())
@@ -101,7 +102,7 @@ QHash<qint64, OrderCounts> readBoardCounts(data::Database& db, const QList<qint6
     }
     if (items.isEmpty())
         return out;
-    const auto logEvents = readRepairLogEvents(db, codes);
+    const auto logEvents = follower ? follower->events(db, codes) : readRepairLogEvents(db, codes);
     for (const auto& [order, code] : items) {
         auto it = out.find(order);
         if (it == out.end())

@@ -29,7 +29,11 @@ struct OrderCounts
 QString boardCountsSql(int orders); // binds :n0 .. :n<orders-1>
 // Then the problem items under repair of those orders, and their pauses from
 // the system log: two more statements, only when some item is under repair.
-QHash<qint64, OrderCounts> readBoardCounts(data::Database& db, const QList<qint64>& orders); // throws data::DbError
+// A refresh that runs again and again passes its follower of the log, which
+// reads only what was written since (RepairLogFollower).
+class RepairLogFollower;
+QHash<qint64, OrderCounts> readBoardCounts(data::Database& db, const QList<qint64>& orders,
+                                           RepairLogFollower* follower = nullptr); // throws data::DbError
 QString underRepairSql(int orders); // binds :n0 .. :n<orders-1>
 
 // The texts of the panel's line: "2/3 concluídos", "2 peças aguardando",

@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
+#include "workshop/RepairEvents.h"
 #include "workshop/TextHelpers.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ QString connectionName(const char* role)
 // The counts of the board's orders, on the refresh's connection. They only
 // add to the board: a statement the server refuses leaves them out (and is
 // logged), while a lost connection fails the refresh as the lists' would.
-QHash<qint64, OrderCounts> readCountsOrNone(data::Database& db, const BoardSplit& lists)
+QHash<qint64, OrderCounts> readCountsOrNone(data::Database& db, const BoardSplit& lists, RepairLogFollower& follower)
 {
     const int column = lists.boardFields.indexOf(QStringLiteral("numped"));
     if (column < 0)
@@ -41,7 +42,7 @@ QHash<qint64, OrderCounts> readCountsOrNone(data::Database& db, const BoardSplit
             orders << n;
     }
     try {
-        return readBoardCounts(db, orders);
+        return readBoardCounts(db, orders, &follower);
     } catch (const data::DbError& e) {
         if (e.connectionLost() || !db.isOpen())
             throw;
@@ -109,6 +110,7 @@ std::unique_ptr<data::Database> makeConnection(const char* role, const data::Con
 struct BoardLoader::RefreshState
 {
     std::unique_ptr<data::Database> db;
+    RepairLogFollower follower;
 };
 
 // The plate filter's connection, and what the kill thread reads of it.
@@ -188,6 +190,9 @@ void BoardLoader::startRefresh()
             const bool fresh = !db.isOpen();
             db.ensureOpen();
             if (fresh) {
+                // A new session may be on another server (sys.txt is read at
+                // every connection): the log is followed from scratch.
+                state->follower = RepairLogFollower();
                 data::Statement company(db, companySql());
                 company.exec();
                 readAll(company, snap.companyFields, snap.company);
@@ -200,7 +205,7 @@ void BoardLoader::startRefresh()
             Rows rows;
             readAll(st, fields, rows);
             snap.lists = splitBoardAndWaiting(fields, std::move(rows));
-            snap.counts = readCountsOrNone(db, snap.lists);
+            snap.counts = readCountsOrNone(db, snap.lists, state->follower);
             snap.plateFiltered = filtered;
             snap.plate = plate;
             snap.readAt = QDateTime::currentDateTime();

@@ -3,6 +3,7 @@
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/Repair.h"
+#include "workshop/RepairEvents.h"
 #include "workshop/WorkedTime.h"
 
 #include <QLocale>
@@ -47,14 +48,12 @@ QString reportEventsSql()
     // sorted and worked out here.
     return QStringLiteral(R"(select codproblema, tipo, segundos from (
  select codproblema, timestampdiff(second, '1970-01-01', timestamp(data, hora)) segundos,
- case when log like 'PAUSADO O CONSERTO DO PROBLEMA: %' then 1
- when log like 'RETOMADO O CONSERTO DO PROBLEMA: %' then 2
- when log like 'FINALIZADO O CONSERTO DO PROBLEMA: %' then 3
- when log like 'REABERTURA DO CONSERTO DO PROBLEMA: %' then 4 end tipo
+ %1
  from log_sistema
  where data between :desde and :ate
  and hora is not null and codproblema is not null) eventos
- where tipo is not null)");
+ where tipo is not null)")
+        .arg(repairLogKindColumn());
 }
 
 QString reportLogSql()

@@ -7,22 +7,26 @@
 
 namespace workshop {
 
-QString repairLogEventsSql(int items)
+QString repairLogKindColumn()
 {
     // The action texts are the terminal's own fixed prefixes; a row of any
-    // other program is not an event. %1 is the placeholders of the codes
-    // (fixed text, values bound).
-    return QStringLiteral(R"(select codproblema, tipo, data, hora from (
- select codproblema, data, hora,
- case when log like 'PAUSADO O CONSERTO DO PROBLEMA: %' then 1
+    // other program is not an event.
+    return QStringLiteral(R"(case when log like 'PAUSADO O CONSERTO DO PROBLEMA: %' then 1
  when log like 'RETOMADO O CONSERTO DO PROBLEMA: %' then 2
  when log like 'FINALIZADO O CONSERTO DO PROBLEMA: %' then 3
- when log like 'REABERTURA DO CONSERTO DO PROBLEMA: %' then 4 end tipo
+ when log like 'REABERTURA DO CONSERTO DO PROBLEMA: %' then 4 end tipo)");
+}
+
+QString repairLogEventsSql(int items)
+{
+    // %1 is the placeholders of the codes (fixed text, values bound).
+    return QStringLiteral(R"(select codproblema, tipo, data, hora from (
+ select codproblema, data, hora, %2
  from log_sistema
  where codproblema in %1
  and data is not null and hora is not null) eventos
  where tipo is not null)")
-        .arg(data::Statement::listPlaceholders(QStringLiteral("k"), items));
+        .arg(data::Statement::listPlaceholders(QStringLiteral("k"), items), repairLogKindColumn());
 }
 
 QHash<qint64, std::vector<RepairEvent>> readRepairLogEvents(data::Database& db, const QList<qint64>& codproblemas)
@@ -43,6 +47,85 @@ QHash<qint64, std::vector<RepairEvent>> readRepairLogEvents(data::Database& db, 
         if (logEventKind(data::integerValue(st.value(1)), kind))
             out[data::integerValue(st.value(0))].push_back({at, kind});
     }
+    return out;
+}
+
+void RepairLogFollower::take(Item& item, qint64 codlog, const QVariant& tipo, const QVariant& data,
+                             const QVariant& hora)
+{
+    if (item.keys.contains(codlog))
+        return;
+    const qint64 at = wallSeconds(data, hora);
+    RepairEventKind kind;
+    if (at < 0 || !logEventKind(data::integerValue(tipo), kind))
+        return;
+    item.keys.insert(codlog);
+    item.events.push_back({at, kind});
+}
+
+QHash<qint64, std::vector<RepairEvent>> RepairLogFollower::events(data::Database& db,
+                                                                  const QList<qint64>& codproblemas)
+{
+    // Where the log ends now, through its key: every read below stops there,
+    // and the next call goes on from it.
+    data::Statement last(db, QStringLiteral("select coalesce(max(codlog), 0) from log_sistema"));
+    last.exec();
+    const qint64 upTo = last.next() ? data::integerValue(last.value(0)) : 0;
+
+    QHash<qint64, Item> items;
+    for (qint64 code : codproblemas) {
+        auto it = m_items.find(code);
+        if (it != m_items.end())
+            items.insert(code, std::move(*it));
+    }
+    m_items = std::move(items);
+
+    if (m_upTo >= 0 && !m_items.isEmpty()) {
+        data::Statement tail(db, QStringLiteral(R"(select codproblema, codlog, tipo, data, hora from (
+ select codproblema, codlog, data, hora, %1
+ from log_sistema
+ where codlog > :desde and codlog <= :ate
+ and codproblema is not null) eventos
+ where tipo is not null)")
+                                     .arg(repairLogKindColumn()));
+        tail.bind(QStringLiteral("desde"), std::max<qint64>(0, m_upTo - Overlap))
+            .bind(QStringLiteral("ate"), upTo)
+            .exec();
+        while (tail.next()) {
+            auto it = m_items.find(data::integerValue(tail.value(0)));
+            if (it != m_items.end())
+                take(*it, data::integerValue(tail.value(1)), tail.value(2), tail.value(3), tail.value(4));
+        }
+    }
+
+    QVariantList fresh;
+    for (qint64 code : codproblemas)
+        if (!m_items.contains(code))
+            fresh << code;
+    if (!fresh.isEmpty()) {
+        data::Statement first(db, QStringLiteral(R"(select codproblema, codlog, tipo, data, hora from (
+ select codproblema, codlog, data, hora, %1
+ from log_sistema
+ where codproblema in %2
+ and codlog <= :ate) eventos
+ where tipo is not null)")
+                                      .arg(repairLogKindColumn(),
+                                           data::Statement::listPlaceholders(QStringLiteral("k"), fresh.size())));
+        first.bindList(QStringLiteral("k"), fresh).bind(QStringLiteral("ate"), upTo).exec();
+        for (const QVariant& code : fresh)
+            m_items.insert(code.toLongLong(), Item{});
+        while (first.next()) {
+            auto it = m_items.find(data::integerValue(first.value(0)));
+            if (it != m_items.end())
+                take(*it, data::integerValue(first.value(1)), first.value(2), first.value(3), first.value(4));
+        }
+    }
+    m_upTo = std::max(m_upTo, upTo);
+
+    QHash<qint64, std::vector<RepairEvent>> out;
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
+        if (!it->events.empty())
+            out.insert(it.key(), it->events);
     return out;
 }
 

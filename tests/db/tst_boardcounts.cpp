@@ -5,8 +5,11 @@
 
 #include "data/Database.h"
 #include "workshop/BoardCounts.h"
+#include "workshop/RepairEvents.h"
 
 #include <QtTest>
+
+#include <functional>
 
 Q_DECLARE_METATYPE(workshop::OrderCounts)
 
@@ -77,6 +80,7 @@ class TestBoardCounts : public QObject
 private slots:
     void counts();
     void paused();
+    void followedLog();
     void manyOrders();
     void edgesOfTheLists();
     void texts_data();
@@ -156,6 +160,69 @@ void TestBoardCounts::paused()
     c = workshop::readBoardCounts(db, {1, 2});
     QCOMPARE(c.value(2).paused, 1);
     QCOMPARE(workshop::pausedText(c.value(2)), QString());
+}
+
+// The background refresh follows the log instead of scanning it again: at
+// every step it must see what a fresh read of the whole log sees.
+void TestBoardCounts::followedLog()
+{
+    TestDatabase t(QStringLiteral("tst_boardcounts_followed"));
+    REQUIRE_DB(t);
+    seed(t);
+    const char* log = "insert into log_sistema (data, hora, log, numped, codusur, usuario, codproblema) "
+                      "values ('2026-12-10', ?, ?, ?, 7, 'ANA', ?)";
+    const QString pause = QStringLiteral("PAUSADO O CONSERTO DO PROBLEMA: X - MOTIVO: ALMOÇO");
+    const QString resume = QStringLiteral("RETOMADO O CONSERTO DO PROBLEMA: X");
+    // Other programs' rows between the terminal's.
+    for (int i = 0; i < 50; ++i)
+        t.exec(log, {"09:00:00", QStringLiteral("OUTRO PROGRAMA %1").arg(i), 1, QVariant()});
+    // A hole in the keys, as a transaction that took 47 and has not yet
+    // committed leaves it.
+    t.exec("delete from log_sistema where codlog = 47");
+    t.exec(log, {"15:00:00", pause, 1, 13});
+    data::Database db(QStringLiteral("tst_boardcounts_followed"));
+    db.setSettings(t.settings());
+    workshop::RepairLogFollower follower;
+    const QList<qint64> board = {1, 2};
+    const auto pausedOf = [&](workshop::RepairLogFollower* f) {
+        const auto c = workshop::readBoardCounts(db, board, f);
+        return QList<int>{c.value(1).paused, c.value(2).paused};
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        QList<int> paused; // orders 1 and 2
+    };
+    const QList<Step> steps = {
+        {"first read", [] {}, {1, 0}},
+        {"a resume written since", [&] { t.exec(log, {"15:30:00", resume, 1, 13}); }, {0, 0}},
+        {"a pause of another order", [&] { t.exec(log, {"16:00:00", pause, 2, 21}); }, {0, 1}},
+        // 14 comes under repair with a pause already in the log, written
+        // before the follower first met it.
+        {"an item met late",
+         [&] {
+             t.exec(log, {"08:30:00", pause, 1, 14});
+             t.exec("update problemaitens set status='M', dtinicio='2026-12-10', hrinicio='08:00:00' "
+                    "where codproblema=14");
+         },
+         {1, 1}},
+        // That transaction commits, after the follower read past 47.
+        {"a row committed late",
+         [&] { t.exec("insert into log_sistema (codlog, data, hora, log, numped, codusur, usuario, codproblema) "
+                      "values (47, '2026-12-10', '16:30:00', ?, 2, 7, 'ANA', 22)",
+                      {pause}); },
+         {1, 2}},
+        {"resumed after it", [&] { t.exec(log, {"16:40:00", resume, 2, 22}); }, {1, 1}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const QList<int> followed = pausedOf(&follower);
+        const QList<int> fresh = pausedOf(nullptr);
+        QVERIFY2(followed == fresh, step.what);
+        QVERIFY2(fresh == step.paused, step.what);
+    }
 }
 
 // An office-sized board: thousands of orders in the one statement.
