@@ -10,6 +10,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Messages.h"
+#include "widgets/StaleBanner.h"
 #include "widgets/WaitingListColours.h"
 #include "workshop/BoardActions.h"
 #include "workshop/Clock.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -49,14 +49,7 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(0);
-    m_banner = new QLabel(left);
-    m_banner->setObjectName(QStringLiteral("lblSemConexao"));
-    m_banner->setAlignment(Qt::AlignCenter);
-    m_banner->setFixedHeight(30);
-    m_banner->setWordWrap(false);
-    m_banner->setFont(ui::tahoma(16, true));
-    m_banner->setStyleSheet(QStringLiteral("background-color: rgb(200,0,0); color: white;"));
-    m_banner->hide();
+    m_banner = ui::staleBanner(left, 16, 30);
     leftLayout->addWidget(m_banner);
     m_board = new ui::BoardGrid(&m_session.qryOS(), left);
     leftLayout->addWidget(m_board, 1);
@@ -291,16 +284,11 @@ void MainWindow::setStale(bool stale)
         return;
     m_stale = stale;
     m_banner->setVisible(stale);
-    // Dimmed panels and rows: still readable, plainly not current.
-    for (QWidget* w : {static_cast<QWidget*>(m_board), static_cast<QWidget*>(m_waitingList)}) {
-        if (stale) {
-            auto* dim = new QGraphicsOpacityEffect(w);
-            dim->setOpacity(0.45);
-            w->setGraphicsEffect(dim);
-        } else {
-            w->setGraphicsEffect(nullptr);
-        }
-    }
+    // Dimmed panels and rows: still readable, plainly not current. Each
+    // widget paints its own veil; an opacity effect over the scrolling list
+    // left rows of an older paint showing under a new one.
+    m_board->setDimmed(stale);
+    m_waitingList->setDimmed(stale);
 }
 
 void MainWindow::showWaitingList()

@@ -1,6 +1,8 @@
 // Vantorel: the workshop-floor terminal of the garage's management system.
 
+#include "app/HelpKeys.h"
 #include "app/MainWindow.h"
+#include "app/WallWindow.h"
 #include "data/AppLog.h"
 #include "widgets/Fonts.h"
 #include "widgets/Pictures.h"
@@ -10,6 +12,7 @@
 #include "data/Values.h"
 #include "workshop/BoardCounts.h"
 #include "workshop/BoardRules.h"
+#include "workshop/BoardWords.h"
 #include "workshop/Clock.h"
 #include "workshop/DayReport.h"
 #include "workshop/SchemaCheck.h"
@@ -62,6 +65,20 @@ QString clean(QString s)
     return s;
 }
 
+// The columns --print-board adds after its older ones, so that scripts
+// reading those keep working: what a person reads on the panel (the strip's
+// colour, the status as the board words it) and on the waiting list (the
+// row's colours).
+QString boardWordsColumns(workshop::Strip strip, const QString& status)
+{
+    return QLatin1Char('\t') + workshop::stripWords(strip) + QLatin1Char('\t') + clean(status);
+}
+
+QString waitingWordsColumns(const workshop::RowColours& colours, const QString& status)
+{
+    return QLatin1Char('\t') + workshop::rowColourWords(colours) + QLatin1Char('\t') + clean(status);
+}
+
 int printBoard()
 {
     workshop::Session session(QStringLiteral("vantorel-print"));
@@ -90,7 +107,7 @@ int printBoard()
         haveCounts = false;
     }
     out() << "# board\tO.S.\tplaca\tcliente\tstatus\ttecnico\tfaixa\ttempo\tconcluidos\tproblemas\taguardando"
-             "\trecusadas\n";
+             "\trecusadas\tcor\tsituacao\n";
     for (int r = 0; r < os.recordCount(); ++r) {
         const workshop::RemainingTime rt
             = workshop::remainingTime(data::dateValue(os.value(r, QStringLiteral("dtprevisao"))),
@@ -103,12 +120,13 @@ int printBoard()
               << (rt.timeShown ? rt.text : QString());
         if (haveCounts) {
             const workshop::OrderCounts c = counts.value(os.value(r, QStringLiteral("numped")).toLongLong());
-            out() << '\t' << c.finished << '\t' << c.problems << '\t' << c.pending << '\t' << c.refused << '\n';
+            out() << '\t' << c.finished << '\t' << c.problems << '\t' << c.pending << '\t' << c.refused;
         } else {
-            out() << "\t\t\t\t\n";
+            out() << "\t\t\t\t";
         }
+        out() << boardWordsColumns(rt.strip, os.asString(r, QStringLiteral("status_1"))) << '\n';
     }
-    out() << "# waiting\tO.S.\tplaca\tcliente\tstatus\ttecnico\tcor\n";
+    out() << "# waiting\tO.S.\tplaca\tcliente\tstatus\ttecnico\tcor\tcores\tsituacao\n";
     data::Dataset& w = session.qryPendentes();
     for (int r = 0; r < w.recordCount(); ++r) {
         const workshop::RowColours c = workshop::waitingListColours(
@@ -118,7 +136,8 @@ int printBoard()
               << clean(w.asString(r, QStringLiteral("placa"))) << '\t'
               << clean(w.asString(r, QStringLiteral("cliente"))) << '\t'
               << clean(w.asString(r, QStringLiteral("status"))) << '\t' << "" << '\t'
-              << workshop::waitingListRuleName(c.rule) << '\n';
+              << workshop::waitingListRuleName(c.rule)
+              << waitingWordsColumns(c, w.asString(r, QStringLiteral("status_1"))) << '\n';
     }
     out().flush();
     return 0;
@@ -259,6 +278,9 @@ struct Options
     QCommandLineOption report{QStringLiteral("report"),
                               QStringLiteral("Imprime por técnico os consertos iniciados e finalizados, o seu tempo "
                                              "e as reaberturas das datas DE [ATE], separados por tabulações.")};
+    QCommandLineOption painel{QStringLiteral("painel"),
+                              QStringLiteral("Mostra o quadro para a TV da oficina, em tela cheia: só leitura, sem "
+                                             "login e sem ações, passando as páginas a cada 15 s.")};
     QCommandLineOption reportHtml{QStringLiteral("report-html"),
                                   QStringLiteral("Com --report: grava também o relatório como uma página HTML em "
                                                  "ARQUIVO."),
@@ -266,7 +288,7 @@ struct Options
 
     void addTo(QCommandLineParser& parser)
     {
-        parser.setApplicationDescription(QStringLiteral("Vantorel: terminal da oficina"));
+        parser.setApplicationDescription(QStringLiteral("Vantorel: terminal da oficina\n\n") + boardKeysHelp());
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOption(screenshot);
@@ -274,6 +296,7 @@ struct Options
         parser.addOption(printBoard);
         parser.addOption(report);
         parser.addOption(reportHtml);
+        parser.addOption(painel);
         parser.addPositionalArgument(QStringLiteral("DE [ATE]"), QStringLiteral("Datas do --report."));
     }
 };
@@ -286,7 +309,7 @@ bool windowless(int argc, char* argv[])
     static const QList<QByteArray> windowOptionsWithValue{"--screenshot", "-screenshot", "-platform", "-style",
                                                           "-stylesheet", "-qwindowgeometry", "-qwindowtitle",
                                                           "-qwindowicon", "-display", "-geometry", "-session"};
-    static const QList<QByteArray> windowFlags{"-reverse", "-nograb", "-dograb", "-sync"};
+    static const QList<QByteArray> windowFlags{"-reverse", "-nograb", "-dograb", "-sync", "--painel", "-painel"};
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (!a.startsWith('-'))
@@ -339,6 +362,9 @@ int main(int argc, char* argv[])
     Options options;
     options.addTo(parser);
     parser.process(app);
+
+    if (parser.isSet(options.painel))
+        return runWallDisplay();
 
     workshop::Session session;
     MainWindow window(session);
