@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "screens/TakeOverScreen.h"
 #include "screens/ProblemsScreen.h"
+#include "widgets/AccentLabel.h"
 #include "widgets/CaseValidator.h"
 #include "widgets/AnalogClock.h"
 #include "widgets/BoardGrid.h"
@@ -69,7 +70,7 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     m_clock = new ui::AnalogClock(top);
     m_clock->setObjectName(QStringLiteral("cxClock1"));
     topLayout->addWidget(m_clock, 0, Qt::AlignHCenter);
-    auto* plateLabel = new QLabel(QStringLiteral("PLACA"), top);
+    auto* plateLabel = new ui::AccentLabel(QStringLiteral("PLACA"), top);
     plateLabel->setFont(ui::tahoma(11, true));
     topLayout->addWidget(plateLabel, 0, Qt::AlignHCenter);
     m_plate = new QLineEdit(top);
@@ -84,7 +85,7 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     topLayout->addWidget(m_plate, 0, Qt::AlignHCenter);
     rightLayout->addWidget(top);
 
-    auto* title = new QLabel(QStringLiteral("LISTA DE VEÍCULOS"), right);
+    auto* title = new ui::AccentLabel(QStringLiteral("LISTA DE VEÍCULOS"), right);
     title->setFixedHeight(22);
     title->setAlignment(Qt::AlignCenter);
     title->setFont(ui::tahoma(11, true));
