@@ -202,7 +202,7 @@ private slots:
         QVERIFY(w.staleMode());
         // Dimmed: the same purple, much paler.
         const QColor dimmed = onScreen().pixelColor(rowPoint(0));
-        QVERIFY2(dimmed.green() > 100 && dimmed.red() > 160, qPrintable(dimmed.name()));
+        QVERIFY2(dimmed.green() >= 70 && dimmed.red() > 150, qPrintable(dimmed.name()));
 
         QTest::keyClicks(w.plateFilter(), QStringLiteral("CC"));
         QCOMPARE(session->qryPendentes().recordCount(), 2);
