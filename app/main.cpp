@@ -68,15 +68,15 @@ QString clean(QString s)
 // The columns --print-board adds after its older ones, so that scripts
 // reading those keep working: what a person reads on the panel (the strip's
 // colour, the status as the board words it) and on the waiting list (the
-// row's colours).
+// row's colours, its only sign of the state).
 QString boardWordsColumns(workshop::Strip strip, const QString& status)
 {
     return QLatin1Char('\t') + workshop::stripWords(strip) + QLatin1Char('\t') + clean(status);
 }
 
-QString waitingWordsColumns(const workshop::RowColours& colours, const QString& status)
+QString waitingWordsColumns(const workshop::RowColours& colours)
 {
-    return QLatin1Char('\t') + workshop::rowColourWords(colours) + QLatin1Char('\t') + clean(status);
+    return QLatin1Char('\t') + workshop::rowColourWords(colours);
 }
 
 int printBoard()
@@ -126,7 +126,7 @@ int printBoard()
         }
         out() << boardWordsColumns(rt.strip, os.asString(r, QStringLiteral("status_1"))) << '\n';
     }
-    out() << "# waiting\tO.S.\tplaca\tcliente\tstatus\ttecnico\tcor\tcores\tsituacao\n";
+    out() << "# waiting\tO.S.\tplaca\tcliente\tstatus\ttecnico\tcor\tcores\n";
     data::Dataset& w = session.qryPendentes();
     for (int r = 0; r < w.recordCount(); ++r) {
         const workshop::RowColours c = workshop::waitingListColours(
@@ -137,7 +137,7 @@ int printBoard()
               << clean(w.asString(r, QStringLiteral("cliente"))) << '\t'
               << clean(w.asString(r, QStringLiteral("status"))) << '\t' << "" << '\t'
               << workshop::waitingListRuleName(c.rule)
-              << waitingWordsColumns(c, w.asString(r, QStringLiteral("status_1"))) << '\n';
+              << waitingWordsColumns(c) << '\n';
     }
     out().flush();
     return 0;
