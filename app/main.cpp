@@ -15,6 +15,7 @@
 #include "workshop/BoardWords.h"
 #include "workshop/Clock.h"
 #include "workshop/DayReport.h"
+#include "workshop/IndexAdvice.h"
 #include "workshop/SchemaCheck.h"
 #include "workshop/Session.h"
 #include "workshop/TextHelpers.h"
@@ -200,6 +201,31 @@ int report(const QStringList& args)
     return 0;
 }
 
+// What would make the minute refresh cheap on a long history: said, never
+// done (the office owns the schema). A failure here is only a line.
+void printIndexAdvice(data::Database& db)
+{
+    try {
+        const workshop::IndexAdvice a = workshop::adviseBoardIndex(db);
+        if (a.served) {
+            out() << "índice:    o quadro usa o índice " << a.servingIndex << " de pedido";
+            if (a.rowsNow >= 0)
+                out() << " (EXPLAIN: " << a.rowsNow << " linhas)";
+            out() << "\n";
+            return;
+        }
+        out() << "índice:    nenhum índice de pedido atende o quadro; cada atualização lê " << a.rowsNow
+              << " linhas de pedido (EXPLAIN)";
+        if (a.rowsWithIndex >= 0)
+            out() << ", com o índice abaixo leria " << a.rowsWithIndex;
+        out() << ".\n"
+              << "           Sugestão ao responsável pelo banco (o terminal não o cria):\n"
+              << "           " << a.createStatement << ";\n";
+    } catch (const data::DbError& e) {
+        out() << "índice:    não verificado: " << e.message() << "\n";
+    }
+}
+
 int check()
 {
     data::SettingsReport rep;
@@ -253,6 +279,8 @@ int check()
                 out() << "  AVISO: sem transações; uma falha no meio de uma ação não é desfeita";
             out() << "\n";
         }
+        if (schema.missing.isEmpty())
+            printIndexAdvice(db);
         out().flush();
         return schema.missing.isEmpty() ? 0 : 1;
     } catch (const data::DbError& e) {

@@ -129,6 +129,16 @@ private slots:
         QCOMPARE(line(u"log:"_s), u"log:       "_s + m_dir.filePath(u"logs/vantorel.log"_s));
         QVERIFY2(r.out.contains(u"pode ser lido por todos"_s), qPrintable(r.out));
         QVERIFY2(line(u"conexão:"_s).startsWith(u"conexão:   ok"_s), qPrintable(r.out));
+        // The index that would serve the refresh is advised, not made.
+        QVERIFY2(line(u"índice:"_s).startsWith(u"índice:    nenhum índice de pedido atende o quadro"_s),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(u"\n           CREATE INDEX ix_pedido_quadro ON pedido (dtfatura, status, "
+                                "codfuncTecnico);\n"_s),
+                 qPrintable(r.out));
+        QCOMPARE(tdb.scalar(u"select count(*) from information_schema.statistics where table_schema = database() "
+                            "and table_name = 'pedido' and index_name = 'ix_pedido_quadro'"_s)
+                     .toInt(),
+                 0);
         QVERIFY(!server.password.isEmpty());
         QVERIFY(!(r.out + r.err).contains(server.password));
 
