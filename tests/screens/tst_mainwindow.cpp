@@ -165,6 +165,34 @@ private slots:
         m_db->exec(QStringLiteral("update pedido set codfuncTecnico=0 where numped=3"));
     }
 
+    // The board's keys reach the same steps as the clicks: the login for
+    // the problems, the same question before putting on hold or taking over.
+    void boardKeysAskAsTheClicks()
+    {
+        ScriptedMessages msgs;
+        m_proxy->setDown(false);
+        auto session = makeSession(QStringLiteral("mw_keys"));
+        MainWindow w(*session);
+        w.show();
+        int logins = 0;
+        w.loginStep = [&](QWidget*, const QString&) { ++logins; return false; };
+        QVERIFY(connectAndWait(w));
+        w.board()->setFocus();
+        w.board()->makeCurrent(1);
+        QTest::keyClick(w.board(), Qt::Key_Return);
+        QCOMPARE(logins, 1);
+        msgs.answer(false);
+        QTest::keyClick(w.board(), Qt::Key_F7);
+        msgs.answer(false);
+        QTest::keyClick(w.board(), Qt::Key_F8);
+        QCOMPARE(msgs.texts(QStringLiteral("ask")),
+                 (QStringList{QStringLiteral("Deseja colocar atendimento como AGUARDANDO APROVAÇÃO?"),
+                              QStringLiteral("Deseja assumir o serviço?")}));
+        QCOMPARE(logins, 1);
+        QCOMPARE(msgs.unansweredQuestions(), 0);
+        QCOMPARE(session->qryOS().currentIndex(), 1);
+    }
+
     // While the server is away the waiting list is dimmed like the board, and
     // a plate typed then narrows the kept rows at once: what is on screen
     // (the window's backing store, not a fresh rendering) shows the new rows
