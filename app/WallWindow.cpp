@@ -134,7 +134,8 @@ void WallWindow::paintEvent(QPaintEvent*)
         p.save();
         p.translate(target.topLeft());
         p.scale(Scale, Scale);
-        ui::paintBoardPanel(p, panel, ds, row, false, now, folder, it == m_counts.constEnd() ? nullptr : &*it);
+        ui::paintBoardPanel(p, panel, ds, row, false, now, folder, it == m_counts.constEnd() ? nullptr : &*it,
+                            false);
         p.restore();
     }
     if (m_stale)

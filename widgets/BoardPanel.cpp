@@ -283,7 +283,8 @@ QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& d
 }
 
 void paintBoardPanel(QPainter& p, const QRect& panel, const data::Dataset& ds, int row, bool current,
-                     const QDateTime& now, const QString& pictureFolder, const workshop::OrderCounts* counts)
+                     const QDateTime& now, const QString& pictureFolder, const workshop::OrderCounts* counts,
+                     bool withActions)
 {
     p.save();
     p.setClipRect(panel);
@@ -318,6 +319,8 @@ void paintBoardPanel(QPainter& p, const QRect& panel, const data::Dataset& ds, i
             break;
         }
         case BoardPanelItem::Kind::ActionPicture:
+            if (!withActions)
+                break;
             p.drawPixmap(it.rect, drawPicture(it.name == QLatin1String("Image2")   ? Picture::Problems
                                                   : it.name == QLatin1String("Image5") ? Picture::OnHold
                                                                                        : Picture::TakeOver,

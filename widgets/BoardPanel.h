@@ -57,8 +57,10 @@ struct BoardPanelLayout
 QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& ds, int row, bool current,
                                       const QDateTime& now, const workshop::OrderCounts* counts = nullptr);
 
+// withActions false leaves the three action pictures out (a display that
+// offers no actions).
 void paintBoardPanel(QPainter& p, const QRect& panel, const data::Dataset& ds, int row, bool current,
                      const QDateTime& now, const QString& pictureFolder,
-                     const workshop::OrderCounts* counts = nullptr);
+                     const workshop::OrderCounts* counts = nullptr, bool withActions = true);
 
 } // namespace ui

@@ -10,6 +10,7 @@
 #include "widgets/BoardPanel.h"
 #include "workshop/Clock.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -109,6 +110,25 @@ private slots:
             QVERIFY2(large.contains(n), qPrintable(n));
         for (const ui::BoardPanelItem& it : items)
             QVERIFY2(logical.contains(it.rect), qPrintable(it.name));
+        // Room for the line of what holds an order up.
+        const workshop::OrderCounts busy{12, 10, 12, 13};
+        QStringList withCounts;
+        for (const ui::BoardPanelItem& it : ui::boardPanelItems(logical, w.board(), 0, false, workshop::now(), &busy))
+            withCounts << it.name;
+        for (const QString& n : {u"concluidos"_s, u"aguardando"_s, u"recusadas"_s})
+            QVERIFY2(withCounts.contains(n), qPrintable(n));
+        const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(u"screenshots"_s);
+        QDir().mkpath(folder);
+        const QImage shown = w.grab().toImage();
+        QVERIFY(shown.save(QDir(folder).filePath(u"wall-1920x1080.png"_s)));
+        // No actions offered: where the terminal draws its three pictures,
+        // the panel's face.
+        for (int i = 0; i < 3; ++i) {
+            const QPoint centre = ui::BoardPanelLayout::actionRect(logical, i).center();
+            const QPoint onScreen = target.topLeft() + QPoint(int(centre.x() * WallWindow::Scale),
+                                                              int(centre.y() * WallWindow::Scale));
+            QCOMPARE(shown.pixelColor(onScreen), ui::kPanelBackground);
+        }
 
         // Paging: all the rows, a page at a time, then round again.
         QCOMPARE(w.pageTimer().interval(), 15000);
