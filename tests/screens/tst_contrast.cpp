@@ -1,5 +1,5 @@
 // The text colours this program adds reach 4.5:1 against what they are drawn
-// on: the counts line on the panel, the no-connection banner, and the spec'd
+// on: the counts line on the panel, the no-connection banner, and the designed
 // texts seen through the veil of a board that is not current. The colours
 // the screens were designed with are measured and listed, not judged.
 #include "app/MainWindow.h"
