@@ -368,6 +368,44 @@ private slots:
         QCOMPARE(board->child(0)->child(1)->text(QAccessible::Name), u"O.S. 1 — Aguardando aprovação"_s);
     }
 
+    // The panel's texts whole, accents over capitals and cedillas included:
+    // no text's ink leaves the panel or touches another's, and the tilde of
+    // "NÃO" is on screen even where it rises above its line.
+    void accentsWhole()
+    {
+        m_grid->resize(740, 680);
+        const QRect panel = m_grid->panelRect(0);
+        const QRect box = panel.adjusted(2, 2, -2, -2);
+        const QDateTime now(QDate(2026, 12, 13), QTime(10, 0));
+        const workshop::OrderCounts counts{3, 1, 2, 1};
+        const QList<ui::BoardPanelItem> items = ui::boardPanelItems(panel, *m_ds, 0, false, now, &counts);
+        auto ink = [](const ui::BoardPanelItem& it) {
+            const QFontMetrics fm(it.font);
+            const int baseline = it.rect.top() + (it.rect.height() - fm.height()) / 2 + fm.ascent();
+            return fm.tightBoundingRect(it.text).translated(it.rect.left(), baseline);
+        };
+        QRect garantia;
+        for (const ui::BoardPanelItem& a : items) {
+            if (a.kind != ui::BoardPanelItem::Kind::Text)
+                continue;
+            if (a.name == u"osgarantia_1"_s)
+                garantia = ink(a);
+            QVERIFY2(box.contains(ink(a)), qPrintable(a.name + QDebug::toString(ink(a))));
+            for (const ui::BoardPanelItem& b : items)
+                if (&a != &b && b.kind == ui::BoardPanelItem::Kind::Text)
+                    QVERIFY2(!ink(a).intersects(ink(b)), qPrintable(a.name + u" touches "_s + b.name));
+        }
+        // "NÃO": the tilde's top row has ink on screen.
+        QVERIFY(!garantia.isEmpty());
+        workshop::setNowProvider([now] { return now; });
+        const QImage shown = m_grid->grab().toImage();
+        workshop::setNowProvider({});
+        int dark = 0;
+        for (int x = garantia.left(); x <= garantia.right(); ++x)
+            dark += qGray(shown.pixel(x, garantia.top())) < 200;
+        QVERIFY2(dark > 0, qPrintable(QDebug::toString(garantia)));
+    }
+
     // A panel at its smallest height has no free line: no counts are drawn
     // rather than covering the band.
     void countsLineLeftOutWhenNoRoom()
