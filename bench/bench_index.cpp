@@ -2,8 +2,9 @@
 // workshop database: the server time of the refresh's two statements (both
 // lists, then the counts of the board's orders) through the command-line
 // client, and the rows of pedido the server's plan reads. The benchmark
-// makes the index on its own stand-in database and drops it at the end; the
-// terminal never does.
+// makes the index on its own stand-in database and drops it at the end (the
+// terminal never does), after closing all but the newest orders as a
+// garage's long history (BENCH_OPEN_ORDERS, 200 by default, stay open).
 //
 // Needs VANTOREL_DB_HOST/PORT/USER/PASSWORD/NAME of a loaded database; see
 // bench/run-index-bench.sh.
@@ -77,6 +78,20 @@ int main(int argc, char* argv[])
         c.next();
         return c.value(0).toLongLong();
     }();
+
+    // A garage's open orders stay in the tens while its history grows; the
+    // demo generator leaves thousands open. On this stand-in database, every
+    // order but the newest 200 is invoiced, as years of closed history.
+    const qint64 open = qEnvironmentVariableIntValue("BENCH_OPEN_ORDERS") > 0
+        ? qEnvironmentVariableIntValue("BENCH_OPEN_ORDERS")
+        : 200;
+    {
+        data::Statement close(db, QStringLiteral(R"(update pedido set dtfatura = coalesce(dtpedido, '2020-01-01')
+where dtfatura is null and numped <= (select m from (select max(numped) - :open m from pedido) newest))"));
+        close.bind(QStringLiteral("open"), open);
+        close.exec();
+        data::Statement(db, QStringLiteral("analyze table pedido")).exec();
+    }
 
     const Figures without = measure(db, s);
     data::Statement(db, workshop::boardIndexStatement()).exec();
