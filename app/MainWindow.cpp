@@ -4,12 +4,14 @@
 #include "data/DbError.h"
 #include "screens/TakeOverScreen.h"
 #include "screens/ProblemsScreen.h"
+#include "widgets/AccentLabel.h"
 #include "widgets/CaseValidator.h"
 #include "widgets/AnalogClock.h"
 #include "widgets/BoardGrid.h"
 #include "widgets/Fonts.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Messages.h"
+#include "widgets/StaleBanner.h"
 #include "widgets/WaitingListColours.h"
 #include "workshop/BoardActions.h"
 #include "workshop/Clock.h"
@@ -19,7 +21,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -49,14 +50,7 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(0);
-    m_banner = new QLabel(left);
-    m_banner->setObjectName(QStringLiteral("lblSemConexao"));
-    m_banner->setAlignment(Qt::AlignCenter);
-    m_banner->setFixedHeight(30);
-    m_banner->setWordWrap(false);
-    m_banner->setFont(ui::tahoma(16, true));
-    m_banner->setStyleSheet(QStringLiteral("background-color: rgb(200,0,0); color: white;"));
-    m_banner->hide();
+    m_banner = ui::staleBanner(left, 16, 30);
     leftLayout->addWidget(m_banner);
     m_board = new ui::BoardGrid(&m_session.qryOS(), left);
     leftLayout->addWidget(m_board, 1);
@@ -76,7 +70,7 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     m_clock = new ui::AnalogClock(top);
     m_clock->setObjectName(QStringLiteral("cxClock1"));
     topLayout->addWidget(m_clock, 0, Qt::AlignHCenter);
-    auto* plateLabel = new QLabel(QStringLiteral("PLACA"), top);
+    auto* plateLabel = new ui::AccentLabel(QStringLiteral("PLACA"), top);
     plateLabel->setFont(ui::tahoma(11, true));
     topLayout->addWidget(plateLabel, 0, Qt::AlignHCenter);
     m_plate = new QLineEdit(top);
@@ -91,7 +85,7 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     topLayout->addWidget(m_plate, 0, Qt::AlignHCenter);
     rightLayout->addWidget(top);
 
-    auto* title = new QLabel(QStringLiteral("LISTA DE VEÍCULOS"), right);
+    auto* title = new ui::AccentLabel(QStringLiteral("LISTA DE VEÍCULOS"), right);
     title->setFixedHeight(22);
     title->setAlignment(Qt::AlignCenter);
     title->setFont(ui::tahoma(11, true));
@@ -291,16 +285,11 @@ void MainWindow::setStale(bool stale)
         return;
     m_stale = stale;
     m_banner->setVisible(stale);
-    // Dimmed panels and rows: still readable, plainly not current.
-    for (QWidget* w : {static_cast<QWidget*>(m_board), static_cast<QWidget*>(m_waitingList)}) {
-        if (stale) {
-            auto* dim = new QGraphicsOpacityEffect(w);
-            dim->setOpacity(0.45);
-            w->setGraphicsEffect(dim);
-        } else {
-            w->setGraphicsEffect(nullptr);
-        }
-    }
+    // Dimmed panels and rows: still readable, plainly not current. Each
+    // widget paints its own veil; an opacity effect over the scrolling list
+    // left rows of an older paint showing under a new one.
+    m_board->setDimmed(stale);
+    m_waitingList->setDimmed(stale);
 }
 
 void MainWindow::showWaitingList()

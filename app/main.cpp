@@ -1,6 +1,8 @@
 // Vantorel: the workshop-floor terminal of the garage's management system.
 
+#include "app/HelpKeys.h"
 #include "app/MainWindow.h"
+#include "app/WallWindow.h"
 #include "data/AppLog.h"
 #include "widgets/Fonts.h"
 #include "widgets/Pictures.h"
@@ -10,8 +12,10 @@
 #include "data/Values.h"
 #include "workshop/BoardCounts.h"
 #include "workshop/BoardRules.h"
+#include "workshop/BoardWords.h"
 #include "workshop/Clock.h"
 #include "workshop/DayReport.h"
+#include "workshop/IndexAdvice.h"
 #include "workshop/SchemaCheck.h"
 #include "workshop/Session.h"
 #include "workshop/TextHelpers.h"
@@ -63,6 +67,20 @@ QString clean(QString s)
     return s;
 }
 
+// The columns --print-board adds after its older ones, so that scripts
+// reading those keep working: what a person reads on the panel (the strip's
+// colour, the status as the board words it) and on the waiting list (the
+// row's colours, its only sign of the state).
+QString boardWordsColumns(workshop::Strip strip, const QString& status)
+{
+    return QLatin1Char('\t') + workshop::stripWords(strip) + QLatin1Char('\t') + clean(status);
+}
+
+QString waitingWordsColumns(const workshop::RowColours& colours)
+{
+    return QLatin1Char('\t') + workshop::rowColourWords(colours);
+}
+
 int printBoard()
 {
     workshop::Session session(QStringLiteral("vantorel-print"));
@@ -97,7 +115,7 @@ int printBoard()
         haveCounts = false;
     }
     out() << "# board\tO.S.\tplaca\tcliente\tstatus\ttecnico\tfaixa\ttempo\tconcluidos\tproblemas\taguardando"
-             "\trecusadas\n";
+             "\trecusadas\tcor\tsituacao\n";
     for (int r = 0; r < os.recordCount(); ++r) {
         const workshop::RemainingTime rt
             = workshop::remainingTime(data::dateValue(os.value(r, QStringLiteral("dtprevisao"))),
@@ -110,12 +128,13 @@ int printBoard()
               << (rt.timeShown ? rt.text : QString());
         if (haveCounts) {
             const workshop::OrderCounts c = counts.value(os.value(r, QStringLiteral("numped")).toLongLong());
-            out() << '\t' << c.finished << '\t' << c.problems << '\t' << c.pending << '\t' << c.refused << '\n';
+            out() << '\t' << c.finished << '\t' << c.problems << '\t' << c.pending << '\t' << c.refused;
         } else {
-            out() << "\t\t\t\t\n";
+            out() << "\t\t\t\t";
         }
+        out() << boardWordsColumns(rt.strip, os.asString(r, QStringLiteral("status_1"))) << '\n';
     }
-    out() << "# waiting\tO.S.\tplaca\tcliente\tstatus\ttecnico\tcor\n";
+    out() << "# waiting\tO.S.\tplaca\tcliente\tstatus\ttecnico\tcor\tcores\n";
     data::Dataset& w = session.qryPendentes();
     for (int r = 0; r < w.recordCount(); ++r) {
         const workshop::RowColours c = workshop::waitingListColours(
@@ -125,7 +144,8 @@ int printBoard()
               << clean(w.asString(r, QStringLiteral("placa"))) << '\t'
               << clean(w.asString(r, QStringLiteral("cliente"))) << '\t'
               << clean(w.asString(r, QStringLiteral("status"))) << '\t' << "" << '\t'
-              << workshop::waitingListRuleName(c.rule) << '\n';
+              << workshop::waitingListRuleName(c.rule)
+              << waitingWordsColumns(c) << '\n';
     }
     out().flush();
     return 0;
@@ -186,6 +206,31 @@ int report(const QStringList& args)
         }
     }
     return 0;
+}
+
+// What would make the minute refresh cheap on a long history: said, never
+// done (the office owns the schema). A failure here is only a line.
+void printIndexAdvice(data::Database& db)
+{
+    try {
+        const workshop::IndexAdvice a = workshop::adviseBoardIndex(db);
+        if (a.served) {
+            out() << "índice:    o quadro usa o índice " << a.servingIndex << " de pedido";
+            if (a.rowsNow >= 0)
+                out() << " (EXPLAIN: " << a.rowsNow << " linhas)";
+            out() << "\n";
+            return;
+        }
+        out() << "índice:    nenhum índice de pedido atende o quadro; cada atualização lê " << a.rowsNow
+              << " linhas de pedido (EXPLAIN)";
+        if (a.rowsWithIndex >= 0)
+            out() << ", com o índice abaixo leria " << a.rowsWithIndex;
+        out() << ".\n"
+              << "           Sugestão ao responsável pelo banco (o terminal não o cria):\n"
+              << "           " << a.createStatement << ";\n";
+    } catch (const data::DbError& e) {
+        out() << "índice:    não verificado: " << e.message() << "\n";
+    }
 }
 
 int check()
@@ -281,6 +326,8 @@ int check()
                 out() << "  AVISO: sem transações; uma falha no meio de uma ação não é desfeita";
             out() << "\n";
         }
+        if (schema.missing.isEmpty())
+            printIndexAdvice(db);
         out().flush();
         return schema.missing.isEmpty() ? 0 : 1;
     } catch (const data::DbError& e) {
@@ -323,6 +370,9 @@ struct Options
                               QStringLiteral("Imprime por técnico os consertos iniciados e finalizados, o tempo "
                                              "trabalhado, as reaberturas e as pausas das datas DE [ATE], separados "
                                              "por tabulações.")};
+    QCommandLineOption painel{QStringLiteral("painel"),
+                              QStringLiteral("Mostra o quadro para a TV da oficina, em tela cheia: só leitura, sem "
+                                             "login e sem ações, passando as páginas a cada 15 s.")};
     QCommandLineOption reportHtml{QStringLiteral("report-html"),
                                   QStringLiteral("Com --report: grava também o relatório como uma página HTML em "
                                                  "ARQUIVO."),
@@ -330,7 +380,7 @@ struct Options
 
     void addTo(QCommandLineParser& parser)
     {
-        parser.setApplicationDescription(description());
+        parser.setApplicationDescription(description() + QStringLiteral("\n\n") + boardKeysHelp());
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOption(screenshot);
@@ -338,6 +388,7 @@ struct Options
         parser.addOption(printBoard);
         parser.addOption(report);
         parser.addOption(reportHtml);
+        parser.addOption(painel);
         parser.addPositionalArgument(QStringLiteral("DE [ATE]"), QStringLiteral("Datas do --report."));
     }
 };
@@ -350,7 +401,7 @@ bool windowless(int argc, char* argv[])
     static const QList<QByteArray> windowOptionsWithValue{"--screenshot", "-screenshot", "-platform", "-style",
                                                           "-stylesheet", "-qwindowgeometry", "-qwindowtitle",
                                                           "-qwindowicon", "-display", "-geometry", "-session"};
-    static const QList<QByteArray> windowFlags{"-reverse", "-nograb", "-dograb", "-sync"};
+    static const QList<QByteArray> windowFlags{"-reverse", "-nograb", "-dograb", "-sync", "--painel", "-painel"};
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (!a.startsWith('-'))
@@ -403,6 +454,9 @@ int main(int argc, char* argv[])
     Options options;
     options.addTo(parser);
     parser.process(app);
+
+    if (parser.isSet(options.painel))
+        return runWallDisplay();
 
     workshop::Session session;
     MainWindow window(session);

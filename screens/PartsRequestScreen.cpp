@@ -1,6 +1,7 @@
 #include "screens/PartsRequestScreen.h"
 
 #include "screens/ProductSearchScreen.h"
+#include "widgets/AccentLabel.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataLabel.h"
 #include "widgets/Fonts.h"
@@ -99,7 +100,7 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
     // "ANO" and "COR" are bound to nothing on this screen.
     for (const char* title : {"ANO", "COR"}) {
         hl->addWidget(ui::boldLabel(QString::fromUtf8(title), header), 0, col);
-        hl->addWidget(new QLabel(header), 1, col++);
+        hl->addWidget(new ui::AccentLabel(header), 1, col++);
     }
     hl->setColumnStretch(col++, 1);
     const std::pair<const char*, const char*> right[] = {{"DT. ENTRADA", "dtpedido"},
@@ -120,7 +121,6 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
     body->setSpacing(0);
     auto* Panel3 = new QFrame(content());
     Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFixedHeight(75);
     auto* pl = new QGridLayout(Panel3);
     pl->setContentsMargins(8, 4, 8, 4);
     pl->addWidget(ui::boldLabel(QStringLiteral("CÓDIGO PRODUTO/SERVIÇO:"), Panel3), 0, 0);
@@ -157,6 +157,9 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
     found->addWidget(navyValue(qryProcuraItens, QStringLiteral("qtestoque"), Panel3));
     pl->addLayout(found, 2, 0, 1, 4);
     pl->setColumnStretch(3, 1);
+    // No shorter than the captions and boxes need: a squeezed row cuts the
+    // accent off a capital.
+    Panel3->setFixedHeight(std::max(75, pl->sizeHint().height()));
     body->addWidget(Panel3);
 
     requestList = new ui::DataGrid(qryLista,

@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "screens/WorkScreen.h"
+#include "widgets/AccentLabel.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataLabel.h"
 #include "widgets/DataMemo.h"
@@ -35,7 +36,7 @@ ui::DataLabel* value(data::Dataset* ds, const QString& field, QWidget* parent, c
 
 QLabel* titleBar(const QString& text, QWidget* parent)
 {
-    auto* l = new QLabel(text, parent);
+    auto* l = new ui::AccentLabel(text, parent);
     l->setFont(ui::tahoma(11, true));
     l->setFixedHeight(20);
     l->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,6 @@
 #include "screens/ProductSearchScreen.h"
 
+#include "widgets/AccentLabel.h"
 #include "widgets/CaseValidator.h"
 #include "widgets/Messages.h"
 #include "widgets/RowStyleDelegate.h"
@@ -30,7 +31,7 @@ ProductSearchScreen::ProductSearchScreen(workshop::Session& session, QWidget* pa
     auto* hl = new QGridLayout(header);
     hl->setContentsMargins(4, 0, 4, 0);
     hl->setVerticalSpacing(0);
-    hl->addWidget(new QLabel(QStringLiteral("DIGITE A DESCRIÇÃO DO PRODUTO"), header), 0, 0);
+    hl->addWidget(new ui::AccentLabel(QStringLiteral("DIGITE A DESCRIÇÃO DO PRODUTO"), header), 0, 0);
     edtProduto = new QLineEdit(header);
     edtProduto->setObjectName(QStringLiteral("edtProduto"));
     edtProduto->setValidator(new ui::CaseValidator(ui::CaseValidator::Case::Upper, edtProduto));
@@ -38,7 +39,7 @@ ProductSearchScreen::ProductSearchScreen(workshop::Session& session, QWidget* pa
     inStockOnly = new QCheckBox(QStringLiteral("SOMENTE COM ESTOQUE"), header);
     inStockOnly->setObjectName(QStringLiteral("CheckBox1"));
     hl->addWidget(inStockOnly, 1, 1);
-    hl->addWidget(new QLabel(QStringLiteral("TIPO DE PRODUTO"), header), 0, 2);
+    hl->addWidget(new ui::AccentLabel(QStringLiteral("TIPO DE PRODUTO"), header), 0, 2);
     typeChoice = new QComboBox(header);
     typeChoice->setObjectName(QStringLiteral("ComboBox1"));
     typeChoice->addItems({QStringLiteral("PRODUTOS"), QStringLiteral("SERVIÇOS"), QStringLiteral("TODOS")});

@@ -91,13 +91,17 @@ ui::GlowButton* ScreenBase::addExitButton()
 QList<QWidget*> ScreenBase::textControls() const
 {
     QList<QWidget*> out;
-    // Plain one-line text boxes (numeric and masked edits excluded), then the
-    // multi-line text controls.
+    // One-line text boxes, then number boxes (a quantity is typed too: the
+    // yellow must follow it), then the multi-line text controls. A number
+    // box counts as one control, its inner edit goes with it.
     for (QLineEdit* e : findChildren<QLineEdit*>()) {
         if (qobject_cast<QAbstractSpinBox*>(e->parentWidget()) || e->property("noHighlight").toBool())
             continue;
         out << e;
     }
+    for (QAbstractSpinBox* e : findChildren<QAbstractSpinBox*>())
+        if (!e->property("noHighlight").toBool())
+            out << e;
     for (QPlainTextEdit* e : findChildren<QPlainTextEdit*>())
         out << e;
     for (QTextEdit* e : findChildren<QTextEdit*>())
@@ -117,10 +121,13 @@ void ScreenBase::FormCreate()
 void ScreenBase::Pinta(QWidget* focused)
 {
     for (QWidget* w : textControls()) {
+        // The layout's own colour goes first: dropping a style sheet puts
+        // back the palette the widget had before it, which would undo the
+        // colour set here.
+        w->setStyleSheet(QString());
         QPalette pal = w->palette();
         pal.setColor(QPalette::Base, w == focused ? QColor(255, 255, 0) : QColor(255, 255, 255));
         w->setPalette(pal);
-        w->setStyleSheet(QString());
     }
 }
 
@@ -136,8 +143,11 @@ bool ScreenBase::eventFilter(QObject* watched, QEvent* event)
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this || QApplication::activeModalWidget() != this)
         return QDialog::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusIn && textControls().contains(w)) {
-        Pinta(w);
+    if (event->type() == QEvent::FocusIn) {
+        // The focus may land on a number box's inner edit.
+        QWidget* control = qobject_cast<QAbstractSpinBox*>(w->parentWidget()) ? w->parentWidget() : w;
+        if (textControls().contains(control))
+            Pinta(control);
     } else if (event->type() == QEvent::KeyPress) {
         // A key the control ignores (Enter in a line edit) travels on to its
         // parents and passes here again, as does a key a compound control

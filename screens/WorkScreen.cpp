@@ -168,7 +168,6 @@ void WorkScreen::buildLayout()
     // Upper block: the order's header, the description, the observation and
     // the three buttons.
     auto* upper = new QWidget(body);
-    upper->setFixedHeight(309);
     auto* uv = new QVBoxLayout(upper);
     uv->setContentsMargins(0, 0, 0, 0);
     uv->setSpacing(2);
@@ -288,6 +287,9 @@ void WorkScreen::buildLayout()
     buttons->addStretch(1);
     buttons->addWidget(m_btnFinalizar);
     uv->addLayout(buttons);
+    // The design height, or what the captions need at their font's full
+    // height: a squeezed row cuts the accent off a capital.
+    upper->setFixedHeight(std::max(309, uv->sizeHint().height()));
     v->addWidget(upper);
 
     v->addWidget(ui::boldLabel(QStringLiteral("PRODUTOS INFORMADOS PARA O CONSERTO"), body));

@@ -1,7 +1,9 @@
 #include "widgets/BoardGrid.h"
 
+#include "widgets/BoardAccessible.h"
 #include "widgets/BoardPanel.h"
 #include "widgets/Pictures.h"
+#include "widgets/Veil.h"
 #include "workshop/Clock.h"
 
 #include <QKeyEvent>
@@ -18,6 +20,7 @@ BoardGrid::BoardGrid(data::Dataset* dataset, QWidget* parent)
     , m_scroll(new QScrollBar(Qt::Vertical, this))
 {
     setObjectName(QStringLiteral("DBCtrlGrid1"));
+    installBoardAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     // Two panels across at the smallest width that holds a panel's elements,
     // so that a 1024-pixel-wide screen shows the board and the waiting list.
@@ -66,6 +69,14 @@ QRect BoardGrid::actionRect(int row, Action a) const
     return BoardPanelLayout::actionRect(panel, static_cast<int>(a));
 }
 
+QRect BoardGrid::actionHitRect(int row, Action a) const
+{
+    const QRect panel = panelRect(row);
+    if (panel.isEmpty())
+        return {};
+    return BoardPanelLayout::actionHitRect(panel, static_cast<int>(a));
+}
+
 void BoardGrid::syncScrollBar()
 {
     const int count = m_dataset ? m_dataset->recordCount() : 0;
@@ -109,13 +120,29 @@ void BoardGrid::paintEvent(QPaintEvent*)
     const QString folder = statusPictureFolder();
     const int first = firstVisibleRow();
     const int last = std::min(m_dataset->recordCount(), first + Columns * Rows);
-    for (int row = first; row < last; ++row) {
-        bool isNumber = false;
-        const qint64 order = m_dataset->value(row, QStringLiteral("numped")).toLongLong(&isNumber);
-        const auto it = isNumber ? m_counts.constFind(order) : m_counts.constEnd();
+    for (int row = first; row < last; ++row)
         paintBoardPanel(p, panelRect(row), *m_dataset, row, row == m_dataset->currentIndex(), now, folder,
-                        it == m_counts.constEnd() ? nullptr : &*it);
-    }
+                        countsOf(row));
+    if (m_dimmed)
+        paintVeil(p, rect());
+}
+
+void BoardGrid::setDimmed(bool dimmed)
+{
+    if (dimmed == m_dimmed)
+        return;
+    m_dimmed = dimmed;
+    update();
+}
+
+const workshop::OrderCounts* BoardGrid::countsOf(int row) const
+{
+    if (!m_dataset)
+        return nullptr;
+    bool isNumber = false;
+    const qint64 order = m_dataset->value(row, QStringLiteral("numped")).toLongLong(&isNumber);
+    const auto it = isNumber ? m_counts.constFind(order) : m_counts.constEnd();
+    return it == m_counts.constEnd() ? nullptr : &*it;
 }
 
 void BoardGrid::setCounts(QHash<qint64, workshop::OrderCounts> counts)
@@ -144,11 +171,20 @@ void BoardGrid::mousePressEvent(QMouseEvent* e)
         return;
     makeCurrent(row);
     for (Action a : {Action::Problems, Action::OnHold, Action::TakeOver}) {
-        if (actionRect(row, a).contains(e->position().toPoint())) {
+        if (actionHitRect(row, a).contains(e->position().toPoint())) {
             emit actionClicked(row, a);
             return;
         }
     }
+}
+
+void BoardGrid::actOnCurrent(Action a)
+{
+    if (!m_dataset || m_dataset->isEmpty())
+        return;
+    const int row = std::max(0, m_dataset->currentIndex());
+    makeCurrent(row);
+    emit actionClicked(row, a);
 }
 
 void BoardGrid::wheelEvent(QWheelEvent* e)
@@ -175,6 +211,11 @@ void BoardGrid::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Left: makeCurrent(std::max(0, cur - 1)); break;
     case Qt::Key_PageDown: makeCurrent(std::min(m_dataset->recordCount() - 1, cur + Columns * Rows)); break;
     case Qt::Key_PageUp: makeCurrent(std::max(0, cur - Columns * Rows)); break;
+    // The current panel's actions, each as its picture's click.
+    case Qt::Key_Return:
+    case Qt::Key_Enter: actOnCurrent(Action::Problems); break;
+    case Qt::Key_F7: actOnCurrent(Action::OnHold); break;
+    case Qt::Key_F8: actOnCurrent(Action::TakeOver); break;
     default: QWidget::keyPressEvent(e);
     }
 }

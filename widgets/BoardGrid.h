@@ -31,15 +31,25 @@ public:
     int firstVisibleRow() const;
     QRect panelRect(int row) const;           // in widget coordinates; empty when not visible
     QRect actionRect(int row, Action a) const; // the picture's place in the panel
+    QRect actionHitRect(int row, Action a) const; // where a click reaches it
+
+    // Panels shown under a pale veil: still readable, plainly not current.
+    void setDimmed(bool dimmed);
+    bool dimmed() const { return m_dimmed; }
 
     // Makes the row visible (scrolls) and current.
     void makeCurrent(int row);
+    // Asks for an action on the current panel, as a click on its picture.
+    void actOnCurrent(Action a);
 
     // What holds each order up, by service order number, as the last
     // refresh read it; replaced whole. A panel whose order is not in it
     // shows no counts line.
     void setCounts(QHash<qint64, workshop::OrderCounts> counts);
     const QHash<qint64, workshop::OrderCounts>& counts() const { return m_counts; }
+    // The counts of one row's order; null when the last refresh had none.
+    const workshop::OrderCounts* countsOf(int row) const;
+    data::Dataset* dataset() const { return m_dataset; }
 
 signals:
     void actionClicked(int row, ui::BoardGrid::Action action);
@@ -61,6 +71,7 @@ private:
     QHash<qint64, workshop::OrderCounts> m_counts;
     QScrollBar* m_scroll = nullptr;
     int m_wheelRemainder = 0; // wheel movement not yet a whole line
+    bool m_dimmed = false;
 };
 
 } // namespace ui

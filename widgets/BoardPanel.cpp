@@ -107,6 +107,14 @@ QRect BoardPanelLayout::actionRect(const QRect& panel, int which)
     return QRect(left + which * (kAction + kActionGap), box.top() + kActionsTop, kAction, kAction);
 }
 
+QRect BoardPanelLayout::actionHitRect(const QRect& panel, int which)
+{
+    const QRect picture = actionRect(panel, which);
+    const int pitch = kAction + kActionGap;
+    const int extra = ActionHitHeight - kAction;
+    return QRect(picture.left() - kActionGap / 2, picture.top() - extra / 2, pitch, ActionHitHeight);
+}
+
 QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& ds, int row, bool /*current*/,
                                       const QDateTime& now, const workshop::OrderCounts* counts)
 {
@@ -240,10 +248,12 @@ QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& d
         };
         QList<Piece> pieces;
         const bool allFinished = counts->problems > 0 && counts->finished == counts->problems;
+        // Text colours of the strip's family, dark enough to be read on the
+        // panel (4.5:1 at least): the strip's own orange and red are not.
         for (const Piece& piece : {Piece{"concluidos", workshop::finishedText(*counts),
                                          allFinished ? rgb(workshop::kStripGreen) : navy, false},
-                                   Piece{"aguardando", workshop::pendingText(*counts), rgb(workshop::kStripOrange), true},
-                                   Piece{"recusadas", workshop::refusedText(*counts), rgb(workshop::kStripRed), true},
+                                   Piece{"aguardando", workshop::pendingText(*counts), kPendingText, true},
+                                   Piece{"recusadas", workshop::refusedText(*counts), kRefusedText, true},
                                    Piece{"pausado", workshop::pausedText(*counts), navy, true}})
             if (!piece.text.isEmpty())
                 pieces << piece;
@@ -274,13 +284,14 @@ QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& d
 }
 
 void paintBoardPanel(QPainter& p, const QRect& panel, const data::Dataset& ds, int row, bool current,
-                     const QDateTime& now, const QString& pictureFolder, const workshop::OrderCounts* counts)
+                     const QDateTime& now, const QString& pictureFolder, const workshop::OrderCounts* counts,
+                     bool withActions)
 {
     p.save();
     p.setClipRect(panel);
     const QRect box = panel.adjusted(2, 2, -2, -2);
     p.setPen(QPen(current ? QColor(0, 0, 128) : QColor(160, 160, 160), current ? 2 : 1));
-    p.setBrush(QColor(250, 250, 250));
+    p.setBrush(kPanelBackground);
     p.drawRect(box);
 
     auto field = [&](const char* name) { return ds.asString(row, QString::fromLatin1(name)); };
@@ -309,6 +320,8 @@ void paintBoardPanel(QPainter& p, const QRect& panel, const data::Dataset& ds, i
             break;
         }
         case BoardPanelItem::Kind::ActionPicture:
+            if (!withActions)
+                break;
             p.drawPixmap(it.rect, drawPicture(it.name == QLatin1String("Image2")   ? Picture::Problems
                                                   : it.name == QLatin1String("Image5") ? Picture::OnHold
                                                                                        : Picture::TakeOver,

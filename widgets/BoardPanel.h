@@ -28,11 +28,21 @@ struct BoardPanelItem
     QColor colour;
 };
 
+// The panel's face, and the colours of the texts the counts line adds.
+inline const QColor kPanelBackground{250, 250, 250};
+inline const QColor kPendingText{168, 80, 0};
+inline const QColor kRefusedText{192, 0, 0};
+
 struct BoardPanelLayout
 {
     // The three action pictures: 0 problems, 1 on hold, 2 take over. Their
     // place does not depend on the row, so a click is placed without data.
     static QRect actionRect(const QRect& panel, int which);
+    // Where a click reaches that picture: the whole pitch between its
+    // neighbours in width and a finger's height, around the same drawing,
+    // so that no click between or just beside two pictures is lost.
+    static QRect actionHitRect(const QRect& panel, int which);
+    static constexpr int ActionHitHeight = 44;
     // The smallest panel that holds every element without overlap.
     static constexpr int MinimumWidth = 348;
     static constexpr int MinimumHeight = 152;
@@ -47,8 +57,10 @@ struct BoardPanelLayout
 QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& ds, int row, bool current,
                                       const QDateTime& now, const workshop::OrderCounts* counts = nullptr);
 
+// withActions false leaves the three action pictures out (a display that
+// offers no actions).
 void paintBoardPanel(QPainter& p, const QRect& panel, const data::Dataset& ds, int row, bool current,
                      const QDateTime& now, const QString& pictureFolder,
-                     const workshop::OrderCounts* counts = nullptr);
+                     const workshop::OrderCounts* counts = nullptr, bool withActions = true);
 
 } // namespace ui

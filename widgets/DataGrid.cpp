@@ -1,9 +1,12 @@
 #include "widgets/DataGrid.h"
 
 #include "widgets/CurrentRowLink.h"
+#include "widgets/Veil.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
 
 namespace ui {
 
@@ -41,6 +44,23 @@ void DataGrid::changeEvent(QEvent* e)
     QTableView::changeEvent(e);
     if (e->type() == QEvent::FontChange)
         fitTitles();
+}
+
+void DataGrid::setDimmed(bool dimmed)
+{
+    if (dimmed == m_dimmed)
+        return;
+    m_dimmed = dimmed;
+    viewport()->update();
+}
+
+void DataGrid::paintEvent(QPaintEvent* e)
+{
+    QTableView::paintEvent(e);
+    if (!m_dimmed)
+        return;
+    QPainter p(viewport());
+    paintVeil(p, e->rect());
 }
 
 int DataGrid::titleWidth(int column) const

@@ -20,12 +20,17 @@ public:
     // The width a column needs to show its whole title in the grid's font.
     int titleWidth(int column) const;
 
+    // Rows shown under a pale veil: still readable, plainly not current.
+    void setDimmed(bool dimmed);
+    bool dimmed() const { return m_dimmed; }
+
 signals:
     void activatedRow(int row);         // Enter or double click on a row
     void keyPressed(QKeyEvent* event);  // every key, before the grid acts on it
 
 protected:
     void changeEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
@@ -35,6 +40,7 @@ private:
     data::Dataset* m_dataset;
     data::DatasetModel* m_model;
     QList<data::DatasetModel::Column> m_columns;
+    bool m_dimmed = false;
 };
 
 } // namespace ui

@@ -23,7 +23,7 @@ QString displayText(const QVariant& v)
 }
 
 DataLabel::DataLabel(data::Dataset* dataset, const QString& field, QWidget* parent)
-    : QLabel(parent)
+    : AccentLabel(parent)
     , m_field(field)
 {
     setDataset(dataset);

@@ -2,14 +2,14 @@
 
 #include "data/Dataset.h"
 
-#include <QLabel>
+#include "widgets/AccentLabel.h"
 #include <QPointer>
 
 namespace ui {
 
 // A label that shows one field of a dataset's current row and follows it.
 // Dates and times are shown in the workstation's regional formats.
-class DataLabel : public QLabel
+class DataLabel : public AccentLabel
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "widgets/Fonts.h"
 
+#include "widgets/AccentLabel.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -40,14 +42,14 @@ QFont tahoma(int pixels, bool bold)
 
 QLabel* fontLabel(const QString& text, const QFont& font, QWidget* parent)
 {
-    auto* l = new QLabel(text, parent);
+    auto* l = new AccentLabel(text, parent);
     l->setFont(font);
     return l;
 }
 
 QLabel* boldLabel(const QString& text, QWidget* parent)
 {
-    auto* l = new QLabel(text, parent);
+    auto* l = new AccentLabel(text, parent);
     QFont f = l->font();
     f.setBold(true);
     l->setFont(f);

@@ -87,7 +87,12 @@ private slots:
                                                u"VANTOREL_DB_USER"_s,
                                                u"VANTOREL_DB_PASSWORD"_s,
                                                u"VANTOREL_CONF"_s,
-                                               u"VANTOREL_LOG_DIR"_s};
+                                               u"VANTOREL_LOG_DIR"_s,
+                                               u"--painel"_s};
+        // The board's keys, one line each.
+        QTest::newRow("--help keys") << QStringList{u"--help"_s} << 0
+                                     << QStringList{u"Setas, Page Up/Page Down"_s, u"Enter "_s, u"F7 "_s, u"F8 "_s,
+                                                    u"F5 "_s};
         QTest::newRow("unknown option") << QStringList{u"--desconhecida"_s} << 1 << QStringList{u"desconhecida"_s};
     }
 
@@ -139,6 +144,16 @@ private slots:
         QCOMPARE(line(u"log:"_s), u"log:       "_s + m_dir.filePath(u"logs/vantorel.log"_s));
         QVERIFY2(r.out.contains(u"pode ser lido por todos"_s), qPrintable(r.out));
         QVERIFY2(line(u"conexão:"_s).startsWith(u"conexão:   ok"_s), qPrintable(r.out));
+        // The index that would serve the refresh is advised, not made.
+        QVERIFY2(line(u"índice:"_s).startsWith(u"índice:    nenhum índice de pedido atende o quadro"_s),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(u"\n           CREATE INDEX ix_pedido_quadro ON pedido (dtfatura, status, "
+                                "codfuncTecnico);\n"_s),
+                 qPrintable(r.out));
+        QCOMPARE(tdb.scalar(u"select count(*) from information_schema.statistics where table_schema = database() "
+                            "and table_name = 'pedido' and index_name = 'ix_pedido_quadro'"_s)
+                     .toInt(),
+                 0);
         QVERIFY(!server.password.isEmpty());
         QVERIFY(!(r.out + r.err).contains(server.password));
 
@@ -215,7 +230,11 @@ private slots:
         tdb.exec(u"insert into cadcliente (codcli, cliente) values (1, 'João')"_s);
         tdb.exec(u"insert into pedido (numped, codcli, tipoos, tipopedido, status, osgarantia, dtpedido, placa, "
                  "codfuncTecnico, codmoeda) values (7, 1, 'S', 'I', 'I', 'N', '2026-12-01', 'AAA1111', 5, 1), "
-                 "(8, 1, 'S', 'I', 'I', 'N', '2026-12-01', 'BBB2222', 5, 1)"_s);
+                 "(8, 1, 'S', 'I', 'I', 'N', '2026-12-01', 'BBB2222', 5, 1), "
+                 "(9, 1, 'S', 'I', 'A', 'N', '2026-12-01', 'CCC3333', 0, 1)"_s);
+        // Promised on a later day: green.
+        tdb.exec(u"update pedido set dtprevisao = current_date + interval 2 day, HrPrevEntrega = '17:00:00' "
+                 "where numped = 8"_s);
         tdb.exec(u"insert into problemaitens (codproblema, numped, status, dtinicio, hrinicio, dtfim) values "
                  "(71, 7, 'F', '2026-12-10', '08:00:00', '2026-12-10'), (72, 7, 'M', '2026-12-10', '09:00:00', NULL), "
                  "(73, 7, 'A', NULL, NULL, NULL)"_s);
@@ -235,22 +254,39 @@ private slots:
         env.insert(u"VANTOREL_DB_PASSWORD"_s, server.password);
         const Run r = run({u"--print-board"_s}, env);
         QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
-        QMap<QString, QStringList> board;
-        QStringList header;
+        QMap<QString, QStringList> board, waiting;
+        QStringList header, waitingHeader;
         for (const QString& l : r.out.split(u'\n')) {
             const QStringList f = l.split(u'\t');
             if (f.value(0) == u"# board"_s)
                 header = f;
             else if (f.value(0) == u"board"_s)
                 board.insert(f.value(1), f);
+            else if (f.value(0) == u"# waiting"_s)
+                waitingHeader = f;
+            else if (f.value(0) == u"waiting"_s)
+                waiting.insert(f.value(1), f);
         }
-        QCOMPARE(header.mid(header.size() - 4),
-                 (QStringList{u"concluidos"_s, u"problemas"_s, u"aguardando"_s, u"recusadas"_s}));
+        // The columns scripts already read keep their places; what a person
+        // reads comes after them.
+        QCOMPARE(header, (QStringList{u"# board"_s, u"O.S."_s, u"placa"_s, u"cliente"_s, u"status"_s, u"tecnico"_s,
+                                      u"faixa"_s, u"tempo"_s, u"concluidos"_s, u"problemas"_s, u"aguardando"_s,
+                                      u"recusadas"_s, u"cor"_s, u"situacao"_s}));
+        QCOMPARE(waitingHeader, (QStringList{u"# waiting"_s, u"O.S."_s, u"placa"_s, u"cliente"_s, u"status"_s,
+                                             u"tecnico"_s, u"cor"_s, u"cores"_s}));
         QCOMPARE(board.size(), 2);
         for (const QStringList& f : board)
             QCOMPARE(f.size(), header.size());
-        QCOMPARE(board.value(u"7"_s).mid(header.size() - 4), (QStringList{u"1"_s, u"3"_s, u"1"_s, u"1"_s}));
-        QCOMPARE(board.value(u"8"_s).mid(header.size() - 4), (QStringList{u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
+        const int counts = int(header.indexOf(u"concluidos"_s));
+        QCOMPARE(board.value(u"7"_s).mid(counts, 4), (QStringList{u"1"_s, u"3"_s, u"1"_s, u"1"_s}));
+        QCOMPARE(board.value(u"8"_s).mid(counts, 4), (QStringList{u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
+        // No promised date: red, as the panel shows it.
+        QCOMPARE(board.value(u"7"_s).mid(header.size() - 2), (QStringList{u"vermelho"_s, u"EM INSPEÇÃO"_s}));
+        QCOMPARE(board.value(u"8"_s).mid(header.size() - 2), (QStringList{u"verde"_s, u"EM INSPEÇÃO"_s}));
+        QCOMPARE(waiting.size(), 1);
+        QCOMPARE(waiting.value(u"9"_s).size(), waitingHeader.size());
+        QCOMPARE(waiting.value(u"9"_s).mid(waitingHeader.size() - 2),
+                 (QStringList{u"approved"_s, u"verde-claro, texto preto"_s}));
     }
 
     // A link that drops a few hundred kilobytes into the board's answer is

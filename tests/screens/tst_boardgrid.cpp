@@ -8,7 +8,9 @@
 #include "workshop/Clock.h"
 #include "widgets/PictureFileCache.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QSignalSpy>
 #include <QDir>
 #include <QImage>
 #include <QScrollBar>
@@ -17,6 +19,7 @@
 #include <QWheelEvent>
 
 Q_DECLARE_METATYPE(workshop::OrderCounts)
+Q_DECLARE_METATYPE(ui::BoardGrid::Action)
 
 using namespace Qt::StringLiterals;
 
@@ -104,7 +107,7 @@ private slots:
         QTest::addColumn<workshop::OrderCounts>("counts");
         QTest::addColumn<QStringList>("pieces"); // name=text
         QTest::addColumn<QList<QColor>>("colours");
-        const QColor navy(0, 0, 128), green(0, 128, 0), orange(0xF8, 0x86, 0x07), red(255, 0, 0);
+        const QColor navy(0, 0, 128), green(0, 128, 0), orange = ui::kPendingText, red = ui::kRefusedText;
         QTest::newRow("nothing to say") << workshop::OrderCounts{} << QStringList{} << QList<QColor>{};
         QTest::newRow("some finished") << workshop::OrderCounts{3, 2, 0, 0} << QStringList{u"concluidos=2/3 concluídos"_s}
                                        << QList<QColor>{navy};
@@ -200,6 +203,207 @@ private slots:
             QVERIFY2(colouredPixels(r, colours[i]) > 0, qPrintable(pieces[i]));
             QCOMPARE(colouredPixels(r.translated(toFirst), colours[i]), 0);
         }
+    }
+
+
+    // Each picture answers a click on the whole pitch it shares with its
+    // neighbours and a finger's height around it: a click between two
+    // pictures, just above or below one, reaches the nearer picture; one
+    // past the hit area reaches none.
+    void actionHitAreas_data()
+    {
+        QTest::addColumn<int>("picture");  // whose drawing the point is measured from
+        QTest::addColumn<QPoint>("offset"); // from the drawing's top-left
+        QTest::addColumn<int>("expected"); // action index, -1 none
+        for (int i = 0; i < 3; ++i) {
+            QTest::addRow("%d centre", i) << i << QPoint(15, 15) << i;
+            QTest::addRow("%d just above", i) << i << QPoint(15, -6) << i;
+            QTest::addRow("%d just below", i) << i << QPoint(15, 36) << i;
+            QTest::addRow("%d well below", i) << i << QPoint(15, 45) << -1;
+        }
+        // The 4-pixel gaps: the left two pixels belong to the left picture.
+        QTest::newRow("gap 0|1, left half") << 0 << QPoint(31, 15) << 0;
+        QTest::newRow("gap 0|1, right half") << 0 << QPoint(32, 15) << 1;
+        QTest::newRow("gap 1|2, left half") << 1 << QPoint(31, 15) << 1;
+        QTest::newRow("gap 1|2, right half") << 1 << QPoint(33, 3) << 2;
+        QTest::newRow("left of the first") << 0 << QPoint(-2, 15) << 0;
+        QTest::newRow("too far left of the first") << 0 << QPoint(-3, 15) << -1;
+    }
+
+    void actionHitAreas()
+    {
+        QFETCH(int, picture);
+        QFETCH(QPoint, offset);
+        QFETCH(int, expected);
+        m_grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+        const int row = 3;
+        const auto action = [](int i) { return static_cast<ui::BoardGrid::Action>(i); };
+        // Hit areas: 34 wide, at least 44 high, each around its drawing,
+        // neighbours side by side without overlap, inside the panel.
+        for (int i = 0; i < 3; ++i) {
+            const QRect hit = m_grid->actionHitRect(row, action(i));
+            QCOMPARE(hit.width(), 34);
+            QVERIFY(hit.height() >= 44);
+            QVERIFY(hit.contains(m_grid->actionRect(row, action(i))));
+            QVERIFY(m_grid->panelRect(row).contains(hit));
+            if (i > 0) {
+                QVERIFY(!hit.intersects(m_grid->actionHitRect(row, action(i - 1))));
+                QCOMPARE(hit.left(), m_grid->actionHitRect(row, action(i - 1)).right() + 1);
+            }
+        }
+        QSignalSpy clicked(m_grid.get(), &ui::BoardGrid::actionClicked);
+        QTest::mouseClick(m_grid.get(), Qt::LeftButton, {},
+                          m_grid->actionRect(row, action(picture)).topLeft() + offset);
+        QCOMPARE(m_ds->currentIndex(), row);
+        if (expected < 0) {
+            QCOMPARE(clicked.size(), 0);
+        } else {
+            QCOMPARE(clicked.size(), 1);
+            QCOMPARE(clicked.at(0).at(0).toInt(), row);
+            QCOMPARE(clicked.at(0).at(1).value<ui::BoardGrid::Action>(), action(expected));
+        }
+    }
+
+    // The board from the keyboard: the keys move the current panel (and
+    // scroll to it), and Enter, F7 and F8 ask for the current panel's
+    // actions as the clicks do.
+    void keyboard_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("action"); // -1 none
+        using A = ui::BoardGrid::Action;
+        QTest::newRow("right") << 0 << QList<int>{Qt::Key_Right} << 1 << -1;
+        QTest::newRow("down") << 1 << QList<int>{Qt::Key_Down} << 3 << -1;
+        QTest::newRow("left at the first stays") << 0 << QList<int>{Qt::Key_Left} << 0 << -1;
+        QTest::newRow("up on the top line") << 0 << QList<int>{Qt::Key_Up} << 0 << -1;
+        QTest::newRow("page down scrolls") << 0 << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown} << 16 << -1;
+        QTest::newRow("page down at the end") << 35 << QList<int>{Qt::Key_PageDown} << 39 << -1;
+        QTest::newRow("page up") << 20 << QList<int>{Qt::Key_PageUp} << 12 << -1;
+        QTest::newRow("enter: problems") << 5 << QList<int>{Qt::Key_Return} << 5 << int(A::Problems);
+        QTest::newRow("keypad enter") << 5 << QList<int>{Qt::Key_Enter} << 5 << int(A::Problems);
+        QTest::newRow("F7: on hold") << 2 << QList<int>{Qt::Key_Down, Qt::Key_F7} << 4 << int(A::OnHold);
+        QTest::newRow("F8: take over") << 7 << QList<int>{Qt::Key_F8} << 7 << int(A::TakeOver);
+        QTest::newRow("F5 is not the board's") << 7 << QList<int>{Qt::Key_F5} << 7 << -1;
+    }
+
+    void keyboard()
+    {
+        QFETCH(int, start);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, current);
+        QFETCH(int, action);
+        m_grid->show();
+        m_grid->makeCurrent(start);
+        QSignalSpy clicked(m_grid.get(), &ui::BoardGrid::actionClicked);
+        for (int k : keys)
+            QTest::keyClick(m_grid.get(), Qt::Key(k));
+        QCOMPARE(m_ds->currentIndex(), current);
+        QVERIFY(!m_grid->panelRect(current).isEmpty());
+        if (action < 0) {
+            QCOMPARE(clicked.size(), 0);
+        } else {
+            QCOMPARE(clicked.size(), 1);
+            QCOMPARE(clicked.at(0).at(0).toInt(), current);
+            QCOMPARE(int(clicked.at(0).at(1).value<ui::BoardGrid::Action>()), action);
+        }
+    }
+
+    // Assistive technology sees each panel on screen with its texts and its
+    // three actions as buttons named by order; pressing one by name asks for
+    // that action on that panel, as its click does. New rows, new names.
+    void accessibility()
+    {
+        m_grid->resize(740, 680);
+        m_grid->show();
+        QAccessibleInterface* board = QAccessible::queryAccessibleInterface(m_grid.get());
+        QVERIFY(board);
+        QCOMPARE(board->childCount(), 8);
+        QAccessibleInterface* panel = board->child(2);
+        QVERIFY(panel && panel->isValid());
+        QCOMPARE(panel->text(QAccessible::Name), u"O.S. 3"_s);
+        const QString description = panel->text(QAccessible::Description);
+        for (const QString& t : {u"Cliente 2"_s, u"EM INSPEÇÃO"_s, u"ABC1D23"_s, u"CARLOS"_s})
+            QVERIFY2(description.contains(t), qPrintable(description));
+        QCOMPARE(panel->parent(), board);
+        QCOMPARE(panel->childCount(), 3);
+        QStringList names;
+        for (int i = 0; i < 3; ++i) {
+            QAccessibleInterface* a = panel->child(i);
+            QCOMPARE(a->role(), QAccessible::Button);
+            QCOMPARE(a->parent(), panel);
+            QCOMPARE(panel->indexOfChild(a), i);
+            names << a->text(QAccessible::Name);
+            // Where the picture is drawn, in screen coordinates.
+            QCOMPARE(a->rect().topLeft(),
+                     m_grid->mapToGlobal(m_grid->actionRect(2, static_cast<ui::BoardGrid::Action>(i)).topLeft()));
+        }
+        QCOMPARE(names, (QStringList{u"O.S. 3 — Problemas"_s, u"O.S. 3 — Aguardando aprovação"_s, u"O.S. 3 — Assumir"_s}));
+
+        // Found by name and pressed.
+        QSignalSpy clicked(m_grid.get(), &ui::BoardGrid::actionClicked);
+        QAccessibleInterface* takeOver = nullptr;
+        for (int p = 0; p < board->childCount() && !takeOver; ++p)
+            for (int i = 0; i < 3; ++i)
+                if (board->child(p)->child(i)->text(QAccessible::Name) == u"O.S. 6 — Assumir"_s)
+                    takeOver = board->child(p)->child(i);
+        QVERIFY(takeOver);
+        QAccessibleActionInterface* press = takeOver->actionInterface();
+        QVERIFY(press);
+        QCOMPARE(press->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        press->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.at(0).at(0).toInt(), 5);
+        QCOMPARE(clicked.at(0).at(1).value<ui::BoardGrid::Action>(), ui::BoardGrid::Action::TakeOver);
+        QCOMPARE(m_ds->currentIndex(), 5);
+        QVERIFY(board->child(5)->state().selected);
+
+        // Fewer rows after a refresh: the panels gone are no children, the
+        // others read the new rows.
+        fill(3, QStringLiteral("A"));
+        QCOMPARE(board->childCount(), 3);
+        QCOMPARE(board->child(0)->text(QAccessible::Name), u"O.S. 1"_s);
+        QCOMPARE(board->child(0)->child(1)->text(QAccessible::Name), u"O.S. 1 — Aguardando aprovação"_s);
+    }
+
+    // The panel's texts whole, accents over capitals and cedillas included:
+    // no text's ink leaves the panel or touches another's, and the tilde of
+    // "NÃO" is on screen even where it rises above its line.
+    void accentsWhole()
+    {
+        m_grid->resize(740, 680);
+        const QRect panel = m_grid->panelRect(0);
+        const QRect box = panel.adjusted(2, 2, -2, -2);
+        const QDateTime now(QDate(2026, 12, 13), QTime(10, 0));
+        const workshop::OrderCounts counts{3, 1, 2, 1};
+        const QList<ui::BoardPanelItem> items = ui::boardPanelItems(panel, *m_ds, 0, false, now, &counts);
+        auto ink = [](const ui::BoardPanelItem& it) {
+            const QFontMetrics fm(it.font);
+            const int baseline = it.rect.top() + (it.rect.height() - fm.height()) / 2 + fm.ascent();
+            return fm.tightBoundingRect(it.text).translated(it.rect.left(), baseline);
+        };
+        QRect garantia;
+        for (const ui::BoardPanelItem& a : items) {
+            if (a.kind != ui::BoardPanelItem::Kind::Text)
+                continue;
+            if (a.name == u"osgarantia_1"_s)
+                garantia = ink(a);
+            QVERIFY2(box.contains(ink(a)), qPrintable(a.name + QDebug::toString(ink(a))));
+            for (const ui::BoardPanelItem& b : items)
+                if (&a != &b && b.kind == ui::BoardPanelItem::Kind::Text)
+                    QVERIFY2(!ink(a).intersects(ink(b)), qPrintable(a.name + u" touches "_s + b.name));
+        }
+        // "NÃO": the tilde's top row has ink on screen.
+        QVERIFY(!garantia.isEmpty());
+        workshop::setNowProvider([now] { return now; });
+        const QImage shown = m_grid->grab().toImage();
+        workshop::setNowProvider({});
+        int dark = 0;
+        for (int x = garantia.left(); x <= garantia.right(); ++x)
+            dark += qGray(shown.pixel(x, garantia.top())) < 200;
+        QVERIFY2(dark > 0, qPrintable(QDebug::toString(garantia)));
     }
 
     // A panel at its smallest height has no free line: no counts are drawn

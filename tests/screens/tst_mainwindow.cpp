@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
 class TestMainWindow : public QObject
@@ -120,8 +121,8 @@ private slots:
         QVERIFY2(w.banner()->text().startsWith(QStringLiteral("SEM CONEXÃO COM O SERVIDOR — dados das ")),
                  qPrintable(w.banner()->text()));
         QVERIFY(QRegularExpression(QStringLiteral("\\d\\d:\\d\\d$")).match(w.banner()->text()).hasMatch());
-        QVERIFY(w.board()->graphicsEffect());
-        QVERIFY(w.waitingList()->graphicsEffect());
+        QVERIFY(w.board()->dimmed());
+        QVERIFY(w.waitingList()->dimmed());
         // The last rows are kept, on the same panel.
         QCOMPARE(session->qryOS().recordCount(), 2);
         QCOMPARE(session->qryPendentes().recordCount(), waiting);
@@ -158,9 +159,97 @@ private slots:
         QCOMPARE(session->qryOS().asString(QStringLiteral("numped")), chosen);
         QVERIFY(!session->offline());
         QVERIFY(w.banner()->isHidden());
-        QVERIFY(!w.board()->graphicsEffect());
+        QVERIFY(!w.board()->dimmed());
+        QVERIFY(!w.waitingList()->dimmed());
         QVERIFY(msgs.texts(QStringLiteral("error")).isEmpty());
         m_db->exec(QStringLiteral("update pedido set codfuncTecnico=0 where numped=3"));
+    }
+
+    // The board's keys reach the same steps as the clicks: the login for
+    // the problems, the same question before putting on hold or taking over.
+    void boardKeysAskAsTheClicks()
+    {
+        ScriptedMessages msgs;
+        m_proxy->setDown(false);
+        auto session = makeSession(QStringLiteral("mw_keys"));
+        MainWindow w(*session);
+        w.show();
+        int logins = 0;
+        w.loginStep = [&](QWidget*, const QString&) { ++logins; return false; };
+        QVERIFY(connectAndWait(w));
+        w.board()->setFocus();
+        w.board()->makeCurrent(1);
+        QTest::keyClick(w.board(), Qt::Key_Return);
+        QCOMPARE(logins, 1);
+        msgs.answer(false);
+        QTest::keyClick(w.board(), Qt::Key_F7);
+        msgs.answer(false);
+        QTest::keyClick(w.board(), Qt::Key_F8);
+        QCOMPARE(msgs.texts(QStringLiteral("ask")),
+                 (QStringList{QStringLiteral("Deseja colocar atendimento como AGUARDANDO APROVAÇÃO?"),
+                              QStringLiteral("Deseja assumir o serviço?")}));
+        QCOMPARE(logins, 1);
+        QCOMPARE(msgs.unansweredQuestions(), 0);
+        QCOMPARE(session->qryOS().currentIndex(), 1);
+    }
+
+    // While the server is away the waiting list is dimmed like the board, and
+    // a plate typed then narrows the kept rows at once: what is on screen
+    // (the window's backing store, not a fresh rendering) shows the new rows
+    // and nothing of the old ones under them.
+    void offlineListDimmedAndFilteredCleanly()
+    {
+        ScriptedMessages msgs;
+        m_proxy->setDown(false);
+        auto session = makeSession(QStringLiteral("mw_offline_filter"));
+        MainWindow w(*session);
+        w.resize(1024, 768);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(connectAndWait(w));
+        const int waiting = session->qryPendentes().recordCount();
+        QVERIFY(waiting >= 3);
+        ui::DataGrid* list = w.waitingList();
+        auto onScreen = [&] {
+            QTest::qWait(20);
+            return w.screen()->grabWindow(w.winId()).toImage();
+        };
+        // A point of a row's background, right of its text.
+        auto rowPoint = [&](int row) {
+            const QRect r = list->visualRect(list->model()->index(row, 2));
+            return list->viewport()->mapTo(&w, QPoint(r.right() - 3, r.center().y()));
+        };
+        // Row 0 is an order under inspection: purple.
+        QCOMPARE(onScreen().pixelColor(rowPoint(0)), QColor(128, 0, 128));
+
+        m_proxy->setDown(true);
+        QTest::qWait(50);
+        const int before = refreshesSoFar(w);
+        w.Timer1Timer();
+        QVERIFY(waitForBoard(w, before));
+        QVERIFY(w.staleMode());
+        // Dimmed: the same purple, much paler.
+        const QColor dimmed = onScreen().pixelColor(rowPoint(0));
+        QVERIFY2(dimmed.green() >= 70 && dimmed.red() > 150, qPrintable(dimmed.name()));
+
+        QTest::keyClicks(w.plateFilter(), QStringLiteral("CC"));
+        QCOMPARE(session->qryPendentes().recordCount(), 2);
+        for (int r = 0; r < 2; ++r)
+            QVERIFY(session->qryPendentes().asString(r, QStringLiteral("placa")).startsWith(QStringLiteral("CC")));
+        const QImage shown = onScreen();
+        QCOMPARE(shown.pixelColor(rowPoint(1)), dimmed);
+        // Under the two rows: the empty list under the veil, one colour.
+        const QRect lastRow = list->visualRect(list->model()->index(1, 0));
+        const QPoint topLeft = list->viewport()->mapTo(&w, QPoint(0, lastRow.bottom() + 2));
+        const QPoint bottomRight = list->viewport()->mapTo(&w, QPoint(list->viewport()->width() - 1,
+                                                                    list->viewport()->height() - 1));
+        const QColor empty = shown.pixelColor(topLeft);
+        int others = 0;
+        for (int y = topLeft.y(); y <= bottomRight.y(); ++y)
+            for (int x = topLeft.x(); x <= bottomRight.x(); ++x)
+                others += shown.pixelColor(x, y) != empty;
+        QCOMPARE(others, 0);
+        m_proxy->setDown(false);
     }
 
     // A refresh still running when the next is due is not stacked: the

@@ -4,6 +4,8 @@
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
 #include "screens/ProductSearchScreen.h"
+#include <QLineEdit>
+#include <QSpinBox>
 #include "screens/PartsRequestScreen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GlowButton.h"
@@ -50,6 +52,7 @@ private slots:
 
     void workingCycle_data();
     void workingCycle();
+    void yellowFollowsTheTyping();
     void insertStaysDisabledUntilAProductIsFound();
     void enterWithoutProductOpensSearchAndHandsBack();
     void searchEscLeavesTheRequestScreenAlone();
@@ -132,6 +135,34 @@ std::unique_ptr<PartsRequestScreen> tst_PartsScreen::openScreen()
         qWarning("parts screen did not become active");
     f->edtCodProd->setFocus();
     return f;
+}
+
+// The yellow box is the one being typed in: the code box, then the
+// quantity box (by Enter or by a click), then the code box again.
+void tst_PartsScreen::yellowFollowsTheTyping()
+{
+    auto f = openScreen();
+    auto shown = [](QWidget* box) {
+        const QImage img = box->grab().toImage();
+        return img.pixelColor(img.width() - 4, img.height() / 2);
+    };
+    const QColor yellow(255, 255, 0), white(255, 255, 255);
+    QWidget* quantity = f->edtQTDE;
+    QVERIFY(f->edtCodProd->hasFocus());
+    QCOMPARE(shown(f->edtCodProd), yellow);
+    QCOMPARE(shown(quantity), white);
+
+    quantity->setFocus(Qt::TabFocusReason);
+    QCOMPARE(shown(quantity), yellow);
+    QCOMPARE(shown(f->edtCodProd), white);
+
+    QTest::mouseClick(f->edtCodProd, Qt::LeftButton);
+    QCOMPARE(shown(f->edtCodProd), yellow);
+    QCOMPARE(shown(quantity), white);
+    QTest::mouseClick(quantity->findChild<QLineEdit*>(), Qt::LeftButton);
+    QVERIFY(quantity->hasFocus());
+    QCOMPARE(shown(quantity), yellow);
+    QCOMPARE(shown(f->edtCodProd), white);
 }
 
 void tst_PartsScreen::workingCycle_data()

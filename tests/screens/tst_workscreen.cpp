@@ -48,6 +48,7 @@ private slots:
     void partsButton_data();
     void partsButton();
     void observationOnLeavingTheMemo();
+    void memoHighlightFollowsTheClick();
     void escPostsAndStampsThenCloses();
     void observationKeptWhenTheServerIsGone_data();
     void observationKeptWhenTheServerIsGone();
@@ -439,6 +440,37 @@ void tst_WorkScreen::partsButton()
     // A reopen keeps who finished it.
     QCOMPARE(m_tdb->scalar("select usuarioFim from problemaitens where codproblema=?", {kProblem}).toString(),
              QStringLiteral("BETO"));
+}
+
+// The colour a memo is drawn in, away from its text: what the mechanic sees,
+// whatever the palette or a style sheet says.
+static QColor shownBackground(ui::DataMemo* memo)
+{
+    const QImage img = memo->viewport()->grab().toImage();
+    return img.pixelColor(img.width() - 4, img.height() - 4);
+}
+
+// Clicking into one of the two memos paints it yellow and the other white,
+// both ways, whatever colours the layout gave them.
+void tst_WorkScreen::memoHighlightFollowsTheClick()
+{
+    auto screen = openScreen();
+    QVERIFY(screen);
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    auto* description = screen->findChild<ui::DataMemo*>("RzDBMemo1");
+    auto* observation = screen->findChild<ui::DataMemo*>("RzDBMemo2");
+    const QColor yellow(255, 255, 0), white(255, 255, 255);
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(observation->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(observation->hasFocus());
+        QCOMPARE(shownBackground(observation), yellow);
+        QCOMPARE(shownBackground(description), white);
+        QTest::mouseClick(description->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(description->hasFocus());
+        QCOMPARE(shownBackground(description), yellow);
+        QCOMPARE(shownBackground(observation), white);
+    }
 }
 
 void tst_WorkScreen::observationOnLeavingTheMemo()

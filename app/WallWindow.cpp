@@ -1,0 +1,214 @@
+#include "app/WallWindow.h"
+
+#include "app/MainWindow.h"
+#include "data/DbError.h"
+#include "data/ConnectionSettings.h"
+#include "widgets/BoardPanel.h"
+#include "widgets/Pictures.h"
+#include "widgets/StaleBanner.h"
+#include "widgets/Veil.h"
+#include "workshop/Clock.h"
+
+#include <QApplication>
+#include <QTextStream>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kBannerHeight = 60;
+
+} // namespace
+
+WallWindow::WallWindow(workshop::Session& session, workshop::BoardLoader::BeforeConnect beforeConnect,
+                       QWidget* parent)
+    : QWidget(parent)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("frmPainel"));
+    setWindowTitle(QStringLiteral("VANTOREL | PAINEL"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(236, 233, 216));
+    setPalette(pal);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_banner = ui::staleBanner(this, 32, kBannerHeight);
+    layout->addWidget(m_banner);
+    layout->addStretch(1);
+
+    m_loader = new workshop::BoardLoader(m_session.db().settings(), std::move(beforeConnect), this);
+    connect(m_loader, &workshop::BoardLoader::refreshed, this, &WallWindow::onRefreshed);
+    connect(m_loader, &workshop::BoardLoader::refreshFailed, this, &WallWindow::onRefreshFailed);
+
+    m_pageTimer.setInterval(PageInterval);
+    connect(&m_pageTimer, &QTimer::timeout, this, &WallWindow::nextPage);
+    m_refreshTimer.setInterval(RefreshInterval);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { m_loader->refresh(workshop::BoardLoader::IfBusy::Skip); });
+    m_retryTimer.setInterval(ReconnectInterval);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] { m_loader->refresh(workshop::BoardLoader::IfBusy::Skip); });
+    // The time left ticks.
+    m_tickTimer.setInterval(1000);
+    connect(&m_tickTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+void WallWindow::start()
+{
+    m_loader->refresh(workshop::BoardLoader::IfBusy::Queue);
+    m_pageTimer.start();
+    m_refreshTimer.start();
+    m_tickTimer.start();
+}
+
+QRect WallWindow::boardArea() const
+{
+    QRect r = rect();
+    if (m_banner->isVisible())
+        r.setTop(m_banner->geometry().bottom() + 1);
+    return r;
+}
+
+int WallWindow::columns() const
+{
+    return std::max(1, int(boardArea().width() / (ui::BoardPanelLayout::MinimumWidth * Scale)));
+}
+
+int WallWindow::rows() const
+{
+    return std::max(1, int(boardArea().height() / (ui::BoardPanelLayout::MinimumHeight * Scale)));
+}
+
+int WallWindow::pageCount() const
+{
+    const int count = m_session.qryOS().isActive() ? m_session.qryOS().recordCount() : 0;
+    return std::max(1, (count + panelsPerPage() - 1) / panelsPerPage());
+}
+
+void WallWindow::nextPage()
+{
+    m_page = (m_page + 1) % pageCount();
+    update();
+}
+
+QList<int> WallWindow::rowsShown() const
+{
+    QList<int> out;
+    const data::Dataset& ds = m_session.qryOS();
+    if (!ds.isActive())
+        return out;
+    const int first = std::min(m_page, pageCount() - 1) * panelsPerPage();
+    for (int row = first; row < std::min(ds.recordCount(), first + panelsPerPage()); ++row)
+        out << row;
+    return out;
+}
+
+QRect WallWindow::panelRect(int indexOnPage) const
+{
+    const QRect area = boardArea();
+    const int w = area.width() / columns();
+    const int h = area.height() / rows();
+    return QRect(area.left() + (indexOnPage % columns()) * w, area.top() + (indexOnPage / columns()) * h, w, h);
+}
+
+void WallWindow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QDateTime now = workshop::now();
+    const QString folder = ui::statusPictureFolder();
+    const data::Dataset& ds = m_session.qryOS();
+    const QList<int> shown = rowsShown();
+    for (int i = 0; i < shown.size(); ++i) {
+        const int row = shown.at(i);
+        const QRect target = panelRect(i);
+        // The terminal's panel, laid out at the size that scales to the
+        // target: the same elements, read from across the floor.
+        const QRect panel(0, 0, int(target.width() / Scale), int(target.height() / Scale));
+        bool isNumber = false;
+        const qint64 order = ds.value(row, QStringLiteral("numped")).toLongLong(&isNumber);
+        const auto it = isNumber ? m_counts.constFind(order) : m_counts.constEnd();
+        p.save();
+        p.translate(target.topLeft());
+        p.scale(Scale, Scale);
+        ui::paintBoardPanel(p, panel, ds, row, false, now, folder, it == m_counts.constEnd() ? nullptr : &*it,
+                            false);
+        p.restore();
+    }
+    if (m_stale)
+        ui::paintVeil(p, boardArea());
+}
+
+void WallWindow::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    m_page = std::min(m_page, pageCount() - 1);
+}
+
+void WallWindow::keyPressEvent(QKeyEvent* e)
+{
+    // A keyboard left on the display's computer ends it.
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void WallWindow::onRefreshed(const workshop::BoardSnapshot& snap)
+{
+    m_session.qryOS().adopt(snap.lists.boardFields, snap.lists.board);
+    m_counts = snap.counts;
+    m_readAt = snap.readAt;
+    m_page = std::min(m_page, pageCount() - 1);
+    setStale(false);
+    update();
+    emit refreshed(true);
+}
+
+void WallWindow::onRefreshFailed(const QString& message, bool connectionLost)
+{
+    m_banner->setText(MainWindow::bannerText(m_readAt, connectionLost, message));
+    setStale(true);
+    emit refreshed(false);
+}
+
+void WallWindow::setStale(bool stale)
+{
+    if (stale)
+        m_retryTimer.start();
+    else
+        m_retryTimer.stop();
+    if (stale == m_stale)
+        return;
+    m_stale = stale;
+    m_banner->setVisible(stale);
+    update();
+}
+
+int runWallDisplay()
+{
+    const data::SysTxtResult found = data::readSysTxt(QCoreApplication::applicationDirPath());
+    if (found.status == data::SysTxtStatus::Missing) {
+        QTextStream(stderr) << "Arquivo sys.txt não encontrato. Por favor, entre em contato com o suporte\n"
+                            << "(procurado em " << found.path << ")\n";
+        return 1;
+    }
+    workshop::Session session(QStringLiteral("vantorel-painel"));
+    WallWindow window(session, [](data::ConnectionSettings& s) {
+        const data::SysTxtResult r = data::readSysTxt(QCoreApplication::applicationDirPath());
+        if (r.status == data::SysTxtStatus::Missing)
+            return false;
+        if (r.status == data::SysTxtStatus::Unreadable)
+            throw data::DbError(r.path + QStringLiteral(": ") + r.error);
+        s.host = r.host;
+        return true;
+    });
+    window.setCursor(Qt::BlankCursor);
+    window.showFullScreen();
+    window.start();
+    return QApplication::exec();
+}

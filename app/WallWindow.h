@@ -1,0 +1,79 @@
+#pragma once
+
+#include "workshop/BoardLoader.h"
+#include "workshop/Session.h"
+
+#include <QDateTime>
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+
+// The board for a screen on the workshop's wall: the panels of the board
+// drawn large enough to be read across the floor, a page at a time, with the
+// time left ticking and the same banner when the server is away. It has no
+// login, no actions and no waiting list, and it only ever reads: the same
+// background refresh as the terminal, on a user that may hold SELECT alone.
+class WallWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // The panels' drawing is the terminal's, scaled: its 11-pixel texts
+    // become 28 pixels and more.
+    static constexpr double Scale = 2.6;
+    static constexpr int PageInterval = 15000;
+    static constexpr int RefreshInterval = 60000;
+    static constexpr int ReconnectInterval = 10000;
+
+    explicit WallWindow(workshop::Session& session, workshop::BoardLoader::BeforeConnect beforeConnect = {},
+                        QWidget* parent = nullptr);
+
+    // The first refresh; the timers run from here on.
+    void start();
+
+    data::Dataset& board() { return m_session.qryOS(); }
+    workshop::BoardLoader* loader() const { return m_loader; }
+    QLabel* banner() const { return m_banner; }
+    bool staleMode() const { return m_stale; }
+    QTimer& pageTimer() { return m_pageTimer; }
+    QTimer& refreshTimer() { return m_refreshTimer; }
+
+    int columns() const;
+    int rows() const;
+    int panelsPerPage() const { return columns() * rows(); }
+    int pageCount() const;
+    int page() const { return m_page; }
+    void nextPage();
+    // The board rows on the page shown, and where each one is drawn.
+    QList<int> rowsShown() const;
+    QRect panelRect(int indexOnPage) const;
+
+signals:
+    void refreshed(bool ok);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void onRefreshed(const workshop::BoardSnapshot& snap);
+    void onRefreshFailed(const QString& message, bool connectionLost);
+    void setStale(bool stale);
+    QRect boardArea() const;
+
+    workshop::Session& m_session;
+    workshop::BoardLoader* m_loader = nullptr;
+    QLabel* m_banner = nullptr;
+    QHash<qint64, workshop::OrderCounts> m_counts;
+    QTimer m_pageTimer;
+    QTimer m_refreshTimer;
+    QTimer m_tickTimer;
+    QTimer m_retryTimer;
+    QDateTime m_readAt;
+    bool m_stale = false;
+    int m_page = 0;
+};
+
+// `vantorel --painel`: the wall display, full screen, until it is closed.
+int runWallDisplay();

@@ -1,0 +1,95 @@
+// The index advice of --check on the real server: on a history where the
+// board's rows are few, it names the one index that would serve and what it
+// would read, never creates it, and is quiet once IT has made it (or one
+// like it).
+#include "TestDatabase.h"
+
+#include "data/Database.h"
+#include "workshop/IndexAdvice.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestIndexAdvice : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+
+    qint64 indexesOfPedido()
+    {
+        return m_db->scalar(u"select count(distinct index_name) from information_schema.statistics "
+                            "where table_schema = database() and table_name = 'pedido'"_s)
+            .toLongLong();
+    }
+
+    workshop::IndexAdvice advise()
+    {
+        data::Database db(u"indexadvice"_s);
+        db.setSettings(m_db->settings());
+        if (!db.open())
+            return {};
+        return workshop::adviseBoardIndex(db);
+    }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TestDatabase>(u"vt_indexadvice"_s);
+        REQUIRE_DB(*m_db);
+        m_db->exec(u"insert into cadmoeda values (1, 'REAL')"_s);
+        m_db->exec(u"insert into cadcliente (codcli, cliente) values (1, 'ANA')"_s);
+        // 400 orders of history (invoiced or delivered), 6 on the board or
+        // waiting.
+        m_db->exec(u"insert into pedido (numped, codcli, tipoos, tipopedido, status, dtpedido, dtfatura, codmoeda, "
+                   "codfuncTecnico) select seq, 1, 'S', 'I', if(seq % 2, 'E', 'A'), '2020-01-01', '2020-02-01', 1, 5 "
+                   "from seq_1_to_400"_s);
+        m_db->exec(u"insert into pedido (numped, codcli, tipoos, tipopedido, status, dtpedido, codmoeda, "
+                   "codfuncTecnico) select 1000 + seq, 1, 'S', 'I', if(seq % 2, 'I', 'A'), '2026-12-01', 1, "
+                   "seq % 2 * 5 from seq_1_to_6"_s);
+        m_db->exec(u"analyze table pedido"_s);
+    }
+
+    void cleanup() { m_db.reset(); }
+
+    void advisedWhenNoIndexServes()
+    {
+        const qint64 before = indexesOfPedido();
+        const workshop::IndexAdvice a = advise();
+        QVERIFY(!a.served);
+        QCOMPARE(a.createStatement, u"CREATE INDEX ix_pedido_quadro ON pedido (dtfatura, status, codfuncTecnico)"_s);
+        QVERIFY2(a.rowsNow >= 300, qPrintable(QString::number(a.rowsNow)));
+        QCOMPARE(a.rowsWithIndex, qint64(6));
+        // Said, not done.
+        QCOMPARE(indexesOfPedido(), before);
+    }
+
+    // Once an index leads with the invoice date and the status, in either
+    // order, there is nothing to advise; an index on other columns is no
+    // help.
+    void quietOnceAnIndexServes_data()
+    {
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<bool>("served");
+        QTest::newRow("the advised one") << u"dtfatura, status, codfuncTecnico"_s << true;
+        QTest::newRow("status first") << u"status, dtfatura"_s << true;
+        QTest::newRow("plate") << u"placa"_s << false;
+        QTest::newRow("technician, then status") << u"codfuncTecnico, status"_s << false;
+    }
+
+    void quietOnceAnIndexServes()
+    {
+        QFETCH(QString, columns);
+        QFETCH(bool, served);
+        // The test stands in for the office's IT here.
+        m_db->exec(u"create index ix_test on pedido ("_s + columns + u")"_s);
+        const workshop::IndexAdvice a = advise();
+        QCOMPARE(a.served, served);
+        if (served)
+            QCOMPARE(a.servingIndex, u"ix_test"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIndexAdvice)
+#include "tst_indexadvice.moc"
