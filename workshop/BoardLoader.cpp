@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
+#include "workshop/Clock.h"
 #include "workshop/TextHelpers.h"
 
 #include <QCoreApplication>
@@ -203,7 +204,7 @@ void BoardLoader::startRefresh()
             snap.counts = readCountsOrNone(db, snap.lists);
             snap.plateFiltered = filtered;
             snap.plate = plate;
-            snap.readAt = QDateTime::currentDateTime();
+            snap.readAt = now();
         } catch (const data::DbError& e) {
             // Whatever left the connection closed (no server, no answer, no
             // sys.txt) counts as no connection.
