@@ -26,6 +26,14 @@ rc=$?
 set -e
 DESC="refused without the fixed moment (exit $rc)"; check [ "$rc" = 2 ]
 DESC="nothing drawn without the fixed moment"; check [ ! -e "$WORK/none/quadro-1024x768.png" ]
+# The terminal refuses a moment in another form before it does anything.
+set +e
+VANTOREL_FIXED_MOMENT="10/03/2026 10:30" "$BUILD/vantorel" --print-board >"$WORK/bad.out" 2>"$WORK/bad.err"
+rc=$?
+set -e
+DESC="terminal refuses a malformed moment (exit $rc)"; check [ "$rc" = 2 ]
+DESC="terminal says why"; check grep -q 'VANTOREL_FIXED_MOMENT: 10/03/2026 10:30 não é uma data e hora AAAA-MM-DDTHH:MM:SS' "$WORK/bad.err"
+DESC="terminal printed no board"; check [ ! -s "$WORK/bad.out" ]
 
 bash "$SRC/scripts/make-readme-pictures.sh" --build "$BUILD" --server-from-env --one "$WORK/out" >"$WORK/run.log" 2>&1 \
   || { cat "$WORK/run.log"; fail "the picture script failed"; }
