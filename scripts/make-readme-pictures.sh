@@ -70,7 +70,9 @@ export VANTOREL_DB_NAME=$DB VANTOREL_FIXED_MOMENT=$MOMENT
 export VANTOREL_CONF="$BUILD/readme-screens/no-settings-file.conf"
 export VANTOREL_LOG_DIR="$BUILD/readme-screens/log"
 export VANTOREL_IMAGES="$BUILD/imagens"
-export LANG=pt_BR.UTF-8 LC_ALL=pt_BR.UTF-8 TZ=UTC
+export TZ=UTC
+# Brazilian formats for the programs only (the shell need not have the locale).
+PT=(env LANG=pt_BR.UTF-8 LC_ALL=pt_BR.UTF-8)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 mkdir -p "$OUT"
 CONF=$(mktemp -d)
@@ -88,12 +90,12 @@ screen() {
 }
 
 if [ "$ONE" = 1 ]; then
-  QT_QPA_PLATFORM=$(screen 1024 768) "$SHOTS" "$OUT" 1024x768 --only-board
+  QT_QPA_PLATFORM=$(screen 1024 768) "${PT[@]}" "$SHOTS" "$OUT" 1024x768 --only-board
   exit 0
 fi
 
 for size in 1024x768 1366x768; do
-  QT_QPA_PLATFORM=$(screen "${size%x*}" "${size#*x}") "$SHOTS" "$OUT" "$size"
+  QT_QPA_PLATFORM=$(screen "${size%x*}" "${size#*x}") "${PT[@]}" "$SHOTS" "$OUT" "$size"
 done
 
 # The wall display, once the program has it.
@@ -103,7 +105,7 @@ if "$BUILD/vantorel" --help 2>/dev/null | grep -q -- '--painel'; then
   if [ ! -e "$BUILD/sys.txt" ]; then printf '%s\n' "$HOST" > "$BUILD/sys.txt"; OWN_SYS=1; fi
   for size in 1024x768 1366x768; do
     QT_QPA_PLATFORM=$(screen "${size%x*}" "${size#*x}") \
-      "$BUILD/vantorel" --painel --screenshot "$OUT/painel-$size.png"
+      "${PT[@]}" "$BUILD/vantorel" --painel --screenshot "$OUT/painel-$size.png"
     echo "written $OUT/painel-$size.png"
   done
   if [ "$OWN_SYS" = 1 ]; then rm -f "$BUILD/sys.txt"; fi

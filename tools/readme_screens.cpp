@@ -34,6 +34,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextDocument>
 #include <QTextStream>
 #include <QTimer>
@@ -97,10 +98,39 @@ bool save(const QImage& image, const QString& file)
     return true;
 }
 
+// What the window shows on its screen, as a person sees it (the platform's
+// copy of the window; rendering the widgets again can draw a dimmed list from
+// a buffer not painted yet).
+QImage shown(QWidget& w)
+{
+    if (QScreen* screen = w.screen()) {
+        const QImage image = screen->grabWindow(w.winId()).toImage();
+        if (!image.isNull())
+            return image.convertToFormat(QImage::Format_RGB32);
+    }
+    return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 bool grab(QWidget& w, const QString& file)
 {
     settle();
-    return save(w.grab().toImage(), file);
+    // A whole paint pass right before the picture: a list dimmed a moment
+    // ago may still have parts drawn before the change.
+    w.repaint();
+    settle();
+    // Taken when two grabs in a row agree, so that a paint still under way
+    // never reaches the README.
+    QImage image = shown(w);
+    for (int tries = 0; tries < 10; ++tries) {
+        settle();
+        w.repaint();
+        const QImage again = shown(w);
+        if (again == image)
+            return save(image, file);
+        image = again;
+    }
+    err() << "the picture of " << file << " did not settle\n";
+    return false;
 }
 
 // One service order and one of its problem items, read as the problems
@@ -248,6 +278,8 @@ int main(int argc, char* argv[])
     }
     ui::loadPortugueseTranslations(app);
     ui::installFonts();
+    // A text cursor that blinks would be in some pictures and not others.
+    QApplication::setCursorFlashTime(0);
     NoBoxes boxes;
     ui::installMessages(&boxes);
 
@@ -269,10 +301,11 @@ int main(int argc, char* argv[])
         MainWindow window(session);
         window.resize(width, height);
         window.show();
-        bool refreshed = false, refreshOk = false;
+        bool refreshed = false, refreshOk = false, refreshFailed = false;
         QObject::connect(&window, &MainWindow::boardRefreshed, &window, [&](bool r) {
             refreshed = true;
             refreshOk = r;
+            refreshFailed = refreshFailed || !r;
         });
         window.connectDatabase();
         if (!waitUntil([&] { return refreshed; }, 60000) || !refreshOk) {
@@ -329,11 +362,18 @@ order by p.codproblema limit 1)"), "pending parts request");
                 ok = false;
             }
 
-            // The server gone: the board keeps its rows under the banner.
-            refreshed = false;
+            // The server gone: the board keeps its rows under the banner. (A
+            // refresh the closed screens asked for may still end well first.)
+            // Asked again each second: a request made while a refresh runs
+            // is dropped, not queued.
             relay.setDown(true);
+            QTimer ask;
+            QObject::connect(&ask, &QTimer::timeout, &window, [&window] { window.refreshBoth(); });
+            ask.start(1000);
             window.refreshBoth();
-            if (!waitUntil([&] { return refreshed; }, 60000) || refreshOk || !window.staleMode()) {
+            const bool stale = waitUntil([&] { return refreshFailed && window.staleMode(); }, 60000);
+            ask.stop();
+            if (!stale) {
                 err() << "the board did not go into its no-connection state\n";
                 ok = false;
             } else {
