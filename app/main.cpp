@@ -429,6 +429,12 @@ void identify()
 
 int main(int argc, char* argv[])
 {
+    // Before anything reads the clock or connects.
+    if (workshop::fixClockFromEnvironment() == workshop::FixedMoment::Invalid) {
+        QTextStream(stderr) << workshop::FixedMomentVariable << ": " << qEnvironmentVariable(workshop::FixedMomentVariable)
+                            << " não é uma data e hora AAAA-MM-DDTHH:MM:SS\n";
+        return 2;
+    }
     if (windowless(argc, argv)) {
         QCoreApplication app(argc, argv);
         identify();

@@ -5,6 +5,7 @@
 
 #include <QSqlQuery>
 #include <QStringList>
+#include <atomic>
 
 namespace data {
 
@@ -22,6 +23,20 @@ QString Database::sessionSetupSql()
                           " SESSION wait_timeout = %2")
         .arg(Database::LockWaitTimeout)
         .arg(Database::IdleTimeout);
+}
+
+namespace {
+std::atomic<bool> g_fixedMoment{false};
+} // namespace
+
+void Database::setFixedMomentMode()
+{
+    g_fixedMoment.store(true);
+}
+
+bool Database::fixedMomentMode()
+{
+    return g_fixedMoment.load();
 }
 
 Database::Database(const QString& connectionName, QObject* parent)
@@ -100,7 +115,17 @@ bool Database::open(bool announce)
         throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
     }
     m_inTransaction = false;
-    measureServerClock(db);
+    if (fixedMomentMode()) {
+        // The server refuses every write of this session from here on.
+        if (!setup.exec(QStringLiteral("SET SESSION TRANSACTION READ ONLY"))) {
+            const QSqlError e = setup.lastError();
+            db.close();
+            throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
+        }
+        m_serverClockOffsetMs = 0;
+    } else {
+        measureServerClock(db);
+    }
     applog::connection(applog::Link::Up, m_name);
     if (announce)
         emit connected();

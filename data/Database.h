@@ -66,6 +66,13 @@ public:
     // The workstation's clock used for that measure (the terminal's one
     // injectable clock; the system clock unless set).
     void setLocalClock(std::function<QDateTime()> clock) { m_localClock = std::move(clock); }
+    // Pictures at a fixed moment (see workshop::fixClockFromEnvironment): for
+    // every connection of the process opened afterwards, the server's clock is
+    // taken to be the workstation's one clock (offset 0, so a stopped clock
+    // stands for both) and the session is read only, so that nothing can be
+    // written while time is not real. Off unless turned on; never turned off.
+    static void setFixedMomentMode();
+    static bool fixedMomentMode();
     // A connection used only for reads that must give up sooner (the
     // background refresh) sets its own read timeout, in seconds.
     void setReadTimeout(int seconds) { m_readTimeout = seconds; }

@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
+#include "workshop/Clock.h"
 #include "workshop/RepairEvents.h"
 #include "workshop/TextHelpers.h"
 
@@ -208,7 +209,7 @@ void BoardLoader::startRefresh()
             snap.counts = readCountsOrNone(db, snap.lists, state->follower);
             snap.plateFiltered = filtered;
             snap.plate = plate;
-            snap.readAt = QDateTime::currentDateTime();
+            snap.readAt = now();
         } catch (const data::DbError& e) {
             // Whatever left the connection closed (no server, no answer, no
             // sys.txt) counts as no connection.

@@ -1,5 +1,7 @@
 #include "workshop/Clock.h"
 
+#include "data/Database.h"
+
 namespace workshop {
 
 namespace {
@@ -18,6 +20,21 @@ QDateTime now()
 void setNowProvider(std::function<QDateTime()> p)
 {
     provider() = std::move(p);
+}
+
+FixedMoment fixClockFromEnvironment()
+{
+    if (!qEnvironmentVariableIsSet(FixedMomentVariable))
+        return FixedMoment::Unset;
+    const QString text = qEnvironmentVariable(FixedMomentVariable).trimmed();
+    // The whole form, seconds included: a date alone would be read as
+    // midnight without a word.
+    const QDateTime moment = QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (!moment.isValid())
+        return FixedMoment::Invalid;
+    data::Database::setFixedMomentMode();
+    setNowProvider([moment] { return moment; });
+    return FixedMoment::Fixed;
 }
 
 } // namespace workshop
