@@ -189,7 +189,7 @@ void WallWindow::setStale(bool stale)
     update();
 }
 
-int runWallDisplay()
+int runWallDisplay(const QString& screenshotFile)
 {
     const data::SysTxtResult found = data::readSysTxt(QCoreApplication::applicationDirPath());
     if (found.status == data::SysTxtStatus::Missing) {
@@ -209,6 +209,20 @@ int runWallDisplay()
     });
     window.setCursor(Qt::BlankCursor);
     window.showFullScreen();
+    if (!screenshotFile.isEmpty()) {
+        // The picture is taken as soon as the first refresh is drawn (or has
+        // failed, showing the banner).
+        QObject::connect(&window, &WallWindow::refreshed, &window, [&window, screenshotFile] {
+            static bool taken = false;
+            if (taken)
+                return;
+            taken = true;
+            const bool ok = window.grab().save(screenshotFile, "PNG");
+            if (!ok)
+                QTextStream(stderr) << "could not write " << screenshotFile << "\n";
+            QCoreApplication::exit(ok ? 0 : 1);
+        });
+    }
     window.start();
     return QApplication::exec();
 }

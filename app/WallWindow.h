@@ -76,4 +76,5 @@ private:
 };
 
 // `vantorel --painel`: the wall display, full screen, until it is closed.
-int runWallDisplay();
+// With a file, draws it after its first refresh into that PNG and ends.
+int runWallDisplay(const QString& screenshotFile = {});

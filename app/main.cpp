@@ -462,7 +462,7 @@ int main(int argc, char* argv[])
     parser.process(app);
 
     if (parser.isSet(options.painel))
-        return runWallDisplay();
+        return runWallDisplay(parser.value(options.screenshot));
 
     workshop::Session session;
     MainWindow window(session);
