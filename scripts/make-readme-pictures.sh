@@ -103,7 +103,8 @@ if "$BUILD/vantorel" --help 2>/dev/null | grep -q -- '--painel'; then
   # A sys.txt beside the program only for this, and only where there is none.
   OWN_SYS=0
   if [ ! -e "$BUILD/sys.txt" ]; then printf '%s\n' "$HOST" > "$BUILD/sys.txt"; OWN_SYS=1; fi
-  for size in 1024x768 1366x768; do
+  # Drawn on the wall's TV, the screen it is made for.
+  for size in 1920x1080; do
     QT_QPA_PLATFORM=$(screen "${size%x*}" "${size#*x}") \
       "${PT[@]}" "$BUILD/vantorel" --painel --screenshot "$OUT/painel-$size.png"
     echo "written $OUT/painel-$size.png"
