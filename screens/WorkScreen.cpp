@@ -413,7 +413,7 @@ void WorkScreen::TimerConsertoTimer()
     m_lblPausado->setText(workshop::pausedClockText(m_repairClock, now));
 }
 
-void WorkScreen::refused(workshop::Transition t)
+void WorkScreen::afterTransition(workshop::Transition t)
 {
     try {
         LiberaBotoes();
@@ -444,7 +444,7 @@ void WorkScreen::btnPausarClick()
         ui::reportError(e.message());
         return;
     }
-    refused(t);
+    afterTransition(t);
 }
 
 void WorkScreen::btnRetomarClick()
@@ -458,7 +458,7 @@ void WorkScreen::btnRetomarClick()
         ui::reportError(e.message());
         return;
     }
-    refused(t);
+    afterTransition(t);
 }
 
 void WorkScreen::btnIniciarClick()
@@ -490,13 +490,7 @@ void WorkScreen::btnIniciarClick()
         ui::reportError(e.message());
         return;
     }
-    try {
-        LiberaBotoes();
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
-    }
-    if (t != workshop::Transition::Done)
-        ui::messages().warn(workshop::refusalText(t), kAtencao);
+    afterTransition(t);
 }
 
 void WorkScreen::btnFinalizarClick()

@@ -74,8 +74,9 @@ private:
     // kept on the workstation, with a notice). `leaving`: the screen is
     // closing, and asks itself when the text could not even be kept.
     bool postObservation(bool leaving = false);
-    // Shows the refusal of a transition, after the buttons are read again.
-    void refused(workshop::Transition t);
+    // After a start, pause or resume: the buttons are read again, then a
+    // refused transition is told.
+    void afterTransition(workshop::Transition t);
     void TimerConsertoTimer();
     // The problem item's code, which names its kept observation.
     QString draftKey() const;
