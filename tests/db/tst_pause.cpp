@@ -2,6 +2,7 @@
 // them, the log rows they write, the problem item left as it was, the row
 // both pauses write, and two terminals at once.
 #include "TestDatabase.h"
+#include "TwoTerminals.h"
 
 #include "data/Database.h"
 #include "data/DbError.h"
@@ -288,36 +289,21 @@ void TestPause::pauseRacingAFinish()
                {1000 + i, kOrder});
     const data::ConnectionSettings s = t.settings();
     const workshop::UserContext u = user();
-    std::barrier sync(2);
     std::atomic<int> errors{0};
     std::atomic<int> pauses{0};
     std::atomic<int> pauseRefusals{0};
     std::atomic<int> finishes{0};
-    auto terminal = [&](int n) {
-        data::Database db(QStringLiteral("tst_pause_finish_%1").arg(n));
-        db.setSettings(s);
-        for (int i = 0; i < rounds; ++i) {
-            sync.arrive_and_wait();
-            try {
-                workshop::Repair r(db, target(1000 + i), u);
-                if (n == 0) {
-                    const Transition p = r.pause(QString());
-                    (p == Transition::Done ? pauses : pauseRefusals)++;
-                    if (p != Transition::Done && p != Transition::FoundFinished)
-                        errors++;
-                } else if (r.finish().transition == Transition::Done) {
-                    finishes++;
-                }
-            } catch (const data::DbError& e) {
-                qWarning("terminal %d: %s", n, qPrintable(e.message()));
+    errors += runTwoTerminals(s, QStringLiteral("tst_pause_finish"), rounds, [&](data::Database& db, int n, int i) {
+        workshop::Repair r(db, target(1000 + i), u);
+        if (n == 0) {
+            const Transition p = r.pause(QString());
+            (p == Transition::Done ? pauses : pauseRefusals)++;
+            if (p != Transition::Done && p != Transition::FoundFinished)
                 errors++;
-            }
+        } else if (r.finish().transition == Transition::Done) {
+            finishes++;
         }
-    };
-    std::thread a(terminal, 0);
-    std::thread b(terminal, 1);
-    a.join();
-    b.join();
+    });
 
     QCOMPARE(errors.load(), 0);
     QCOMPARE(finishes.load(), rounds);

@@ -2,6 +2,7 @@
 // refusals' inputs, completion of the order, technician record, all or
 // nothing, and two terminals at once.
 #include "TestDatabase.h"
+#include "TwoTerminals.h"
 
 #include "data/Database.h"
 #include "data/DbError.h"
@@ -544,31 +545,16 @@ void TestRepair::twoItemsOfOneOrderStartAtOnce()
     }
     const data::ConnectionSettings s = t.settings();
     const workshop::UserContext u = user(QStringLiteral("0"));
-    std::barrier sync(2);
     std::atomic<int> errors{0};
-    auto terminal = [&](int n) {
-        data::Database db(QStringLiteral("tst_repair_items_%1").arg(n));
-        db.setSettings(s);
-        for (int i = 0; i < rounds; ++i) {
-            workshop::RepairTarget tg;
-            tg.codproblema = 4000 + 2 * i + n;
-            tg.problemNumped = 400 + i;
-            tg.headerNumped = 400 + i;
-            tg.descricao = QStringLiteral("RODA");
-            sync.arrive_and_wait();
-            try {
-                if (workshop::Repair(db, tg, u).start() != Transition::Done)
-                    errors++;
-            } catch (const data::DbError& e) {
-                qWarning("terminal %d: %s", n, qPrintable(e.message()));
-                errors++;
-            }
-        }
-    };
-    std::thread a(terminal, 0);
-    std::thread b(terminal, 1);
-    a.join();
-    b.join();
+    errors += runTwoTerminals(s, QStringLiteral("tst_repair_items"), rounds, [&](data::Database& db, int n, int i) {
+        workshop::RepairTarget tg;
+        tg.codproblema = 4000 + 2 * i + n;
+        tg.problemNumped = 400 + i;
+        tg.headerNumped = 400 + i;
+        tg.descricao = QStringLiteral("RODA");
+        if (workshop::Repair(db, tg, u).start() != Transition::Done)
+            errors++;
+    });
 
     QCOMPARE(errors.load(), 0);
     for (int i = 0; i < rounds; ++i) {
@@ -597,35 +583,20 @@ void TestRepair::lastTwoFinishesAtOnce()
     }
     const data::ConnectionSettings s = t.settings();
     const workshop::UserContext u = user();
-    std::barrier sync(2);
     std::atomic<int> errors{0};
     std::atomic<int> completions[rounds] = {};
-    auto terminal = [&](int n) {
-        data::Database db(QStringLiteral("tst_repair_finish_%1").arg(n));
-        db.setSettings(s);
-        for (int i = 0; i < rounds; ++i) {
-            workshop::RepairTarget tg;
-            tg.codproblema = 3000 + 2 * i + n;
-            tg.problemNumped = 300 + i;
-            tg.headerNumped = 300 + i;
-            tg.descricao = QStringLiteral("RODA");
-            sync.arrive_and_wait();
-            try {
-                const workshop::FinishResult r = workshop::Repair(db, tg, u).finish();
-                if (r.transition != Transition::Done)
-                    errors++;
-                if (r.orderComplete)
-                    completions[i]++;
-            } catch (const data::DbError& e) {
-                qWarning("terminal %d: %s", n, qPrintable(e.message()));
-                errors++;
-            }
-        }
-    };
-    std::thread a(terminal, 0);
-    std::thread b(terminal, 1);
-    a.join();
-    b.join();
+    errors += runTwoTerminals(s, QStringLiteral("tst_repair_finish"), rounds, [&](data::Database& db, int n, int i) {
+        workshop::RepairTarget tg;
+        tg.codproblema = 3000 + 2 * i + n;
+        tg.problemNumped = 300 + i;
+        tg.headerNumped = 300 + i;
+        tg.descricao = QStringLiteral("RODA");
+        const workshop::FinishResult r = workshop::Repair(db, tg, u).finish();
+        if (r.transition != Transition::Done)
+            errors++;
+        if (r.orderComplete)
+            completions[i]++;
+    });
 
     QCOMPARE(errors.load(), 0);
     for (int i = 0; i < rounds; ++i) {

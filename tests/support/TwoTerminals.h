@@ -1,0 +1,41 @@
+#pragma once
+
+#include "data/ConnectionSettings.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <atomic>
+#include <barrier>
+#include <functional>
+#include <thread>
+
+// Two terminals, each on a connection of its own, run `rounds` rounds of
+// `action(db, terminal, round)`, released together at the start of every
+// round. A DbError is no answer an action may give: it is printed and
+// counted, and the count returned.
+inline int runTwoTerminals(const data::ConnectionSettings& settings, const QString& name, int rounds,
+                           const std::function<void(data::Database&, int terminal, int round)>& action)
+{
+    std::barrier sync(2);
+    std::atomic<int> errors{0};
+    auto terminal = [&](int n) {
+        data::Database db(QStringLiteral("%1_%2").arg(name).arg(n));
+        db.setSettings(settings);
+        for (int i = 0; i < rounds; ++i) {
+            sync.arrive_and_wait();
+            try {
+                action(db, n, i);
+            } catch (const data::DbError& e) {
+                qWarning("terminal %d: %s", n, qPrintable(e.message()));
+                errors++;
+            }
+        }
+    };
+    std::thread a(terminal, 0);
+    std::thread b(terminal, 1);
+    a.join();
+    b.join();
+    return errors.load();
+}
