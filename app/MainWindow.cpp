@@ -182,24 +182,6 @@ template <typename F> bool MainWindow::guarded(F&& step)
     }
 }
 
-namespace {
-
-// The background connections read sys.txt at each attempt as the window's
-// does, but off the window's thread and without a message box: a missing
-// file only keeps them from connecting.
-bool backgroundBeforeConnect(data::ConnectionSettings& s)
-{
-    const data::SysTxtResult r = data::readSysTxt(QCoreApplication::applicationDirPath());
-    if (r.status == data::SysTxtStatus::Missing)
-        return false;
-    if (r.status == data::SysTxtStatus::Unreadable)
-        throw data::DbError(r.path + QStringLiteral(": ") + r.error);
-    s.host = r.host;
-    return true;
-}
-
-} // namespace
-
 void MainWindow::connectDatabase()
 {
     if (m_terminated)
@@ -212,7 +194,7 @@ void MainWindow::connectDatabase()
         return;
     }
     if (!m_loader) {
-        m_loader = new workshop::BoardLoader(m_session.db().settings(), backgroundBeforeConnect, this);
+        m_loader = new workshop::BoardLoader(m_session.db().settings(), data::hostFromSysTxt, this);
         connect(m_loader, &workshop::BoardLoader::refreshed, this, &MainWindow::onRefreshed);
         connect(m_loader, &workshop::BoardLoader::refreshFailed, this, &MainWindow::onRefreshFailed);
         connect(m_loader, &workshop::BoardLoader::waitingListFiltered, this, &MainWindow::onWaitingListFiltered);

@@ -1,7 +1,6 @@
 #include "app/WallWindow.h"
 
 #include "app/MainWindow.h"
-#include "data/DbError.h"
 #include "data/ConnectionSettings.h"
 #include "widgets/BoardPanel.h"
 #include "widgets/Pictures.h"
@@ -198,15 +197,9 @@ int runWallDisplay(const QString& screenshotFile)
         return 1;
     }
     workshop::Session session(QStringLiteral("vantorel-painel"));
-    WallWindow window(session, [](data::ConnectionSettings& s) {
-        const data::SysTxtResult r = data::readSysTxt(QCoreApplication::applicationDirPath());
-        if (r.status == data::SysTxtStatus::Missing)
-            return false;
-        if (r.status == data::SysTxtStatus::Unreadable)
-            throw data::DbError(r.path + QStringLiteral(": ") + r.error);
-        s.host = r.host;
-        return true;
-    });
+    // The wall display connects only in the background, as the board's
+    // refresh does.
+    WallWindow window(session, data::hostFromSysTxt);
     window.setCursor(Qt::BlankCursor);
     window.showFullScreen();
     if (!screenshotFile.isEmpty()) {

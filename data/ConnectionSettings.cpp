@@ -1,7 +1,9 @@
 #include "data/ConnectionSettings.h"
 
 #include "data/AppLog.h"
+#include "data/DbError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -326,6 +328,17 @@ SysTxtResult readSysTxt(const QString& executableDir, const QString& fallback)
     r.host = decoder.decode(line);
     r.status = SysTxtStatus::Ok;
     return r;
+}
+
+bool hostFromSysTxt(ConnectionSettings& s)
+{
+    const SysTxtResult r = readSysTxt(QCoreApplication::applicationDirPath());
+    if (r.status == SysTxtStatus::Missing)
+        return false;
+    if (r.status == SysTxtStatus::Unreadable)
+        throw DbError(r.path + QStringLiteral(": ") + r.error);
+    s.host = r.host;
+    return true;
 }
 
 } // namespace data

@@ -88,4 +88,10 @@ struct SysTxtResult
 // Reads the first line of the settings file found for executableDir.
 SysTxtResult readSysTxt(const QString& executableDir, const QString& fallback = fallbackSysTxtPath());
 
+// The before-connect step of a connection that runs off the window's thread
+// and shows no message box (the background reads, the wall display): the
+// host from the program's sys.txt, read at each attempt. A missing file only
+// keeps it from connecting (false); an unreadable one is a DbError.
+bool hostFromSysTxt(ConnectionSettings& s);
+
 } // namespace data
