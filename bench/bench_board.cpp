@@ -19,30 +19,23 @@ namespace {
 const char* kScan = "select numped from pedido where status in ('I','A') and dtfatura is null and tipoos='S' "
                     "and tipopedido not in ('C','O')";
 
-// The board's statement with the join order as first written (cadcliente
-// first), for reference.
-QString originalBoardSql()
-{
-    QString sql = workshop::boardSql();
-    sql.replace(QStringLiteral("select STRAIGHT_JOIN SQL_BIG_RESULT "), QStringLiteral("select "));
-    sql.replace(QStringLiteral("\nfrom pedido\nleft join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda\n, cadcliente\n"),
-                QStringLiteral("\nfrom cadcliente,pedido\nleft join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda\n"));
-    return sql;
-}
-
-QString waitingListRawSql()
-{
-    QString sql = workshop::waitingListFilteredSql();
-    sql.replace(QStringLiteral(":placa"), QStringLiteral("'%%'"));
-    return sql;
-}
-
 // The one statement for both lists as the background refresh runs it, the
 // plate filter off.
 QString boardAndWaitingRawSql()
 {
     QString sql = workshop::boardAndWaitingSql();
     sql.replace(QStringLiteral(":placa"), QStringLiteral("'%%'"));
+    return sql;
+}
+
+// The same with the join order as first written (cadcliente first), for
+// reference.
+QString originalJoinRawSql()
+{
+    QString sql = boardAndWaitingRawSql();
+    sql.replace(QStringLiteral("select STRAIGHT_JOIN SQL_BIG_RESULT "), QStringLiteral("select "));
+    sql.replace(QStringLiteral("\nfrom pedido\nleft join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda\n, cadcliente\n"),
+                QStringLiteral("\nfrom cadcliente,pedido\nleft join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda\n"));
     return sql;
 }
 
@@ -91,18 +84,12 @@ int main(int argc, char* argv[])
     s.host = qEnvironmentVariable("VANTOREL_DB_HOST", QStringLiteral("127.0.0.1"));
     session.db().setSettings(s);
     session.db().open();
-    session.qryOS().open();
-    session.qryPendentes().setSql(workshop::waitingListFilteredSql());
-    session.qryPendentes().setParam(QStringLiteral("placa"), QStringLiteral("%%"));
-    session.qryPendentes().open();
+    session.loadLists();
     out << "board rows: " << session.qryOS().recordCount()
         << ", waiting-list rows: " << session.qryPendentes().recordCount() << "\n";
 
-    const double boardProgram = timeMs(runs, [&] { session.qryOS().refresh(); });
-    const double waitingProgram = timeMs(runs, [&] { session.qryPendentes().refresh(); });
-    const double boardClient = clientMs(s, workshop::boardSql(), runs);
-    const double waitingClient = clientMs(s, waitingListRawSql(), runs);
-    const double originalClient = clientMs(s, originalBoardSql(), runs);
+    const double listsProgram = timeMs(runs, [&] { session.loadLists(); });
+    const double originalClient = clientMs(s, originalJoinRawSql(), runs);
     const double scanClient = clientMs(s, QString::fromLatin1(kScan), runs);
     const double scanProgram = timeMs(runs, [&] {
         data::Statement st(session.db(), QString::fromLatin1(kScan));
@@ -117,13 +104,7 @@ int main(int argc, char* argv[])
     QList<qint64> orders;
     for (int r = 0; r < session.qryOS().recordCount(); ++r)
         orders << session.qryOS().value(r, QStringLiteral("numped")).toLongLong();
-    const double oneProgram = timeMs(runs, [&] {
-        data::Statement st(session.db(), workshop::boardAndWaitingSql());
-        st.bind(QStringLiteral("placa"), QStringLiteral("%%"));
-        st.exec();
-        while (st.next()) {
-        }
-    });
+    const double oneProgram = timeMs(runs, [&] { workshop::loadBoardAndWaiting(session.db(), false, QString()); });
     const double countsProgram = timeMs(runs, [&] { workshop::readBoardCounts(session.db(), orders); });
     const double oneClient = clientMs(s, boardAndWaitingRawSql(), runs);
     const double countsClient = clientMs(s, boardCountsRawSql(orders), runs);
@@ -133,18 +114,13 @@ int main(int argc, char* argv[])
     out.setRealNumberNotation(QTextStream::FixedNotation);
     out.setRealNumberPrecision(1);
     out << "median of " << runs << " runs, ms\n";
-    out << "board refresh, program:         " << boardProgram << "\n";
-    out << "board statement, client:        " << boardClient << "   ratio program/client "
-        << QString::number(boardProgram / std::max(0.1, boardClient), 'f', 2) << " (goal <= 1.30)\n";
-    out << "waiting-list refresh, program:  " << waitingProgram << "\n";
-    out << "waiting-list statement, client: " << waitingClient << "   ratio program/client "
-        << QString::number(waitingProgram / std::max(0.1, waitingClient), 'f', 2) << " (goal <= 1.30)\n";
+    out << "both lists into the datasets, program: " << listsProgram << "\n";
+    out << "both lists, statement, client:  " << oneClient << "   ratio program/client "
+        << QString::number(listsProgram / std::max(0.1, oneClient), 'f', 2) << " (goal <= 1.30)\n";
     out << "plain scan of pedido, client:   " << scanClient << "  (program " << scanProgram << ")\n";
-    out << "board statement / scan:         " << QString::number(boardClient / std::max(0.1, scanClient), 'f', 2)
+    out << "both lists statement / scan:    " << QString::number(oneClient / std::max(0.1, scanClient), 'f', 2)
         << " (goal <= 2.00)\n";
-    out << "waiting-list statement / scan:  " << QString::number(waitingClient / std::max(0.1, scanClient), 'f', 2)
-        << " (goal <= 2.00)\n";
-    out << "board, first join order, client: " << originalClient << "  (/scan "
+    out << "first join order, client:       " << originalClient << "  (/scan "
         << QString::number(originalClient / std::max(0.1, scanClient), 'f', 2) << ")\n";
     out << "refresh: both lists, client:    " << oneClient << "  (program " << oneProgram << ")\n";
     out << "refresh: counts, client:        " << countsClient << "  (program " << countsProgram << ", "

@@ -116,18 +116,11 @@ int main(int argc, char* argv[])
     // Scans of pedido per refresh.
     QString combined = workshop::boardAndWaitingSql();
     combined.replace(QStringLiteral(":placa"), QStringLiteral("'%%'"));
-    QString waitingOld = workshop::waitingListFilteredSql();
-    waitingOld.replace(QStringLiteral(":placa"), QStringLiteral("'%%'"));
     const int runs = 3;
     const double scan = clientMs(s, QString::fromLatin1(kScan), runs);
     const double one = clientMs(s, combined, runs);
-    const double boardOld = clientMs(s, workshop::boardSql(), runs);
-    const double waitOld = clientMs(s, waitingOld, runs);
-    std::printf("server time, ms (client, median): bare scan %.1f; one statement %.1f; "
-                "before: board %.1f + waiting list %.1f\n",
-                scan, one, boardOld, waitOld);
-    std::printf("scans of pedido per refresh: %.2f (goal <= 1.40); before: %.2f\n", one / std::max(0.1, scan),
-                (boardOld + waitOld) / std::max(0.1, scan));
+    std::printf("server time, ms (client, median): bare scan %.1f; both lists' statement %.1f\n", scan, one);
+    std::printf("scans of pedido per refresh: %.2f (goal <= 1.40)\n", one / std::max(0.1, scan));
     const double wide = clientMs(s, QString::fromLatin1(kWideScan), runs);
     std::printf("the same scan returning whole rows: %.1f ms (%.2f bare scans)\n", wide, wide / std::max(0.1, scan));
 

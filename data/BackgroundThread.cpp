@@ -1,10 +1,16 @@
 #include "data/BackgroundThread.h"
 
+#include "data/AppLog.h"
+
+#include <QDeadlineTimer>
+#include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QThread>
 
-#include <atomic>
-#include <memory>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
@@ -39,39 +45,106 @@ BackgroundThread::BackgroundThread(const QString& name)
     m_thread->start();
 }
 
+namespace {
+
+// Abandoned threads and their job contexts. Never freed while their thread
+// runs; the list itself is never freed either (it may be read by the last
+// step of the process, after every global of ours is gone).
+struct Abandoned
+{
+    QThread* thread;
+    QObject* context;
+};
+QBasicMutex g_abandonedLock;
+QList<Abandoned>* g_abandoned = nullptr;
+
+// Frees the abandoned threads that have ended since. Caller holds the lock.
+int reapAbandoned()
+{
+    if (!g_abandoned)
+        return 0;
+    for (qsizetype i = g_abandoned->size() - 1; i >= 0; --i) {
+        const Abandoned a = g_abandoned->at(i);
+        if (!a.thread->isFinished())
+            continue;
+        a.thread->wait();
+        delete a.context;
+        delete a.thread;
+        g_abandoned->removeAt(i);
+    }
+    return static_cast<int>(g_abandoned->size());
+}
+
+} // namespace
+
 BackgroundThread::~BackgroundThread()
 {
-    QThread* thread = m_thread;
-    QObject* context = m_context;
-    // The last job ends the thread's loop itself, so that it runs after
-    // every job posted before it, however long those take.
-    post([last = std::move(m_last)] {
-        if (last)
-            last();
-        QThread::currentThread()->quit();
-    });
-    if (thread->wait(m_stopWaitMs)) {
-        delete context;
-        delete thread;
-        return;
+    if (!m_stopAsked)
+        stop(m_stopWaitMs);
+    if (!waitStopped(0))
+        abandon();
+}
+
+bool BackgroundThread::stop(int waitMs)
+{
+    if (!m_stopAsked) {
+        m_stopAsked = true;
+        // The last job ends the thread's loop itself, so that it runs after
+        // every job posted before it, however long those take.
+        post([last = std::move(m_last)] {
+            if (last)
+                last();
+            QThread::currentThread()->quit();
+        });
     }
-    // Still waiting on the server: it cleans up when it ends.
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    QObject::connect(thread, &QThread::finished, thread, [thread, context, done] {
-        if (done->exchange(true))
-            return;
-        delete context;
-        thread->deleteLater();
-    });
-    if (thread->isFinished() && !done->exchange(true)) {
-        thread->wait();
-        delete context;
-        delete thread;
-    }
+    return waitStopped(waitMs);
+}
+
+bool BackgroundThread::waitStopped(int waitMs)
+{
+    if (!m_thread)
+        return true;
+    m_thread->wait(QDeadlineTimer(std::max(waitMs, 0)));
+    if (!m_thread->isFinished())
+        return false;
+    m_thread->wait();
+    delete m_context;
+    delete m_thread;
+    m_thread = nullptr;
+    m_context = nullptr;
+    return true;
+}
+
+void BackgroundThread::abandon()
+{
+    QMutexLocker lock(&g_abandonedLock);
+    if (!g_abandoned)
+        g_abandoned = new QList<Abandoned>;
+    reapAbandoned();
+    g_abandoned->append({m_thread, m_context});
+    m_thread = nullptr;
+    m_context = nullptr;
+}
+
+int BackgroundThread::stillRunning()
+{
+    QMutexLocker lock(&g_abandonedLock);
+    return reapAbandoned();
+}
+
+int endProcess(int code)
+{
+    if (BackgroundThread::stillRunning() == 0)
+        return code;
+    applog::note(QStringLiteral("fim do programa com uma leitura ainda presa no servidor"));
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 void BackgroundThread::post(std::function<void()> job)
 {
+    if (!m_context)
+        return;
     QMetaObject::invokeMethod(m_context, std::move(job), Qt::QueuedConnection);
 }
 

@@ -15,16 +15,18 @@ void yieldToTheWindow();
 constexpr int BackgroundNice = 10;
 
 // A thread of its own that runs jobs one after the other, in the order they
-// were posted, below the window's priority (yieldToTheWindow). For work that may wait on the database server: stopping it
-// never waits longer than a moment, and a job still waiting on a silent
-// server is left to end on its own (the thread then cleans up after itself).
+// were posted, below the window's priority (yieldToTheWindow). For work that
+// may wait on the database server: stopping it waits a bounded time. A job
+// still waiting on a silent server then is abandoned on purpose: its thread
+// and whatever its jobs hold (they own their state by shared pointer) are
+// never freed while it runs, so it cannot touch anything freed when it wakes.
+// The program's end checks stillRunning() and then skips the freeing of
+// globals too (endProcess).
 class BackgroundThread
 {
 public:
     explicit BackgroundThread(const QString& name);
-    // Posts `last` (which releases what the thread's jobs hold, such as
-    // their connection) and lets the thread end after it; waits at most
-    // `waitMs` for that.
+    // Stops it (stop()) unless already stopped.
     ~BackgroundThread();
     BackgroundThread(const BackgroundThread&) = delete;
     BackgroundThread& operator=(const BackgroundThread&) = delete;
@@ -32,18 +34,37 @@ public:
     void post(std::function<void()> job);
     // Runs on the thread as its last job.
     void setLastJob(std::function<void()> last) { m_last = std::move(last); }
-    // How long stopping waits for the last job (StopWaitMs unless set): 0
-    // for a thread whose jobs end soon enough but that nobody waits for,
-    // when another thread stopped at the same time already waits a moment.
+    // How long the destructor's stop waits (StopWaitMs unless set).
     void setStopWait(int ms) { m_stopWaitMs = ms; }
+
+    // Posts the last job (which releases what the jobs hold, such as their
+    // connection), lets the thread end after it and waits at most `waitMs`
+    // for that. True when it ended. One still running when the object is
+    // destroyed is abandoned (see above).
+    bool stop(int waitMs);
+    // Waits up to `waitMs` more for a thread already asked to stop (several
+    // threads stopped together share one bound). True once it has ended.
+    bool waitStopped(int waitMs);
 
     static constexpr int StopWaitMs = 100;
 
+    // Threads abandoned while waiting on the server that have not ended yet.
+    static int stillRunning();
+
 private:
+    void abandon();
+
     QThread* m_thread;
     QObject* m_context;
     std::function<void()> m_last;
     int m_stopWaitMs = StopWaitMs;
+    bool m_stopAsked = false;
 };
+
+// The program's last step: when a background thread is still blocked on the
+// server, the process ends here without running the destructors of globals
+// (the driver's connection list, the log), which that thread may still reach
+// when it wakes. Otherwise returns `code` for main to return.
+int endProcess(int code);
 
 } // namespace data

@@ -3,10 +3,10 @@
 #include "data/BackgroundThread.h"
 
 #include "data/DbError.h"
+#include "data/RowReader.h"
 #include "data/Statement.h"
 #include "data/Values.h"
 
-#include <QSqlRecord>
 #include <QThreadPool>
 
 #include <memory>
@@ -88,22 +88,9 @@ void Dataset::load()
     for (const auto& [name, value] : m_params)
         st.bind(name, value);
     st.exec();
-
-    QSqlQuery& q = st.query();
-    const QSqlRecord rec = q.record();
     QStringList fields;
-    const int n = rec.count();
-    for (int i = 0; i < n; ++i)
-        fields << rec.fieldName(i);
     std::vector<QVector<QVariant>> rows;
-    if (q.size() > 0)
-        rows.reserve(static_cast<size_t>(q.size()));
-    while (q.next()) {
-        QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = q.value(i);
-        rows.push_back(std::move(row));
-    }
+    RowReader::readAll(st, fields, rows);
     setRows(std::move(fields), std::move(rows));
 }
 

@@ -46,6 +46,7 @@ public:
     // Makes the first row whose field equals value current; false when none.
     bool locate(const QString& field, const QVariant& value);
 
+    const QStringList& fields() const { return m_fields; }
     int fieldIndex(const QString& field) const;
     bool hasField(const QString& field) const { return fieldIndex(field) >= 0; }
 

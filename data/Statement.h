@@ -37,6 +37,7 @@ public:
     int numRowsAffected() const { return m_query.numRowsAffected(); }
     QVariant lastInsertId() const { return m_query.lastInsertId(); }
     QSqlQuery& query() { return m_query; }
+    Database& database() const { return m_db; }
 
     // Convenience: runs it and tells whether it returned at least one row.
     bool exists();

@@ -1,41 +1,30 @@
 #include "workshop/BoardLoader.h"
 
 #include "data/AppLog.h"
-#include "data/BackgroundThread.h"
+#include "data/BackgroundQuery.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/RowReader.h"
 #include "data/Statement.h"
 #include "workshop/Clock.h"
 #include "workshop/RepairEvents.h"
-#include "workshop/TextHelpers.h"
 
-#include <QCoreApplication>
-#include <QSqlRecord>
-
-#include <atomic>
+#include <QDateTime>
 
 namespace workshop {
 
 namespace {
 
-std::atomic<int> g_connections{0};
-
-QString connectionName(const char* role)
-{
-    return QStringLiteral("vantorel_board_%1_%2").arg(QLatin1String(role)).arg(++g_connections);
-}
-
-// The server's answer to a statement cut short by KILL QUERY.
 // The counts of the board's orders, on the refresh's connection. They only
 // add to the board: a statement the server refuses leaves them out (and is
 // logged), while a lost connection fails the refresh as the lists' would.
 QHash<qint64, OrderCounts> readCountsOrNone(data::Database& db, const BoardSplit& lists, RepairLogFollower& follower)
 {
-    const int column = lists.boardFields.indexOf(QStringLiteral("numped"));
+    const int column = static_cast<int>(lists.boardFields.indexOf(QStringLiteral("numped")));
     if (column < 0)
         return {};
     QList<qint64> orders;
-    orders.reserve(lists.board.size());
+    orders.reserve(static_cast<qsizetype>(lists.board.size()));
     for (const auto& row : lists.board) {
         bool isNumber = false;
         const qint64 n = row.at(column).toLongLong(&isNumber);
@@ -57,103 +46,37 @@ QHash<qint64, OrderCounts> readCountsOrNone(data::Database& db, const BoardSplit
     }
 }
 
-bool isInterrupted(const data::DbError& e)
-{
-    return e.nativeCode().trimmed() == QLatin1String("1317");
-}
-
-// Every row of a statement that has run.
-void readAll(data::Statement& st, QStringList& fields, Rows& rows)
-{
-    QSqlQuery& q = st.query();
-    const QSqlRecord rec = q.record();
-    const int n = rec.count();
-    fields.clear();
-    for (int i = 0; i < n; ++i)
-        fields << rec.fieldName(i);
-    rows.clear();
-    if (q.size() > 0)
-        rows.reserve(static_cast<size_t>(q.size()));
-    while (q.next()) {
-        QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = q.value(i);
-        rows.push_back(std::move(row));
-    }
-}
-
-// Posts a result to the loader on its own thread, unless it is gone.
-template <typename F> void deliver(const QPointer<BoardLoader>& loader, F&& f)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [loader, f = std::forward<F>(f)]() mutable {
-            if (loader)
-                f(loader.data());
-        },
-        Qt::QueuedConnection);
-}
-
-std::unique_ptr<data::Database> makeConnection(const char* role, const data::ConnectionSettings& settings,
-                                               const BoardLoader::BeforeConnect& beforeConnect)
-{
-    auto db = std::make_unique<data::Database>(connectionName(role));
-    db->setSettings(settings);
-    db->setReadTimeout(BoardLoader::ReadTimeout);
-    if (beforeConnect)
-        db->setBeforeConnect(beforeConnect);
-    return db;
-}
-
 } // namespace
-
-// What the refresh thread holds; touched only on that thread.
-struct BoardLoader::RefreshState
-{
-    std::unique_ptr<data::Database> db;
-    RepairLogFollower follower;
-};
-
-// The plate filter's connection, and what the kill thread reads of it.
-struct BoardLoader::FilterState
-{
-    std::unique_ptr<data::Database> db;     // filter thread only
-    std::unique_ptr<data::Database> killDb; // kill thread only
-    std::atomic<quint64> latest{0};          // newest generation asked for
-    std::atomic<quint64> running{0};         // generation running at the server, 0 when none
-    std::atomic<qint64> connectionId{0};     // the filter connection's id at the server
-};
 
 BoardLoader::BoardLoader(const data::ConnectionSettings& settings, BeforeConnect beforeConnect, QObject* parent)
     : QObject(parent)
-    , m_settings(settings)
-    , m_beforeConnect(std::move(beforeConnect))
-    , m_refreshState(std::make_shared<RefreshState>())
-    , m_filterState(std::make_shared<FilterState>())
-    , m_refreshThread(std::make_unique<data::BackgroundThread>(QStringLiteral("board-refresh")))
-    , m_filterThread(std::make_unique<data::BackgroundThread>(QStringLiteral("board-plate")))
-    , m_killThread(std::make_unique<data::BackgroundThread>(QStringLiteral("board-plate-kill")))
+    , m_follower(std::make_shared<RepairLogFollower>())
+    , m_refreshQuery(std::make_unique<data::BackgroundQuery>(this, QStringLiteral("board-refresh"), settings,
+                                                             beforeConnect, ReadTimeout))
+    , m_plateQuery(std::make_unique<data::BackgroundQuery>(this, QStringLiteral("board-plate"), settings,
+                                                           beforeConnect, ReadTimeout))
 {
-    m_refreshThread->setLastJob([state = m_refreshState] { state->db.reset(); });
-    m_filterThread->setLastJob([state = m_filterState] { state->db.reset(); });
-    m_killThread->setLastJob([state = m_filterState] { state->killDb.reset(); });
 }
 
 BoardLoader::~BoardLoader()
 {
-    // Whatever the plate connection still runs is stale now.
-    m_filterState->latest.store(++m_filterGeneration);
-    if (m_filtering) {
-        m_killThread->post([state = m_filterState] {
-            const qint64 id = state->connectionId.load();
-            if (id == 0 || state->running.load() == 0 || !state->killDb)
-                return;
-            try {
-                data::Statement(*state->killDb, QStringLiteral("KILL QUERY :id")).bind(QStringLiteral("id"), id).exec();
-            } catch (const data::DbError&) {
-            }
-        });
-    }
+    stop();
+}
+
+bool BoardLoader::stop(int waitMs)
+{
+    if (m_stopped)
+        return true;
+    m_stopped = true;
+    // Both interrupted at once, then one bound for the two.
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + waitMs;
+    m_refreshQuery->beginStop();
+    m_plateQuery->beginStop();
+    const bool refresh = m_refreshQuery->finishStop(deadline);
+    const bool plate = m_plateQuery->finishStop(deadline);
+    m_refreshing = false;
+    m_filtering = false;
+    return refresh && plate;
 }
 
 void BoardLoader::setPlateFilter(bool filtered, const QString& plate)
@@ -164,6 +87,8 @@ void BoardLoader::setPlateFilter(bool filtered, const QString& plate)
 
 bool BoardLoader::refresh(IfBusy ifBusy)
 {
+    if (m_stopped)
+        return false;
     if (m_refreshing) {
         if (ifBusy == IfBusy::Skip)
             return false;
@@ -180,44 +105,34 @@ void BoardLoader::startRefresh()
     m_queued = false;
     const bool filtered = m_plateFiltered;
     const QString plate = m_plate;
-    QPointer<BoardLoader> self(this);
-    m_refreshThread->post([self, state = m_refreshState, settings = m_settings, before = m_beforeConnect, filtered,
-                           plate] {
+    m_refreshQuery->start([this, follower = m_follower, filtered, plate](data::BackgroundQuery::Run& run) {
         BoardSnapshot snap;
         try {
-            if (!state->db)
-                state->db = makeConnection("refresh", settings, before);
-            data::Database& db = *state->db;
-            const bool fresh = !db.isOpen();
-            db.ensureOpen();
-            if (fresh) {
-                // A new session may be on another server (sys.txt is read at
-                // every connection): the log is followed from scratch.
-                state->follower = RepairLogFollower();
-                data::Statement company(db, companySql());
-                company.exec();
-                readAll(company, snap.companyFields, snap.company);
+            if (run.connect()) {
+                // A new session may be on another server (the before-connect
+                // step runs at every connection): the log is followed from
+                // scratch, and the company row read again.
+                *follower = RepairLogFollower();
+                data::Statement company(run.db(), companySql());
+                run.exec(company);
+                data::RowReader::readAll(company, snap.companyFields, snap.company);
                 snap.hasCompany = true;
             }
-            data::Statement st(db, boardAndWaitingSql());
-            st.bind(QStringLiteral("placa"), likeContainsPattern(filtered ? plate : QString()));
-            st.exec();
-            QStringList fields;
-            Rows rows;
-            readAll(st, fields, rows);
-            snap.lists = splitBoardAndWaiting(fields, std::move(rows));
-            snap.counts = readCountsOrNone(db, snap.lists, state->follower);
+            data::Statement st = boardAndWaitingStatement(run.db(), filtered, plate);
+            run.exec(st);
+            snap.lists = readBoardAndWaiting(st);
+            snap.counts = readCountsOrNone(run.db(), snap.lists, *follower);
             snap.plateFiltered = filtered;
             snap.plate = plate;
             snap.readAt = now();
         } catch (const data::DbError& e) {
             // Whatever left the connection closed (no server, no answer, no
             // sys.txt) counts as no connection.
-            const bool lost = e.connectionLost() || !state->db || !state->db->isOpen();
-            deliver(self, [message = e.message(), lost](BoardLoader* l) { l->onRefreshFailed(message, lost); });
+            const bool lost = e.connectionLost() || !run.db().isOpen();
+            run.deliver([this, message = e.message(), lost] { onRefreshFailed(message, lost); });
             return;
         }
-        deliver(self, [snap = std::move(snap)](BoardLoader* l) mutable { l->onRefreshed(std::move(snap)); });
+        run.deliver([this, snap = std::move(snap)]() mutable { onRefreshed(std::move(snap)); });
     });
 }
 
@@ -242,97 +157,33 @@ void BoardLoader::onRefreshFailed(const QString& message, bool lost)
 
 void BoardLoader::filterWaitingList(const QString& plate)
 {
+    if (m_stopped)
+        return;
     setPlateFilter(true, plate);
-    const quint64 gen = ++m_filterGeneration;
-    m_filterState->latest.store(gen);
-    if (m_filtering) {
-        // The older query is of no use any more: stop it at the server, so
-        // the plate connection is free for this one at once.
-        m_killThread->post([state = m_filterState, settings = m_settings, before = m_beforeConnect, gen] {
-            const qint64 id = state->connectionId.load();
-            const quint64 running = state->running.load();
-            if (id == 0 || running == 0 || running >= gen)
-                return;
-            try {
-                if (!state->killDb)
-                    state->killDb = makeConnection("kill", settings, before);
-                data::Statement(*state->killDb, QStringLiteral("KILL QUERY :id")).bind(QStringLiteral("id"), id).exec();
-            } catch (const data::DbError&) {
-                // It ended on its own, or the server is gone: nothing to stop.
-            }
-        });
-    }
     m_filtering = true;
-    QPointer<BoardLoader> self(this);
-    m_filterThread->post([self, state = m_filterState, settings = m_settings, before = m_beforeConnect, gen, plate] {
-        auto stale = [&] { return state->latest.load() != gen; };
-        // A newer keystroke is already queued behind this one.
-        if (stale())
-            return;
-        for (int attempt = 0;; ++attempt) {
-            try {
-                if (!state->db)
-                    state->db = makeConnection("plate", settings, before);
-                data::Database& db = *state->db;
-                if (!db.isOpen() || state->connectionId.load() == 0) {
-                    state->connectionId.store(0);
-                    db.ensureOpen();
-                    data::Statement id(db, QStringLiteral("select connection_id()"));
-                    id.exec();
-                    if (id.next())
-                        state->connectionId.store(id.value(0).toLongLong());
-                }
-                data::Statement st(db, waitingListFilteredSql());
-                st.bind(QStringLiteral("placa"), likeContainsPattern(plate));
-                state->running.store(gen);
-                try {
-                    st.exec();
-                } catch (...) {
-                    state->running.store(0);
-                    throw;
-                }
-                state->running.store(0);
-                if (stale())
-                    return;
-                QStringList fields;
-                Rows rows;
-                readAll(st, fields, rows);
-                if (stale())
-                    return;
-                deliver(self, [gen, plate, fields = std::move(fields), rows = std::move(rows)](BoardLoader* l) {
-                    l->onFiltered(gen, plate, fields, rows);
-                });
-                return;
-            } catch (const data::DbError& e) {
-                if (!state->db || !state->db->isOpen())
-                    state->connectionId.store(0);
-                if (stale())
-                    return;
-                // A kill meant for an older query may have landed on this
-                // one; a dropped connection is opened again once.
-                if (attempt < 2 && (isInterrupted(e) || e.connectionLost()))
-                    continue;
-                deliver(self, [gen, plate, message = e.message()](BoardLoader* l) {
-                    l->onFilterFailed(gen, plate, message);
-                });
-                return;
-            }
+    // The statement the refresh runs; only its waiting list is used here.
+    m_plateQuery->start([this, plate](data::BackgroundQuery::Run& run) {
+        try {
+            data::Statement st = boardAndWaitingStatement(run.db(), true, plate);
+            run.exec(st);
+            const BoardSplit lists = readBoardAndWaiting(st);
+            run.deliver([this, plate, fields = lists.waitingFields, rows = waitingShown(lists, true)] {
+                onFiltered(plate, fields, rows);
+            });
+        } catch (const data::DbError& e) {
+            run.deliver([this, plate, message = e.message()] { onFilterFailed(plate, message); });
         }
     });
 }
 
-void BoardLoader::onFiltered(quint64 generation, const QString& plate, const QStringList& fields, const Rows& rows)
+void BoardLoader::onFiltered(const QString& plate, const QStringList& fields, const Rows& rows)
 {
-    if (generation != m_filterGeneration)
-        return;
     m_filtering = false;
     emit waitingListFiltered(plate, fields, rows);
 }
 
-void BoardLoader::onFilterFailed(quint64 generation, const QString& plate, const QString& message)
+void BoardLoader::onFilterFailed(const QString& plate, const QString& message)
 {
-    if (generation != m_filterGeneration)
-        return;
     m_filtering = false;
     emit waitingListFilterFailed(plate, message);
 }

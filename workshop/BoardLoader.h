@@ -11,10 +11,12 @@
 #include <memory>
 
 namespace data {
-class BackgroundThread;
+class BackgroundQuery;
 }
 
 namespace workshop {
+
+class RepairLogFollower;
 
 // What one background refresh read: both lists from one statement, and the
 // company row when the refresh had to connect first.
@@ -39,10 +41,9 @@ struct BoardSnapshot
 //
 // Refreshes are not stacked: while one runs, a new request is remembered
 // once and run when it ends (or dropped, for the minute timer's). The plate
-// filter's queries run on a second connection: each one makes the older
-// ones stale, and a stale one still running is stopped at the server from a
-// third connection. Destroying the loader never waits on the server: a read
-// still running is left to end on its own thread.
+// filter's queries run on a second background query: the newest text wins,
+// and an older one still running is stopped at the server. stop() (also on
+// destruction) ends both within a bound, however the server behaves.
 class BoardLoader : public QObject
 {
     Q_OBJECT
@@ -80,6 +81,11 @@ public:
     // Refreshes finished (either way) since the loader was made.
     int completedRefreshes() const { return m_completed; }
 
+    // Interrupts both reads and waits at most `waitMs` for their threads;
+    // nothing is delivered afterwards. True when they ended in time.
+    bool stop(int waitMs = StopWaitMs);
+    static constexpr int StopWaitMs = 500;
+
 signals:
     void refreshed(const workshop::BoardSnapshot& snapshot);
     // connectionLost: the server could not be reached or stopped answering.
@@ -88,28 +94,23 @@ signals:
     void waitingListFilterFailed(const QString& plate, const QString& message);
 
 private:
-    struct RefreshState;
-    struct FilterState;
     void startRefresh();
     void onRefreshed(BoardSnapshot snapshot);
     void onRefreshFailed(const QString& message, bool lost);
-    void onFiltered(quint64 generation, const QString& plate, const QStringList& fields, const Rows& rows);
-    void onFilterFailed(quint64 generation, const QString& plate, const QString& message);
+    void onFiltered(const QString& plate, const QStringList& fields, const Rows& rows);
+    void onFilterFailed(const QString& plate, const QString& message);
 
-    data::ConnectionSettings m_settings;
-    BeforeConnect m_beforeConnect;
-    std::shared_ptr<RefreshState> m_refreshState;
-    std::shared_ptr<FilterState> m_filterState;
-    std::unique_ptr<data::BackgroundThread> m_refreshThread;
-    std::unique_ptr<data::BackgroundThread> m_filterThread;
-    std::unique_ptr<data::BackgroundThread> m_killThread;
+    // Follows the repair log across refreshes; refresh thread only.
+    std::shared_ptr<RepairLogFollower> m_follower;
+    std::unique_ptr<data::BackgroundQuery> m_refreshQuery;
+    std::unique_ptr<data::BackgroundQuery> m_plateQuery;
     bool m_plateFiltered = false;
     QString m_plate;
     bool m_refreshing = false;
     bool m_queued = false;
     bool m_filtering = false;
-    quint64 m_filterGeneration = 0;
     int m_completed = 0;
+    bool m_stopped = false;
 };
 
 } // namespace workshop

@@ -1,7 +1,9 @@
 #include "workshop/BoardQueries.h"
 
 #include "data/DbError.h"
+#include "data/RowReader.h"
 #include "data/Statement.h"
+#include "workshop/TextHelpers.h"
 
 #include <QStringList>
 
@@ -35,88 +37,13 @@ pedido.dtprevisao, pedido.osgarantia, pedido.obsinterna,
 pedido.marca, pedido.modelo, pedido.placa, cadmoeda.moeda,
 (select cadfunc.nome from cadfunc where cadfunc.codfunc=pedido.codfuncTecnico) Tecnico)");
 
-// The board's rows. The server would drive this join from cadcliente and
-// probe pedido once per client; STRAIGHT_JOIN with pedido first reads the
-// few open service orders and looks their clients up by key. Same rows, same
-// order.
-const QString kBoardRows = QStringLiteral(R"(from pedido
-left join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda
-, cadcliente
-where cadcliente.codcli=pedido.codcli and pedido.status is not null
-and (pedido.numchassi like '%%'
-or pedido.modelo like '%%'
-or pedido.Marca like '%%'
-or pedido.placa like '%%'
-or cadcliente.cliente like '%%'
-or pedido.numped like '%00000000000%')
-and pedido.dtfatura is null
-and pedido.tipopedido<> 'O'
-and pedido.status IN ('I','A')
-and pedido.tipoos='S'
-and pedido.tipopedido<> 'C'
-and pedido.codfuncTecnico>0
-GROUP BY pedido.NUMPED
-order by pedido.dtpedido desc, cadcliente.cliente)");
-
 // One service order by its number, whatever its state.
 const QString kOneOrder = QStringLiteral(R"(from pedido
 left join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda
 left join cadcliente on cadcliente.codcli=pedido.codcli
 where pedido.numped = :numped)");
 
-// The waiting list without its grouping and order: orders nobody took over.
-const QString kWaitingListRows = QStringLiteral(R"(select STRAIGHT_JOIN SQL_BIG_RESULT pedido.cor, pedido.ano, cadcliente.codcli, cadcliente.cliente, pedido.numped, pedido.dtpedido, pedido.numchassi,
-pedido.funcfechaos, pedido.dtfatura, pedido.funcreabreos, pedido.tipopedido,
-pedido.usuarioaguardaretirada, pedido.codusuarioaguadaretirarada,
-cadcliente.obs, pedido.codGarantia,
-pedido.status, pedido.vlliquido, pedido.vltotal, pedido.Estatistica,
-pedido.dtprevisao, pedido.osgarantia, pedido.obsinterna,
-pedido.marca, pedido.modelo, pedido.placa, cadmoeda.moeda
-from pedido
-left join cadmoeda on cadmoeda.codmoeda=pedido.codmoeda
-, cadcliente
-where cadcliente.codcli=pedido.codcli
-and pedido.status is not null
-and pedido.tipoos='S'
-and pedido.tipopedido<> 'C'
-and pedido.tipopedido<> 'O'
-and pedido.codfuncTecnico=0
-and pedido.status IN ('I','A')
-and pedido.dtfatura is null)");
-
-const QString kWaitingListOrder = QStringLiteral(R"(GROUP BY pedido.NUMPED
-order by pedido.dtpedido desc, cadcliente.cliente)");
-
-// The typed plate arrives bound, as a LIKE pattern with % _ \ escaped.
-QString plateClause(bool filtered)
-{
-    // Compared whatever the column's character set: a character the office's
-    // latin1 table cannot hold finds nothing instead of failing.
-    return filtered ? QStringLiteral("\nand pedido.placa like ") + data::comparableText(QStringLiteral(":placa"))
-                    : QString();
-}
-
-QString waitingListSql(bool filtered)
-{
-    return kWaitingListRows + plateClause(filtered) + QLatin1Char('\n') + kWaitingListOrder;
-}
-
 } // namespace
-
-QString boardSql()
-{
-    return QStringLiteral("select STRAIGHT_JOIN SQL_BIG_RESULT ") + kBoardColumns + QLatin1Char('\n') + kBoardRows;
-}
-
-QString waitingListInitialSql()
-{
-    return waitingListSql(false);
-}
-
-QString waitingListFilteredSql()
-{
-    return waitingListSql(true);
-}
 
 QString orderHeaderSql()
 {
@@ -136,10 +63,11 @@ QString boardAndWaitingSql()
     // either no technician (the waiting list) or a technician and the
     // board's own condition on the texts. The program splits the rows by
     // codfuncTecnico; both lists keep the order by entry date and client.
-    // placa_filtro is the plate filter's test for every row, so a refresh
-    // needs no second statement while a plate is typed; the plate is
-    // compared as the waiting list's own statement compares it, so a
-    // character the office's table cannot hold matches nothing.
+    // The server would drive the join from cadcliente and probe pedido once
+    // per client; STRAIGHT_JOIN with pedido first reads the few open service
+    // orders and looks their clients up by key. placa_filtro is the plate
+    // filter's test for every row, compared whatever the column's character
+    // set, so a character the office's table cannot hold matches nothing.
     return QStringLiteral("select STRAIGHT_JOIN SQL_BIG_RESULT ") + kBoardColumns + QStringLiteral(R"(,
 pedido.codfuncTecnico, (pedido.placa like )") + data::comparableText(QStringLiteral(":placa"))
         + QStringLiteral(R"() placa_filtro
@@ -162,6 +90,39 @@ and (pedido.codfuncTecnico=0
       or pedido.numped like '%00000000000%')))
 GROUP BY pedido.NUMPED
 order by pedido.dtpedido desc, cadcliente.cliente)");
+}
+
+data::Statement boardAndWaitingStatement(data::Database& db, bool plateFiltered, const QString& plate)
+{
+    data::Statement st(db, boardAndWaitingSql());
+    st.bind(QStringLiteral("placa"), likeContainsPattern(plateFiltered ? plate : QString()));
+    return st;
+}
+
+BoardSplit readBoardAndWaiting(data::Statement& ran)
+{
+    QStringList fields;
+    Rows rows;
+    data::RowReader::readAll(ran, fields, rows);
+    return splitBoardAndWaiting(fields, std::move(rows));
+}
+
+BoardSplit loadBoardAndWaiting(data::Database& db, bool plateFiltered, const QString& plate)
+{
+    data::Statement st = boardAndWaitingStatement(db, plateFiltered, plate);
+    st.exec();
+    return readBoardAndWaiting(st);
+}
+
+Rows waitingShown(const BoardSplit& lists, bool plateFiltered)
+{
+    if (!plateFiltered)
+        return lists.waiting;
+    Rows out;
+    for (size_t i = 0; i < lists.waiting.size(); ++i)
+        if (lists.plateMatch[i])
+            out.push_back(lists.waiting[i]);
+    return out;
 }
 
 const QStringList& waitingListFields()

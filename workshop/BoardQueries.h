@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/RowReader.h"
+#include "data/Statement.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -10,22 +13,20 @@ namespace workshop {
 
 // Statements behind the board and the waiting list. Table names are lower
 // case: servers on Linux compare them with case.
-QString boardSql();                 // qryOS, fixed for the program's life
-QString waitingListInitialSql();    // qryPendentes as the window is created
-QString waitingListFilteredSql();   // rebuilt by the plate filter; binds :placa
 QString orderHeaderSql();          // the board's columns for one service order; binds :numped
 QString companySql();               // qryEmpresa
 
 // The board and the waiting list in one pass over pedido: the board's
 // columns, then `codfuncTecnico` (which list a row belongs to) and
-// `placa_filtro` (whether the plate matches the bound :placa pattern).
+// `placa_filtro` (whether the plate matches the bound :placa pattern). The
+// one statement both lists are read with, wherever they are read.
 QString boardAndWaitingSql();
 
 // The waiting list's columns, by name and in its statement's order.
 const QStringList& waitingListFields();
 
 // Rows as read, one vector of values per row.
-using Rows = std::vector<QVector<QVariant>>;
+using Rows = data::Rows;
 
 // The result of boardAndWaitingSql() split into the two lists, in the
 // statement's order (which is each list's own order).
@@ -40,5 +41,16 @@ struct BoardSplit
 
 // Splits the combined result; throws data::DbError when a column is missing.
 BoardSplit splitBoardAndWaiting(const QStringList& fields, Rows rows);
+
+// boardAndWaitingSql() with the plate bound: the filter's text (found
+// literally), or any plate before the filter was first used.
+data::Statement boardAndWaitingStatement(data::Database& db, bool plateFiltered, const QString& plate);
+// Reads and splits the rows of that statement once it ran.
+BoardSplit readBoardAndWaiting(data::Statement& ran);
+// Runs it and splits the rows. Throws data::DbError.
+BoardSplit loadBoardAndWaiting(data::Database& db, bool plateFiltered, const QString& plate);
+// The waiting rows the plate filter in force lets through: every one before
+// the filter was first used, else those whose plate matched.
+Rows waitingShown(const BoardSplit& lists, bool plateFiltered);
 
 } // namespace workshop

@@ -1,37 +1,28 @@
 #pragma once
 
+#include "data/BackgroundQuery.h"
 #include "data/ConnectionSettings.h"
 #include "workshop/ProductSearchModel.h"
 #include "workshop/ProductSearchSql.h"
 
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <memory>
 
-namespace data {
-class BackgroundThread;
-}
-
 // The product search's runner, which keeps typing fluid. The search runs at
-// every keystroke over the whole product table, so it runs on a thread of
-// its own with its own connection (ProductSearchWorker); a newer keystroke
-// makes the running search stale, and the rows come to the grid in chunks as
-// they are read.
+// every keystroke over the whole product table, so it runs in the
+// background (data::BackgroundQuery); a newer keystroke makes the running
+// search stale, and the rows come to the grid in chunks as they are read.
 namespace workshop {
-
-class ProductSearchWorker;
-class ProductSearchKiller;
 
 // Runs searches for one screen. Each start() makes every earlier search
 // stale: a stale search stops at its next chunk (and is interrupted at the
 // server when it is still running there), and whatever it still delivers is
 // dropped. The model is replaced by the first chunk of the newest search.
 //
-// Destroying it never waits on the server: the running search is made stale
-// and interrupted, and the threads close their connections and end by
-// themselves, however long the server takes to answer. Whatever they still
-// read afterwards is dropped.
+// Destroying it stops the search within a bound, however the server
+// behaves: the running search is interrupted at the server and its
+// connection's socket shut, and nothing it still read is delivered.
 class ProductSearch : public QObject
 {
     Q_OBJECT
@@ -40,7 +31,8 @@ public:
     static constexpr int FirstChunk = 200;
     static constexpr int LaterChunk = 2000;
 
-    explicit ProductSearch(const data::ConnectionSettings& settings, QObject* parent = nullptr);
+    explicit ProductSearch(const data::ConnectionSettings& settings, QObject* parent = nullptr,
+                           data::BackgroundQuery::BeforeConnect beforeConnect = {});
     ~ProductSearch() override;
 
     void start(const QString& typed, int typeIndex, bool onlyInStock);
@@ -49,7 +41,6 @@ public:
     // A search has delivered a result at least once (the grid was filled).
     bool hasResult() const { return m_hasResult; }
     bool isRunning() const { return m_running; }
-    quint64 generation() const { return m_generation; }
 
 signals:
     void firstRowsShown();           // the newest search's first chunk is in the model
@@ -57,18 +48,11 @@ signals:
     void searchFailed(const QString& message);
 
 private:
-    struct Inbox;
-    void onChunk(quint64 generation, const ProductHits& rows, bool first, bool last);
-    void onFailed(quint64 generation, const QString& message);
+    void onChunk(const ProductHits& rows, bool first, bool last);
+    void onFailed(const QString& message);
 
     ProductSearchModel* m_model;
-    std::shared_ptr<std::atomic<quint64>> m_latest;
-    std::shared_ptr<Inbox> m_inbox;
-    std::shared_ptr<ProductSearchWorker> m_worker;
-    std::shared_ptr<ProductSearchKiller> m_killer;
-    std::unique_ptr<data::BackgroundThread> m_searchThread;
-    std::unique_ptr<data::BackgroundThread> m_killThread;
-    quint64 m_generation = 0;
+    std::unique_ptr<data::BackgroundQuery> m_query;
     bool m_hasResult = false;
     bool m_running = false;
 };

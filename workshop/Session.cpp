@@ -15,9 +15,8 @@ Session::Session(const QString& connectionName, QObject* parent)
     , m_queryLogin(m_db)
 {
     m_db.setLocalClock([] { return now(); });
-    m_qryOS.setSql(boardSql());
+    // Both lists come from one statement (loadLists), never from their own.
     m_qryOS.setKeyField(QStringLiteral("numped"));
-    m_qryPendentes.setSql(waitingListInitialSql());
     m_qryPendentes.setKeyField(QStringLiteral("numped"));
     m_qryEmpresa.setSql(companySql());
     m_queryLogin.setSql(companySql());
@@ -26,17 +25,23 @@ Session::Session(const QString& connectionName, QObject* parent)
 void Session::afterConnect()
 {
     m_qryEmpresa.open();
-    m_qryOS.open();
-    m_qryPendentes.open();
+    loadLists();
+}
+
+void Session::loadLists()
+{
+    BoardSplit lists = loadBoardAndWaiting(m_db, m_plateFiltered, m_plate);
+    Rows waiting = waitingShown(lists, m_plateFiltered);
+    m_qryOS.adopt(std::move(lists.boardFields), std::move(lists.board));
+    m_qryPendentes.adopt(std::move(lists.waitingFields), std::move(waiting));
 }
 
 void Session::rebuildWaitingList(const QString& plate)
 {
-    m_qryPendentes.close();
-    m_qryPendentes.setSql(waitingListFilteredSql());
-    m_qryPendentes.clearParams();
-    m_qryPendentes.setParam(QStringLiteral("placa"), likeContainsPattern(plate));
-    m_qryPendentes.open();
+    m_plateFiltered = true;
+    m_plate = plate;
+    const BoardSplit lists = loadBoardAndWaiting(m_db, true, plate);
+    m_qryPendentes.adopt(lists.waitingFields, waitingShown(lists, true));
 }
 
 void Session::refreshBoth()
@@ -45,8 +50,7 @@ void Session::refreshBoth()
         m_backgroundRefresh();
         return;
     }
-    m_qryOS.refresh();
-    m_qryPendentes.refresh();
+    loadLists();
 }
 
 } // namespace workshop

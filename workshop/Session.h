@@ -23,11 +23,15 @@ public:
     data::Dataset& qryEmpresa() { return m_qryEmpresa; }
     data::Dataset& QueryLogin() { return m_queryLogin; }
 
-    // After every successful connection: the company row, the board and the
-    // waiting list, in this order.
+    // After every successful connection: the company row, then the board
+    // and the waiting list (loadLists).
     void afterConnect();
+    // Reads the board and the waiting list with the statement the window's
+    // background refresh runs, for the plate filter in force.
+    void loadLists();
 
-    // Rebuilds the waiting list for the typed plate (found literally).
+    // Rebuilds the waiting list for the typed plate (found literally); the
+    // plate filter is in force from then on.
     void rebuildWaitingList(const QString& plate);
 
     // The board, then the waiting list, each run again. When the window has
@@ -57,6 +61,8 @@ private:
     data::Dataset m_queryLogin;
     std::function<void()> m_backgroundRefresh;
     bool m_offline = false;
+    bool m_plateFiltered = false;
+    QString m_plate;
 };
 
 } // namespace workshop

@@ -8,7 +8,6 @@
 #include "workshop/TextHelpers.h"
 #include "workshop/Session.h"
 
-#include <QSqlRecord>
 #include <QTest>
 
 #include <optional>
@@ -32,21 +31,6 @@ struct Table
     QStringList fields;
     workshop::Rows rows;
 };
-
-Table table(data::Statement& st)
-{
-    Table t;
-    const QSqlRecord rec = st.query().record();
-    for (int i = 0; i < rec.count(); ++i)
-        t.fields << rec.fieldName(i);
-    while (st.next()) {
-        QVector<QVariant> r;
-        for (int i = 0; i < rec.count(); ++i)
-            r << st.value(i);
-        t.rows.push_back(r);
-    }
-    return t;
-}
 
 QString rowText(const QVector<QVariant>& r)
 {
@@ -74,6 +58,19 @@ void sameRowsSameOrder(const workshop::Rows& mine, const workshop::Rows& today, 
     rowsMine.sort();
     rowsToday.sort();
     QCOMPARE(rowsMine, rowsToday);
+}
+
+// A dataset's rows as read.
+workshop::Rows rowsOf(const data::Dataset& ds)
+{
+    workshop::Rows out;
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        QVector<QVariant> row;
+        for (int c = 0; c < ds.fields().size(); ++c)
+            row << ds.value(r, c);
+        out.push_back(row);
+    }
+    return out;
 }
 
 QStringList numpeds(data::Dataset& ds)
@@ -289,12 +286,13 @@ private slots:
 
     void emptyFilterLeavesOutNullPlates()
     {
-        // The design statement shows a waiting order without a plate; the
-        // rebuilt one with an empty filter does not.
-        m_session->qryPendentes().setSql(workshop::waitingListInitialSql());
-        m_session->qryPendentes().clearParams();
-        m_session->qryPendentes().open();
-        QVERIFY(numpeds(m_session->qryPendentes()).contains("207"));
+        // Before the filter is first used the waiting list shows an order
+        // without a plate; rebuilt with an empty filter it does not.
+        workshop::Session fresh(QStringLiteral("tst_board_fresh"));
+        fresh.db().setSettings(m_db->settings());
+        QVERIFY(fresh.db().open());
+        fresh.afterConnect();
+        QVERIFY(numpeds(fresh.qryPendentes()).contains("207"));
         m_session->rebuildWaitingList(QString());
         QVERIFY(!numpeds(m_session->qryPendentes()).contains("207"));
         QVERIFY(numpeds(m_session->qryPendentes()).contains("103"));
@@ -306,24 +304,24 @@ private slots:
         QVERIFY(os.locate(QStringLiteral("numped"), 102));
         // A newer order arrives at the top; the current row stays on 102.
         addOrder(150, 5, "I", "I", "S", {}, QStringLiteral("NEW-0001"), QStringLiteral("2026-12-12"));
-        os.refresh();
+        m_session->refreshBoth();
         QCOMPARE(os.asString(QStringLiteral("numped")), QStringLiteral("102"));
         QCOMPARE(os.asString(0, QStringLiteral("numped")), QStringLiteral("150"));
         // It leaves the board: the row at its place becomes current.
         m_db->exec(QStringLiteral("update pedido set status='O' where numped=102"));
-        os.refresh();
+        m_session->refreshBoth();
         QVERIFY(!numpeds(os).contains("102"));
         QVERIFY(os.currentIndex() >= 0);
         m_db->exec(QStringLiteral("delete from pedido where numped=150"));
         m_db->exec(QStringLiteral("update pedido set status='A' where numped=102"));
-        os.refresh();
+        m_session->refreshBoth();
     }
 
-    // The one statement the terminal reads both lists with, split by the
-    // program, against the two statements each list had of its own: the
-    // same columns, the same rows with the same values, in the same order
-    // (rows of the same date and client may come in either order).
-    void oneStatementSameAsTwo_data()
+    // The window's background refresh and plate filter, and the session
+    // that --print-board and the screens' tests read through, show the same
+    // lists for the same filter: the same columns, the same rows with the
+    // same values, in the same order.
+    void windowAndSessionShowTheSame_data()
     {
         QTest::addColumn<bool>("filtered");
         QTest::addColumn<QString>("plate");
@@ -336,35 +334,42 @@ private slots:
         QTest::newRow("nothing matches") << true << QStringLiteral("QQQQ");
     }
 
-    void oneStatementSameAsTwo()
+    void windowAndSessionShowTheSame()
     {
         QFETCH(bool, filtered);
         QFETCH(QString, plate);
-        data::Database& db = m_session->db();
-
-        data::Statement one(db, workshop::boardAndWaitingSql());
-        one.bind(QStringLiteral("placa"), workshop::likeContainsPattern(plate)).exec();
-        const Table combined = table(one);
-        const workshop::BoardSplit split = workshop::splitBoardAndWaiting(combined.fields, combined.rows);
-
-        data::Statement board(db, workshop::boardSql());
-        board.exec();
-        const Table boardToday = table(board);
-        data::Statement waiting(db, filtered ? workshop::waitingListFilteredSql() : workshop::waitingListInitialSql());
+        workshop::Session session(QStringLiteral("tst_board_same"));
+        session.db().setSettings(m_db->settings());
+        QVERIFY(session.db().open());
+        session.afterConnect();
         if (filtered)
-            waiting.bind(QStringLiteral("placa"), workshop::likeContainsPattern(plate));
-        waiting.exec();
-        const Table waitingToday = table(waiting);
+            session.rebuildWaitingList(plate);
+        const Table board{session.qryOS().fields(), rowsOf(session.qryOS())};
+        const Table waiting{session.qryPendentes().fields(), rowsOf(session.qryPendentes())};
 
-        QCOMPARE(split.boardFields, boardToday.fields);
-        QCOMPARE(split.waitingFields, waitingToday.fields);
-        workshop::Rows shown;
-        for (size_t i = 0; i < split.waiting.size(); ++i)
-            if (!filtered || split.plateMatch[i])
-                shown.push_back(split.waiting[i]);
-        QVERIFY(boardToday.rows.size() > 5);
-        sameRowsSameOrder(split.board, boardToday.rows, boardToday.fields);
-        sameRowsSameOrder(shown, waitingToday.rows, waitingToday.fields);
+        workshop::BoardLoader loader(m_db->settings());
+        loader.setPlateFilter(filtered, plate);
+        std::optional<workshop::BoardSnapshot> got;
+        connect(&loader, &workshop::BoardLoader::refreshed, this, [&](const workshop::BoardSnapshot& s) { got = s; });
+        QVERIFY(loader.refresh());
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 20000);
+        QCOMPARE(got->lists.boardFields, board.fields);
+        QCOMPARE(got->lists.waitingFields, waiting.fields);
+        QVERIFY(board.rows.size() > 5);
+        sameRowsSameOrder(got->lists.board, board.rows, board.fields);
+        sameRowsSameOrder(workshop::waitingShown(got->lists, filtered), waiting.rows, waiting.fields);
+
+        if (filtered) {
+            std::optional<workshop::Rows> typed;
+            connect(&loader, &workshop::BoardLoader::waitingListFiltered, this,
+                    [&](const QString&, const QStringList& fields, const workshop::Rows& rows) {
+                        QCOMPARE(fields, waiting.fields);
+                        typed = rows;
+                    });
+            loader.filterWaitingList(plate);
+            QTRY_VERIFY_WITH_TIMEOUT(typed.has_value(), 20000);
+            sameRowsSameOrder(*typed, waiting.rows, waiting.fields);
+        }
     }
 
     // The background loader: both lists from one refresh, a plate's list
@@ -386,7 +391,7 @@ private slots:
             board << r.value(b).toString();
         for (const auto& r : got->lists.waiting)
             waiting << r.value(w).toString();
-        m_session->qryOS().refresh();
+        m_session->refreshBoth();
         QCOMPARE(board.size(), m_session->qryOS().recordCount());
         QVERIFY(board.contains("101") && !board.contains("103"));
         QVERIFY(waiting.contains("103") && waiting.contains("207") && !waiting.contains("101"));

@@ -89,11 +89,12 @@ private slots:
         auto readBoard = [&]() -> int {
             if (dataset) {
                 data::Dataset ds(db);
-                ds.setSql(workshop::boardSql());
+                ds.setSql(workshop::boardAndWaitingSql());
+                ds.setParam(QStringLiteral("placa"), QStringLiteral("%"));
                 ds.open();
                 return ds.recordCount();
             }
-            data::Statement st(db, workshop::boardSql());
+            data::Statement st = workshop::boardAndWaitingStatement(db, false, QString());
             st.exec();
             int n = 0;
             while (st.next())
@@ -118,7 +119,7 @@ private slots:
 
         // The next use opens the connection again and reads everything.
         m_proxy->cutAnswersAfter(-1);
-        QCOMPARE(readBoard(), kOrders / 2);
+        QCOMPARE(readBoard(), kOrders);
     }
 
     // An answer cut once is read again on a fresh connection: reads may be
@@ -130,13 +131,12 @@ private slots:
         QVERIFY(db.open());
         const int cutsBefore = m_proxy->cuts();
         m_proxy->cutAnswersAfter(kCutAfter, 1);
-        data::Statement st(db, workshop::boardSql());
+        data::Statement st = workshop::boardAndWaitingStatement(db, false, QString());
         st.exec();
         QCOMPARE(m_proxy->cuts(), cutsBefore + 1);
-        int n = 0;
-        while (st.next())
-            ++n;
-        QCOMPARE(n, kOrders / 2);
+        const workshop::BoardSplit lists = workshop::readBoardAndWaiting(st);
+        QCOMPARE(static_cast<int>(lists.board.size()), kOrders / 2);
+        QCOMPARE(static_cast<int>(lists.waiting.size()), kOrders / 2);
     }
 
     // The background refresh: a failure for lost connection (the window's

@@ -6,6 +6,7 @@
 #include "workshop/ProductSearch.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -275,10 +276,9 @@ void tst_ProductSearch::closingNeverWaitsForASilentServer()
 {
     // The search waits at the server, and then the server stops answering
     // altogether (nothing passes the proxy either way, so the stop on close
-    // cannot reach it either). Closing returns all the same, while the
-    // statement still waits at the server and the search thread still waits
-    // for its answer; when the server speaks again, everything ends by
-    // itself.
+    // cannot reach it either). Closing returns within its bound all the
+    // same, while the statement still waits at the server; when the server
+    // speaks again, everything ends by itself.
     QTRY_COMPARE(searchThreads(), 0);
     TcpProxy proxy(static_cast<quint16>(TestDatabase::serverSettings().port));
     data::ConnectionSettings settings = m_tdb->settings();
@@ -289,15 +289,17 @@ void tst_ProductSearch::closingNeverWaitsForASilentServer()
     const bool blocked = waitForBlockedSearch();
     proxy.setSilent(true);
 
+    QElapsedTimer clock;
+    clock.start();
     s.reset();
+    const qint64 took = clock.elapsed();
     const int stillAtServer = searchesAtServer(QStringLiteral("FILTRO"));
-    const int threadsLeft = searchThreads();
 
     proxy.setSilent(false);
     m_tdb->exec(QStringLiteral("unlock tables"));
     QVERIFY(blocked);
+    QVERIFY2(took < data::BackgroundQuery::StopWaitMs + 250, qPrintable(QString::number(took)));
     QCOMPARE(stillAtServer, 1);
-    QVERIFY(threadsLeft >= 1);
     // Whatever the statement still returns goes nowhere; the connections
     // close and the threads end.
     QTRY_COMPARE_WITH_TIMEOUT(searchConnections(), 0, 20000);
