@@ -1,6 +1,7 @@
 #include "app/WallWindow.h"
 
 #include "app/MainWindow.h"
+#include "data/BackgroundThread.h"
 #include "data/ConnectionSettings.h"
 #include "widgets/BoardPanel.h"
 #include "widgets/Pictures.h"
@@ -217,5 +218,7 @@ int runWallDisplay(const QString& screenshotFile)
         });
     }
     window.start();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    window.loader()->stop();
+    return data::endProcess(code);
 }

@@ -3,6 +3,7 @@
 #include "app/HelpKeys.h"
 #include "app/MainWindow.h"
 #include "app/WallWindow.h"
+#include "data/BackgroundThread.h"
 #include "data/AppLog.h"
 #include "widgets/Fonts.h"
 #include "widgets/Pictures.h"
@@ -490,5 +491,10 @@ int main(int argc, char* argv[])
     window.connectDatabase();
     if (window.terminated())
         return 0;
-    return app.exec();
+    const int code = app.exec();
+    // The background reads end here, within a bound, not in the globals'
+    // clean-up after main.
+    if (window.loader())
+        window.loader()->stop();
+    return data::endProcess(code);
 }
