@@ -2,8 +2,9 @@
 
 #include "data/AppLog.h"
 #include "data/DbError.h"
-#include "screens/TakeOverScreen.h"
 #include "screens/ProblemsScreen.h"
+#include "screens/Reported.h"
+#include "screens/TakeOverScreen.h"
 #include "widgets/AccentLabel.h"
 #include "widgets/CaseValidator.h"
 #include "widgets/AnalogClock.h"
@@ -44,8 +45,26 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     auto* outer = new QHBoxLayout(central);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    outer->addWidget(buildBoardSide(central), 1);
+    outer->addWidget(buildListSide(central));
+    setCentralWidget(central);
 
-    // Left: the board, under the banner that says the rows are not current.
+    setUpTimers();
+    connectControls();
+    connectSession();
+
+    // The window sees F5 whichever control has the focus.
+    qApp->installEventFilter(this);
+
+    setWindowTitle(titleFor(QCoreApplication::applicationFilePath()));
+    m_timer1.start();
+    m_timerClock.start();
+    TimerClockTimer();
+}
+
+// The board, under the banner that says the rows are not current.
+QWidget* MainWindow::buildBoardSide(QWidget* central)
+{
     auto* left = new QWidget(central);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -54,8 +73,12 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     leftLayout->addWidget(m_banner);
     m_board = new ui::BoardGrid(&m_session.qryOS(), left);
     leftLayout->addWidget(m_board, 1);
-    outer->addWidget(left, 1);
+    return left;
+}
 
+// The clock and the plate filter over the waiting list.
+QWidget* MainWindow::buildListSide(QWidget* central)
+{
     auto* right = new QWidget(central);
     // Narrow enough to leave two board panels their full content on a
     // 1024-pixel-wide screen.
@@ -63,7 +86,20 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(0);
+    rightLayout->addWidget(buildClockAndPlate(right));
+    auto* title = new ui::AccentLabel(QStringLiteral("LISTA DE VEÍCULOS"), right);
+    title->setFixedHeight(22);
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(ui::tahoma(11, true));
+    title->setAutoFillBackground(true);
+    title->setStyleSheet(QStringLiteral("background-color: navy; color: white;"));
+    rightLayout->addWidget(title);
+    rightLayout->addWidget(buildWaitingList(right), 1);
+    return right;
+}
 
+QWidget* MainWindow::buildClockAndPlate(QWidget* right)
+{
     auto* top = new QWidget(right);
     top->setFixedHeight(228);
     auto* topLayout = new QVBoxLayout(top);
@@ -83,16 +119,11 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     m_plate->setFont(courier);
     m_plate->setValidator(new ui::CaseValidator(ui::CaseValidator::Case::Upper, m_plate));
     topLayout->addWidget(m_plate, 0, Qt::AlignHCenter);
-    rightLayout->addWidget(top);
+    return top;
+}
 
-    auto* title = new ui::AccentLabel(QStringLiteral("LISTA DE VEÍCULOS"), right);
-    title->setFixedHeight(22);
-    title->setAlignment(Qt::AlignCenter);
-    title->setFont(ui::tahoma(11, true));
-    title->setAutoFillBackground(true);
-    title->setStyleSheet(QStringLiteral("background-color: navy; color: white;"));
-    rightLayout->addWidget(title);
-
+ui::DataGrid* MainWindow::buildWaitingList(QWidget* right)
+{
     m_waitingList = new ui::DataGrid(&m_session.qryPendentes(),
                                       {{QStringLiteral("osgarantia"), QStringLiteral("GARANTIA"), 58},
                                        {QStringLiteral("placa"), QStringLiteral("PLACA"), 73},
@@ -104,10 +135,11 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     m_waitingList->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_waitingList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui::showWaitingListColours(m_waitingList);
-    rightLayout->addWidget(m_waitingList, 1);
-    outer->addWidget(right);
-    setCentralWidget(central);
+    return m_waitingList;
+}
 
+void MainWindow::setUpTimers()
+{
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     m_timer1.setInterval(60000);
     m_timer1.setTimerType(Qt::PreciseTimer);
@@ -116,6 +148,13 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     m_timerClock.setInterval(1000);
     connect(&m_timerClock, &QTimer::timeout, this, &MainWindow::TimerClockTimer);
 
+    m_retryTimer.setObjectName(QStringLiteral("TimerReconexao"));
+    m_retryTimer.setInterval(ReconnectInterval);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] { requestRefresh(workshop::BoardLoader::IfBusy::Skip); });
+}
+
+void MainWindow::connectControls()
+{
     connect(m_plate, &QLineEdit::textChanged, this, &MainWindow::LabeledEdit1Change);
     connect(m_board, &ui::BoardGrid::actionClicked, this, [this](int row, ui::BoardGrid::Action a) {
         switch (a) {
@@ -125,11 +164,12 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
         }
     });
     connect(m_waitingList, &ui::DataGrid::activatedRow, this, [this](int) { DBGrid1DblClick(); });
+}
 
-    m_retryTimer.setObjectName(QStringLiteral("TimerReconexao"));
-    m_retryTimer.setInterval(ReconnectInterval);
-    connect(&m_retryTimer, &QTimer::timeout, this, [this] { requestRefresh(workshop::BoardLoader::IfBusy::Skip); });
-
+// The window's connection and the session: how a connection finds its host,
+// and who hears of a lost server or asks for a refresh.
+void MainWindow::connectSession()
+{
     m_session.db().setBeforeConnect([this](data::ConnectionSettings& s) { return UniConnection1BeforeConnect(s); });
     connect(&m_session.db(), &data::Database::connected, this, &MainWindow::UniConnection1AfterConnect);
     // An action that found the server gone: the board finds out too.
@@ -139,14 +179,6 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
 
     connect(&m_session, &workshop::Session::terminateRequested, this, &MainWindow::terminate);
     connect(&m_session, &workshop::Session::waitingListRebuildRequested, this, &MainWindow::LabeledEdit1Change);
-
-    // The window sees F5 whichever control has the focus.
-    qApp->installEventFilter(this);
-
-    setWindowTitle(titleFor(QCoreApplication::applicationFilePath()));
-    m_timer1.start();
-    m_timerClock.start();
-    TimerClockTimer();
 }
 
 MainWindow::~MainWindow()
@@ -167,19 +199,15 @@ QString MainWindow::titleFor(const QString& executablePath)
 
 template <typename F> bool MainWindow::guarded(F&& step)
 {
-    try {
-        step();
-        return true;
-    } catch (const data::DbError& e) {
+    return runReported(std::forward<F>(step), [this](const data::DbError& e) {
         // While one report is on screen, further failures of the minute
         // refresh are not stacked on top of it.
         if (!m_reporting && !m_terminated) {
             m_reporting = true;
-            ui::reportError(e.message());
+            reportDbError(e);
             m_reporting = false;
         }
-        return false;
-    }
+    });
 }
 
 void MainWindow::connectDatabase()

@@ -84,6 +84,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* buildBoardSide(QWidget* central);
+    QWidget* buildListSide(QWidget* central);
+    QWidget* buildClockAndPlate(QWidget* right);
+    ui::DataGrid* buildWaitingList(QWidget* right);
+    void setUpTimers();
+    void connectControls();
+    void connectSession();
+
     bool UniConnection1BeforeConnect(data::ConnectionSettings& s);
     void UniConnection1AfterConnect();
     // Runs a step; a DbError goes to the default error report. True on success.

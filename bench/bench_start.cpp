@@ -10,6 +10,7 @@
 //
 // Server: VANTOREL_DB_HOST/PORT/USER/PASSWORD (bench/run-start-bench.sh
 // starts a private one). Options: --lines N (50), --runs N (20).
+#include "TcpProxy.h"
 #include "data/Database.h"
 #include "db/SchemaLoader.h"
 #include "data/Dataset.h"
@@ -19,17 +20,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QPointer>
-#include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
-#include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -38,79 +32,6 @@ namespace {
 constexpr int kOrder = 1000;
 constexpr int kProblem = 500;
 const char* const kDatabase = "bench_start";
-
-// Forwards one client connection to the server, holding every chunk for
-// the delay before passing it on, in each direction.
-class DelayProxy : public QObject
-{
-public:
-    DelayProxy(quint16 serverPort, int delayMs)
-        : m_serverPort(serverPort)
-        , m_delayMs(delayMs)
-    {
-    }
-
-    quint16 listen()
-    {
-        m_server = new QTcpServer(this);
-        QObject::connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* client = m_server->nextPendingConnection())
-                pair(client);
-        });
-        m_server->listen(QHostAddress::LocalHost, 0);
-        return m_server->serverPort();
-    }
-
-    std::atomic<long> clientChunks{0};
-    // Client packets by command byte (COM_QUERY 0x03, COM_STMT_PREPARE 0x16,
-    // COM_STMT_EXECUTE 0x17, COM_STMT_CLOSE 0x19, COM_STMT_RESET 0x1a, ...).
-    std::atomic<long> commands[256] = {};
-
-private:
-    void pair(QTcpSocket* client)
-    {
-        auto* upstream = new QTcpSocket(this);
-        client->setParent(this);
-        client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        upstream->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        upstream->connectToHost(QHostAddress::LocalHost, m_serverPort);
-        QPointer<QTcpSocket> c(client);
-        QPointer<QTcpSocket> u(upstream);
-        auto forward = [this](QTcpSocket* from, QPointer<QTcpSocket> to, bool fromClient) {
-            const QByteArray chunk = from->readAll();
-            if (chunk.isEmpty())
-                return;
-            if (fromClient) {
-                ++clientChunks;
-                // Walk the packets of the chunk: 3-byte length, sequence id,
-                // then the command byte of a new command (sequence 0).
-                for (qsizetype at = 0; at + 4 < chunk.size();) {
-                    const int len = static_cast<unsigned char>(chunk[at]) | static_cast<unsigned char>(chunk[at + 1]) << 8
-                        | static_cast<unsigned char>(chunk[at + 2]) << 16;
-                    if (chunk[at + 3] == 0)
-                        ++commands[static_cast<unsigned char>(chunk[at + 4])];
-                    at += 4 + len;
-                }
-            }
-            // Equal delays keep the chunks in order: timers of the same
-            // deadline fire in the order they were started.
-            QTimer::singleShot(m_delayMs, Qt::PreciseTimer, this, [to, chunk] {
-                if (to)
-                    to->write(chunk);
-            });
-        };
-        QObject::connect(client, &QTcpSocket::readyRead, this, [=] { forward(client, u, true); });
-        QObject::connect(upstream, &QTcpSocket::readyRead, this, [=] { forward(upstream, c, false); });
-        // Bytes the client sent before the server side was up wait in the
-        // client socket; write buffering of QTcpSocket keeps them otherwise.
-        QObject::connect(client, &QTcpSocket::disconnected, this, [u] { if (u) u->disconnectFromHost(); });
-        QObject::connect(upstream, &QTcpSocket::disconnected, this, [c] { if (c) c->disconnectFromHost(); });
-    }
-
-    quint16 m_serverPort;
-    int m_delayMs;
-    QTcpServer* m_server = nullptr;
-};
 
 bool run(QSqlQuery& q, const QString& sql, const QVariantList& values = {})
 {
@@ -206,19 +127,10 @@ int main(int argc, char** argv)
             return 2;
         }
 
-        // The proxy runs its own event loop: the program's calls block.
-        QThread proxyThread;
-        DelayProxy* proxy = new DelayProxy(static_cast<quint16>(server.port), 1);
-        proxy->moveToThread(&proxyThread);
-        QObject::connect(&proxyThread, &QThread::finished, proxy, &QObject::deleteLater);
-        proxyThread.start();
-        quint16 proxyPort = 0;
-        QSemaphore listening;
-        QMetaObject::invokeMethod(proxy, [&] {
-            proxyPort = proxy->listen();
-            listening.release();
-        });
-        listening.acquire();
+        // The proxy runs its own thread and event loop: the program's calls block.
+        TcpProxy proxy(static_cast<quint16>(server.port));
+        proxy.setDelay(1);
+        const quint16 proxyPort = proxy.port();
 
         {
             data::Database db(QStringLiteral("bench_start"));
@@ -266,10 +178,10 @@ int main(int argc, char** argv)
                 resetProblem(admin);
                 const qlonglong q0 = questions();
                 const qlonglong p0 = status(db, "Com_stmt_prepare");
-                const long c0 = proxy->clientChunks.load();
+                const long c0 = proxy.clientChunks();
                 long cmd0[256];
                 for (int i = 0; i < 256; ++i)
-                    cmd0[i] = proxy->commands[i].load();
+                    cmd0[i] = proxy.commands(static_cast<unsigned char>(i));
                 QElapsedTimer t;
                 t.start();
                 // btnIniciarClick after the Yes.
@@ -279,10 +191,10 @@ int main(int argc, char** argv)
                 const bool started = !pending && repair.start() == workshop::Transition::Done;
                 repair.buttons();
                 times.push_back(t.nsecsElapsed() / 1e6);
-                const long c1 = proxy->clientChunks.load();
+                const long c1 = proxy.clientChunks();
                 chunkCommands = 0;
                 for (int i = 0; i < 256; ++i) {
-                    commandCounts[i] = proxy->commands[i].load() - cmd0[i];
+                    commandCounts[i] = proxy.commands(static_cast<unsigned char>(i)) - cmd0[i];
                     chunkCommands += commandCounts[i];
                 }
                 const qlonglong p1 = status(db, "Com_stmt_prepare");
@@ -322,8 +234,6 @@ int main(int argc, char** argv)
             if (!allStarted || queued != lines)
                 rc = 1;
         }
-        proxyThread.quit();
-        proxyThread.wait();
         admin.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench_admin"));

@@ -1,6 +1,6 @@
 #include "screens/LoginDialog.h"
 
-#include "data/DbError.h"
+#include "screens/Reported.h"
 #include "widgets/CaseValidator.h"
 #include "widgets/Fonts.h"
 #include "widgets/Messages.h"
@@ -36,16 +36,12 @@ QLabel* whiteLabel(const QString& text, const QFont& font, QWidget* parent)
 void remindRunningRepairs(workshop::Session& session)
 {
     const int hours = workshop::reminderHours();
-    QList<workshop::RunningRepair> running;
-    try {
-        running = workshop::longRunningRepairs(session.db(), workshop::codeValue(workshop::userContext().CODUSUARIO),
-                                               hours);
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
-        return;
-    }
-    if (!running.isEmpty())
-        ui::messages().inform(workshop::reminderText(running, hours, QLocale()), QStringLiteral("Atenção"));
+    const auto running = runReported([&] {
+        return workshop::longRunningRepairs(session.db(), workshop::codeValue(workshop::userContext().CODUSUARIO),
+                                            hours);
+    });
+    if (running && !running->isEmpty())
+        ui::messages().inform(workshop::reminderText(*running, hours, QLocale()), QStringLiteral("Atenção"));
 }
 
 } // namespace
@@ -217,8 +213,12 @@ void LoginDialog::okClicked()
 void LoginDialog::BitBtn1Click()
 {
     m_checking = true;
-    try {
-        switch (workshop::checkLogin(m_session, m_nome->text(), m_senha->text(), m_takeOverOrder, &m_tookOver)) {
+    // On an error the dialog still ends as accepted, with what was stored
+    // before it left in place; openers judge by the user context.
+    const auto outcome = runReported(
+        [&] { return workshop::checkLogin(m_session, m_nome->text(), m_senha->text(), m_takeOverOrder, &m_tookOver); });
+    if (outcome) {
+        switch (*outcome) {
         case workshop::LoginOutcome::Ok:
             setResult(QDialog::Accepted);
             remindRunningRepairs(m_session);
@@ -241,10 +241,6 @@ void LoginDialog::BitBtn1Click()
             done(0);
             return;
         }
-    } catch (const data::DbError& e) {
-        // The dialog still ends as accepted, with what was stored before the
-        // error left in place; openers judge by the user context.
-        ui::reportError(e.message());
     }
     m_checking = false;
 }

@@ -1,6 +1,7 @@
 #include "screens/PartsRequestScreen.h"
 
 #include "screens/ProductSearchScreen.h"
+#include "screens/Reported.h"
 #include "widgets/AccentLabel.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataLabel.h"
@@ -76,12 +77,36 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
     setWindowTitle(QStringLiteral("Solicitação de Peças"));
     resize(1209, 547 + 41);
 
-    qryLista = new data::Dataset(session.db(), this);
-    qryLista->setObjectName(QStringLiteral("qryLista"));
-    qryProcuraItens = new data::Dataset(session.db(), this);
-    qryProcuraItens->setObjectName(QStringLiteral("qryProcuraItens"));
+    createQueries();
+    buildHeader();
+    addExitButton();
+    auto* body = new QVBoxLayout(content());
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(buildEntryPanel());
+    body->addWidget(buildRequestList(), 1);
+    buildWithdrawMenu();
+    setTabOrder(edtCodProd, edtQTDE);
+    setTabOrder(edtQTDE, btnInserir);
+    setTabOrder(btnInserir, requestList);
+    connectHandlers();
 
-    // Header: the chosen service order, in the top bar.
+    FormCreate();
+    ListaProdutos();
+    edtCodProd->setFocus();
+}
+
+void PartsRequestScreen::createQueries()
+{
+    qryLista = new data::Dataset(session().db(), this);
+    qryLista->setObjectName(QStringLiteral("qryLista"));
+    qryProcuraItens = new data::Dataset(session().db(), this);
+    qryProcuraItens->setObjectName(QStringLiteral("qryProcuraItens"));
+}
+
+// The chosen service order, in the top bar.
+void PartsRequestScreen::buildHeader()
+{
     auto* header = new QWidget(topBar());
     auto* hl = new QGridLayout(header);
     hl->setContentsMargins(4, 0, 4, 0);
@@ -113,12 +138,11 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
     }
     topBar()->setFixedHeight(71);
     static_cast<QHBoxLayout*>(topBar()->layout())->insertWidget(0, header, 1);
-    addExitButton();
+}
 
-    // Body: the entry panel over the request list.
-    auto* body = new QVBoxLayout(content());
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
+// The code, the quantity and "INSERIR", over what the code found.
+QFrame* PartsRequestScreen::buildEntryPanel()
+{
     auto* Panel3 = new QFrame(content());
     Panel3->setObjectName(QStringLiteral("Panel3"));
     auto* pl = new QGridLayout(Panel3);
@@ -160,8 +184,11 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
     // No shorter than the captions and boxes need: a squeezed row cuts the
     // accent off a capital.
     Panel3->setFixedHeight(std::max(75, pl->sizeHint().height()));
-    body->addWidget(Panel3);
+    return Panel3;
+}
 
+ui::DataGrid* PartsRequestScreen::buildRequestList()
+{
     requestList = new ui::DataGrid(qryLista,
                                {{QStringLiteral("dtsolicitacao"), QStringLiteral("DATA"), 76},
                                 {QStringLiteral("hrsolicitacao"), QStringLiteral("HORA"), 73},
@@ -193,8 +220,12 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
         }
     });
     requestList->setItemDelegate(new ui::RowStyleDelegate(requestList, ui::RowStyleDelegate::Text::Regional));
-    body->addWidget(requestList, 1);
+    return requestList;
+}
 
+// The pop-up menu that withdraws the selected request (as Delete does).
+void PartsRequestScreen::buildWithdrawMenu()
+{
     popupMenu = new QMenu(this);
     popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
     withdrawAction = popupMenu->addAction(QStringLiteral("EXCLUIR"));
@@ -202,6 +233,10 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
     requestList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(requestList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupMenu->popup(requestList->viewport()->mapToGlobal(pos)); });
+}
+
+void PartsRequestScreen::connectHandlers()
+{
     connect(withdrawAction, &QAction::triggered, this, &PartsRequestScreen::EXCLUIR1Click);
     connect(requestList, &ui::DataGrid::keyPressed, this, [this](QKeyEvent* e) {
         if (e->key() == Qt::Key_Delete) {
@@ -209,40 +244,29 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
             EXCLUIR1Click();
         }
     });
-
-    setTabOrder(edtCodProd, edtQTDE);
-    setTabOrder(edtQTDE, btnInserir);
-    setTabOrder(btnInserir, requestList);
-
     connect(edtCodProd, &QLineEdit::textChanged, this, &PartsRequestScreen::edtCodProdChange);
     connect(qryProcuraItens, &data::Dataset::dataChanged, this, &PartsRequestScreen::dscProcuraItensDataChange);
     connect(btnInserir, &QPushButton::clicked, this, &PartsRequestScreen::btnInserirClick);
-
-    FormCreate();
-    ListaProdutos();
-    edtCodProd->setFocus();
 }
 
 PartsRequestScreen::~PartsRequestScreen() = default;
 
 void PartsRequestScreen::ListaProdutos()
 {
-    try {
+    runReported([this] {
         workshop::prepareRequestList(*qryLista, m_ctx.problem->asString(QStringLiteral("codproblema")));
         qryLista->open();
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
-    }
+    });
 }
 
 void PartsRequestScreen::edtCodProdChange()
 {
-    try {
+    // A look-up that failed is no answer: it is reported, and the code is
+    // not taken for one that matches no product.
+    m_lookupFailed = !runReported([this] {
         workshop::prepareProductLookup(*qryProcuraItens, edtCodProd->text());
         qryProcuraItens->open();
-    } catch (const data::DbError&) {
-        // A failed lookup is not reported: it stays closed and finds nothing.
-    }
+    });
     dscProcuraItensDataChange();
 }
 
@@ -274,12 +298,8 @@ void PartsRequestScreen::btnInserirClick()
     r.ptabela = qryProcuraItens->value(QStringLiteral("punit"));
     r.numped = m_ctx.header->asString(QStringLiteral("numped"));
     r.codproblema = m_ctx.problem->asString(QStringLiteral("codproblema"));
-    try {
-        workshop::insertPartsRequest(session().db(), r);
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
+    if (!runReported([&] { workshop::insertPartsRequest(session().db(), r); }))
         return;
-    }
     edtCodProd->setText(QStringLiteral("0"));
     edtQTDE->setValue(1);
     ListaProdutos();
@@ -293,33 +313,34 @@ void PartsRequestScreen::EXCLUIR1Click()
         ui::messages().warn(kNotPending, kAtencao);
         return;
     }
-    try {
-        const bool deleted = workshop::withdrawPartsRequest(
+    const auto deleted = runReported([this] {
+        const bool done = workshop::withdrawPartsRequest(
             session().db(), qryLista->value(QStringLiteral("codsolicitacao")),
             m_ctx.header->asString(QStringLiteral("numped")), m_ctx.problem->asString(QStringLiteral("codproblema")));
         qryLista->refresh();
-        // Approved or refused at the stock room since the list was read.
-        if (!deleted)
-            ui::messages().warn(kNotPending, kAtencao);
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
-    }
+        return done;
+    });
+    // Approved or refused at the stock room since the list was read.
+    if (deleted && !*deleted)
+        ui::messages().warn(kNotPending, kAtencao);
 }
 
 void PartsRequestScreen::openProductSearch()
 {
-    try {
-        ProductSearchScreen search(session(), this);
-        connect(&search, &ProductSearchScreen::productChosen, this, &PartsRequestScreen::receiveProductCode);
-        search.exec();
-    } catch (...) {
-        // Whatever goes wrong in the search leaves this screen as it was.
-    }
+    // The search reports its own failures while it is open, and the code it
+    // hands back is looked up (and a failure reported) by this screen.
+    ProductSearchScreen search(session(), this);
+    connect(&search, &ProductSearchScreen::productChosen, this, &PartsRequestScreen::receiveProductCode);
+    search.exec();
 }
 
 void PartsRequestScreen::edtCodProdKeyDown()
 {
-    if (qryProcuraItens->isActive() && qryProcuraItens->recordCount() > 0)
+    // After a failed look-up Enter asks the server again; the search opens
+    // only for a code the server said matches nothing.
+    if (m_lookupFailed)
+        edtCodProdChange();
+    if (m_lookupFailed || (qryProcuraItens->isActive() && qryProcuraItens->recordCount() > 0))
         return;
     openProductSearch();
 }

@@ -6,6 +6,7 @@
 #include <QColor>
 
 class QAction;
+class QFrame;
 class QLineEdit;
 class QMenu;
 class QSpinBox;
@@ -61,11 +62,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createQueries();
+    void buildHeader();
+    QFrame* buildEntryPanel();
+    ui::DataGrid* buildRequestList();
+    void buildWithdrawMenu();
+    void connectHandlers();
+
     void edtCodProdKeyDown();
     void edtQTDEKeyDown();
     void edtQTDEExit();
     void openProductSearch();
 
     WorkContext m_ctx;
+    bool m_lookupFailed = false;
 };
 

@@ -1,6 +1,6 @@
 #include "screens/ProblemsScreen.h"
 
-#include "data/DbError.h"
+#include "screens/Reported.h"
 #include "screens/WorkScreen.h"
 #include "widgets/AccentLabel.h"
 #include "widgets/DataGrid.h"
@@ -60,14 +60,34 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     setWindowTitle(QStringLiteral("Descrição dos Problemas"));
     resize(1122, 624);
 
+    prepareQueries();
+    buildHeader();
+    buildButtons();
+    // Body: the two tabs.
+    auto* body = new QVBoxLayout(content());
+    body->setContentsMargins(2, 2, 2, 2);
+    m_pages = new QTabWidget(content());
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    body->addWidget(m_pages);
+
+    m_pages->addTab(buildProblemsPage(), QStringLiteral("PROBLEMAS RELATADOS"));
+    m_pages->addTab(buildHistoryPage(), QStringLiteral("ÚLTIMOS SERVIÇOS"));
+    connectHandlers();
+
+    m_pages->setCurrentIndex(0);
+    FormCreate();
+}
+
+void ProblemsScreen::prepareQueries()
+{
     m_header->setObjectName(QStringLiteral("qryCabecalho"));
     m_header->setSql(workshop::orderHeaderSql());
-    m_header->setParam(QStringLiteral("numped"), numped);
+    m_header->setParam(QStringLiteral("numped"), m_numped);
     m_header->setKeyField(QStringLiteral("numped"));
 
     m_qryDefeito->setObjectName(QStringLiteral("qryDefeito"));
     m_qryDefeito->setSql(workshop::problemItemsSql());
-    m_qryDefeito->setParam(QStringLiteral("numped"), numped);
+    m_qryDefeito->setParam(QStringLiteral("numped"), m_numped);
     m_qryDefeito->setKeyField(QStringLiteral("codproblema"));
 
     m_qryLista->setObjectName(QStringLiteral("qryLista"));
@@ -76,8 +96,11 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     m_qryPedido->setSql(workshop::vehicleHistorySql());
     m_qryProblemas->setObjectName(QStringLiteral("qryProblemas"));
     m_qryProblemas->setSql(workshop::historyProblemsSql());
+}
 
-    // Header: the chosen service order, in the top bar beside the buttons.
+// The chosen service order, in the top bar beside the buttons.
+void ProblemsScreen::buildHeader()
+{
     topBar()->setFixedHeight(89);
     auto* top = static_cast<QHBoxLayout*>(topBar()->layout());
 
@@ -122,7 +145,12 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     rg->addWidget(ui::caption(QStringLiteral("HR. PREVISÃO"), right), 3, 2);
     rg->addWidget(value(m_header, QStringLiteral("HrPrevEntrega"), right), 3, 3);
     top->addWidget(right);
+}
 
+// The exit button over "Atualizar", at the right of the top bar.
+void ProblemsScreen::buildButtons()
+{
+    auto* top = static_cast<QHBoxLayout*>(topBar()->layout());
     addExitButton();
     top->removeWidget(btnSair());
     auto* buttons = new QVBoxLayout;
@@ -132,15 +160,11 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     m_btnAtualizar->setFixedSize(109, 35);
     buttons->addWidget(m_btnAtualizar);
     top->addLayout(buttons);
-    connect(m_btnAtualizar, &QPushButton::clicked, this, &ProblemsScreen::btnAtualizarClick);
+}
 
-    // Body: the two tabs.
-    auto* body = new QVBoxLayout(content());
-    body->setContentsMargins(2, 2, 2, 2);
-    m_pages = new QTabWidget(content());
-    m_pages->setObjectName(QStringLiteral("PageControl1"));
-    body->addWidget(m_pages);
-
+// The problem items of the order, one panel each.
+QWidget* ProblemsScreen::buildProblemsPage()
+{
     auto* tab1 = new QWidget;
     tab1->setObjectName(QStringLiteral("TabSheet1"));
     auto* t1 = new QVBoxLayout(tab1);
@@ -149,9 +173,12 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     t1->addWidget(titleBar(QStringLiteral("DESCRIÇÃO DOS PROBLEMAS"), tab1));
     m_panels = new ui::ProblemPanels(m_qryDefeito, tab1);
     t1->addWidget(m_panels, 1);
-    m_pages->addTab(tab1, QStringLiteral("PROBLEMAS RELATADOS"));
-    connect(m_panels, &ui::ProblemPanels::openRequested, this, &ProblemsScreen::RzDBMemo1DblClick);
+    return tab1;
+}
 
+// The plate's other orders, the history of the chosen one and its problems.
+QWidget* ProblemsScreen::buildHistoryPage()
+{
     auto* tab2 = new QWidget;
     tab2->setObjectName(QStringLiteral("TabSheet2"));
     auto* t2 = new QVBoxLayout(tab2);
@@ -189,19 +216,21 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     m_memo2->setEnabled(false);
     m_memo2->setFixedHeight(127);
     t2->addWidget(m_memo2);
-    m_pages->addTab(tab2, QStringLiteral("ÚLTIMOS SERVIÇOS"));
+    return tab2;
+}
 
+void ProblemsScreen::connectHandlers()
+{
+    connect(m_btnAtualizar, &QPushButton::clicked, this, &ProblemsScreen::btnAtualizarClick);
+    connect(m_panels, &ui::ProblemPanels::openRequested, this, &ProblemsScreen::RzDBMemo1DblClick);
     connect(m_qryLista, &data::Dataset::currentChanged, this, &ProblemsScreen::dasListaDataChange);
-
-    m_pages->setCurrentIndex(0);
-    FormCreate();
 }
 
 ProblemsScreen::~ProblemsScreen() = default;
 
 bool ProblemsScreen::load()
 {
-    try {
+    return runReported([&] {
         m_header->open();
         // The plate and the number shown in the header.
         m_qryLista->close();
@@ -213,20 +242,12 @@ bool ProblemsScreen::load()
         m_qryDefeito->close();
         m_qryDefeito->setParam(QStringLiteral("numped"), m_numped);
         m_qryDefeito->open();
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
-        return false;
-    }
-    return true;
+    });
 }
 
 void ProblemsScreen::dasListaDataChange()
 {
-    try {
-        historyStep();
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
-    }
+    runReported([this] { historyStep(); });
 }
 
 void ProblemsScreen::historyStep()
@@ -250,14 +271,12 @@ void ProblemsScreen::historyStep()
 
 void ProblemsScreen::btnAtualizarClick()
 {
-    try {
+    runReported([this] {
         if (m_qryDefeito->isActive())
             m_qryDefeito->refresh();
         else
             m_qryDefeito->open();
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
-    }
+    });
 }
 
 void ProblemsScreen::RzDBMemo1DblClick()
@@ -266,20 +285,18 @@ void ProblemsScreen::RzDBMemo1DblClick()
         ui::messages().warn(QStringLiteral("Não registros de defeitos"), QStringLiteral("Atenção"));
         return;
     }
-    bool found = false;
-    try {
+    const auto found = runReported([this] {
         data::Dataset& q = qryEu();
         q.close();
         q.setSql(workshop::problemItemSql());
         q.clearParams();
         q.setParam(QStringLiteral("codproblema"), m_qryDefeito->asString(QStringLiteral("codproblema")));
         q.open();
-        found = q.recordCount() > 0;
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
+        return q.recordCount() > 0;
+    });
+    if (!found)
         return;
-    }
-    if (found)
+    if (*found)
         openWorkScreen();
     else
         ui::messages().warn(QStringLiteral("Este serviço já está sendo executado"), QStringLiteral("Atenção"));
@@ -287,12 +304,10 @@ void ProblemsScreen::RzDBMemo1DblClick()
 
 void ProblemsScreen::openWorkScreen()
 {
-    try {
+    runReported([this] {
         WorkScreen screen(session(), workContext(), this);
         screen.exec();
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
-    }
+    });
 }
 
 bool ProblemsScreen::FormKeyDown(QKeyEvent* e)

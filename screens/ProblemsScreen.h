@@ -52,6 +52,12 @@ protected:
     bool FormKeyDown(QKeyEvent* e) override;
 
 private:
+    void prepareQueries();
+    void buildHeader();
+    void buildButtons();
+    QWidget* buildProblemsPage();
+    QWidget* buildHistoryPage();
+    void connectHandlers();
     void historyStep();
 
     QString m_numped;

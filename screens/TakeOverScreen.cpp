@@ -1,6 +1,6 @@
 #include "screens/TakeOverScreen.h"
 
-#include "data/DbError.h"
+#include "screens/Reported.h"
 #include "widgets/DataLabel.h"
 #include "widgets/Fonts.h"
 #include "widgets/GlowButton.h"
@@ -118,17 +118,16 @@ void TakeOverScreen::AdvGlowButton1Click()
     const bool tookOver = loginStep && loginStep(this, m_numped);
 
     if (!tookOver && workshop::codeValue(ctx.CODFUNC) > 0) {
-        workshop::ScreenTakeOver r;
-        try {
-            r = workshop::takeOverFromScreen(session().db(), ctx.CODFUNC, m_numped);
+        const auto r = runReported([&] {
+            const workshop::ScreenTakeOver taken = workshop::takeOverFromScreen(session().db(), ctx.CODFUNC, m_numped);
             session().refreshBoth();
-        } catch (const data::DbError& e) {
-            // The screen stays open; the mechanic may try again or leave.
-            ui::reportError(e.message());
+            return taken;
+        });
+        // On an error the screen stays open; the mechanic may try again or leave.
+        if (!r)
             return;
-        }
-        if (!r.assigned && !r.takenBy.isEmpty())
-            ui::messages().warn(QStringLiteral("Esta O.S. já foi assumida por %1 em outro terminal.").arg(r.takenBy),
+        if (!r->assigned && !r->takenBy.isEmpty())
+            ui::messages().warn(QStringLiteral("Esta O.S. já foi assumida por %1 em outro terminal.").arg(r->takenBy),
                                 QStringLiteral("Atenção"));
     }
     close();

@@ -1,8 +1,8 @@
 #include "screens/WorkScreen.h"
 
-#include "data/DbError.h"
 #include "screens/PartsRequestScreen.h"
 #include "screens/PauseReasonDialog.h"
+#include "screens/Reported.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataLabel.h"
 #include "widgets/DataMemo.h"
@@ -61,20 +61,22 @@ WorkScreen::WorkScreen(workshop::Session& session, WorkContext ctx, QWidget* par
     m_timerConserto.setInterval(1000);
     connect(&m_timerConserto, &QTimer::timeout, this, &WorkScreen::TimerConsertoTimer);
     FormCreate();
+    openRepair();
+    offerDraft();
+}
 
-    // Creation: the user's box on the problem's lines, the item list, the
-    // buttons. An error stops the remaining steps; the screen still opens.
+// The user's box on the problem's lines, the item list, the buttons. An
+// error stops the remaining steps; the screen still opens.
+void WorkScreen::openRepair()
+{
     const workshop::RepairTarget t = target();
     m_qryItensPedido->setSql(workshop::itemListSql());
     workshop::bindItemLines(*m_qryItensPedido, t.codproblema, t.problemNumped);
-    try {
+    runReported([this] {
         repair().assignBox();
         m_qryItensPedido->open();
         LiberaBotoes();
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
-    }
-    offerDraft();
+    });
 }
 
 QString WorkScreen::draftKey() const
@@ -164,14 +166,31 @@ void WorkScreen::buildLayout()
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(6, 4, 6, 4);
     v->setSpacing(4);
+    v->addWidget(buildUpperBlock(body));
+    v->addWidget(ui::boldLabel(QStringLiteral("PRODUTOS INFORMADOS PARA O CONSERTO"), body));
+    v->addWidget(buildItemGrid(body), 1);
+    setTabOrders();
+    connectButtons();
+}
 
-    // Upper block: the order's header, the description, the observation and
-    // the three buttons.
+// The order's header, the description, the observation and the buttons.
+QWidget* WorkScreen::buildUpperBlock(QWidget* body)
+{
     auto* upper = new QWidget(body);
     auto* uv = new QVBoxLayout(upper);
     uv->setContentsMargins(0, 0, 0, 0);
     uv->setSpacing(2);
+    uv->addWidget(buildOrderHeader(upper));
+    addProblemTexts(upper, uv);
+    uv->addLayout(buildButtons(upper));
+    // The design height, or what the captions need at their font's full
+    // height: a squeezed row cuts the accent off a capital.
+    upper->setFixedHeight(std::max(309, uv->sizeHint().height()));
+    return upper;
+}
 
+QFrame* WorkScreen::buildOrderHeader(QWidget* upper)
+{
     auto* header = new QFrame(upper);
     header->setFrameStyle(QFrame::Box | QFrame::Plain);
     auto* hl = new QHBoxLayout(header);
@@ -217,8 +236,13 @@ void WorkScreen::buildLayout()
         right->addWidget(value(h, field, header), row++, 2);
     }
     hl->addLayout(right);
-    uv->addWidget(header);
+    return header;
+}
 
+// The description's line with the repair clock, the description and the
+// mechanic's observation.
+void WorkScreen::addProblemTexts(QWidget* upper, QVBoxLayout* uv)
+{
     QFont memoFont(QStringLiteral("Tahoma"));
     memoFont.setPixelSize(12);
     // The description's caption shares its line with the repair clock.
@@ -255,7 +279,10 @@ void WorkScreen::buildLayout()
     m_memo2->setFont(memoFont);
     m_memo2->setStyleSheet(QStringLiteral("QPlainTextEdit { background: yellow; }"));
     uv->addWidget(m_memo2);
+}
 
+QHBoxLayout* WorkScreen::buildButtons(QWidget* upper)
+{
     auto* buttons = new QHBoxLayout;
     m_btnIniciar = makeButton(QStringLiteral("INICIAR CONSERTO"), PicInserir, upper);
     m_btnIniciar->setObjectName(QStringLiteral("btnIniciar"));
@@ -286,13 +313,11 @@ void WorkScreen::buildLayout()
     buttons->addWidget(m_btnSolicitacao);
     buttons->addStretch(1);
     buttons->addWidget(m_btnFinalizar);
-    uv->addLayout(buttons);
-    // The design height, or what the captions need at their font's full
-    // height: a squeezed row cuts the accent off a capital.
-    upper->setFixedHeight(std::max(309, uv->sizeHint().height()));
-    v->addWidget(upper);
+    return buttons;
+}
 
-    v->addWidget(ui::boldLabel(QStringLiteral("PRODUTOS INFORMADOS PARA O CONSERTO"), body));
+ui::DataGrid* WorkScreen::buildItemGrid(QWidget* body)
+{
     m_grid = new ui::DataGrid(m_qryItensPedido,
                               {{QStringLiteral("codprod"), QStringLiteral("CÓDIGO"), 61},
                                {QStringLiteral("referencia"), QStringLiteral("REFERENCIA"), 94},
@@ -331,8 +356,11 @@ void WorkScreen::buildLayout()
         }
     });
     m_grid->setItemDelegate(new ui::RowStyleDelegate(m_grid));
-    v->addWidget(m_grid, 1);
+    return m_grid;
+}
 
+void WorkScreen::setTabOrders()
+{
     // Tab order: exit, description, the three buttons, observation, grid.
     setTabOrder(btnSair(), m_memo1);
     setTabOrder(m_memo1, m_btnIniciar);
@@ -342,7 +370,10 @@ void WorkScreen::buildLayout()
     setTabOrder(m_btnSolicitacao, m_btnFinalizar);
     setTabOrder(m_btnFinalizar, m_memo2);
     setTabOrder(m_memo2, m_grid);
+}
 
+void WorkScreen::connectButtons()
+{
     connect(m_btnIniciar, &QPushButton::clicked, this, &WorkScreen::btnIniciarClick);
     connect(m_btnFinalizar, &QPushButton::clicked, this, &WorkScreen::btnFinalizarClick);
     connect(m_btnPausar, &QPushButton::clicked, this, &WorkScreen::btnPausarClick);
@@ -415,11 +446,7 @@ void WorkScreen::TimerConsertoTimer()
 
 void WorkScreen::afterTransition(workshop::Transition t)
 {
-    try {
-        LiberaBotoes();
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
-    }
+    runReported([this] { LiberaBotoes(); });
     if (t != workshop::Transition::Done)
         ui::messages().warn(workshop::refusalText(t), kAtencao);
 }
@@ -431,66 +458,51 @@ void WorkScreen::btnPausarClick()
     PauseReasonDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    workshop::Transition t;
-    try {
-        workshop::Repair r = repair();
-        const QString refusal = r.pauseTextRefusal(dialog.reasonText());
-        if (!refusal.isEmpty()) {
-            ui::messages().warn(refusal, kAtencao);
-            return;
-        }
-        t = r.pause(dialog.reasonText());
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
+    workshop::Repair r = repair();
+    const auto refusal = runReported([&] { return r.pauseTextRefusal(dialog.reasonText()); });
+    if (!refusal)
+        return;
+    if (!refusal->isEmpty()) {
+        ui::messages().warn(*refusal, kAtencao);
         return;
     }
-    afterTransition(t);
+    if (const auto t = runReported([&] { return r.pause(dialog.reasonText()); }))
+        afterTransition(*t);
 }
 
 void WorkScreen::btnRetomarClick()
 {
     if (!ui::messages().ask(QStringLiteral("Deseja RETOMAR o serviço agora?"), kAtencao))
         return;
-    workshop::Transition t;
-    try {
-        t = repair().resume();
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
-        return;
-    }
-    afterTransition(t);
+    if (const auto t = runReported([this] { return repair().resume(); }))
+        afterTransition(*t);
 }
 
 void WorkScreen::btnIniciarClick()
 {
     workshop::Repair r = repair();
-    try {
-        if (m_qryItensPedido->isActive())
-            m_qryItensPedido->refresh();
-        else
-            m_qryItensPedido->open();
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
+    if (!runReported([this] {
+            if (m_qryItensPedido->isActive())
+                m_qryItensPedido->refresh();
+            else
+                m_qryItensPedido->open();
+        }))
         return;
-    }
     if (m_qryItensPedido->isEmpty()) {
         ui::messages().warn(QStringLiteral("Não tem itens lançados na OS"), kAtencao);
         return;
     }
     if (!ui::messages().ask(QStringLiteral("Deseja INICIAR o serviço agora?"), kAtencao))
         return;
-    workshop::Transition t;
-    try {
-        if (r.hasPendingRequest()) {
-            ui::messages().warn(QStringLiteral("Ainda existem solicitações de peças pendentes"), kAtencao);
-            return;
-        }
-        t = r.start();
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
+    const auto pending = runReported([&] { return r.hasPendingRequest(); });
+    if (!pending)
+        return;
+    if (*pending) {
+        ui::messages().warn(QStringLiteral("Ainda existem solicitações de peças pendentes"), kAtencao);
         return;
     }
-    afterTransition(t);
+    if (const auto t = runReported([&] { return r.start(); }))
+        afterTransition(*t);
 }
 
 void WorkScreen::btnFinalizarClick()
@@ -498,38 +510,32 @@ void WorkScreen::btnFinalizarClick()
     if (!ui::messages().ask(QStringLiteral("Deseja FINALIZAR o serviço agora?"), kAtencao))
         return;
     workshop::Repair r = repair();
-    workshop::FinishResult res;
-    try {
-        if (r.notStarted()) {
-            ui::messages().warn(QStringLiteral("O problema ainda não foi iniciado"), kAtencao);
-            return;
-        }
-        if (r.hasPendingRequest()) {
-            ui::messages().warn(QStringLiteral("Ainda existem solicitações de peças pendentes"), kAtencao);
-            return;
-        }
-        res = r.finish();
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
+    const auto notStarted = runReported([&] { return r.notStarted(); });
+    if (!notStarted)
+        return;
+    if (*notStarted) {
+        ui::messages().warn(QStringLiteral("O problema ainda não foi iniciado"), kAtencao);
         return;
     }
-    if (res.transition != workshop::Transition::Done) {
-        try {
-            LiberaBotoes();
-        } catch (const data::DbError& e) {
-            ui::reportError(e.message());
-        }
-        ui::messages().warn(workshop::refusalText(res.transition), kAtencao);
+    const auto pending = runReported([&] { return r.hasPendingRequest(); });
+    if (!pending)
+        return;
+    if (*pending) {
+        ui::messages().warn(QStringLiteral("Ainda existem solicitações de peças pendentes"), kAtencao);
         return;
     }
-    if (res.orderComplete)
+    const auto res = runReported([&] { return r.finish(); });
+    if (!res)
+        return;
+    if (res->transition != workshop::Transition::Done) {
+        runReported([this] { LiberaBotoes(); });
+        ui::messages().warn(workshop::refusalText(res->transition), kAtencao);
+        return;
+    }
+    if (res->orderComplete)
         ui::messages().inform(QStringLiteral("Veículo já pode ser entrege ao cliente"), kAtencao);
-    try {
-        LiberaBotoes();
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
+    if (!runReported([this] { LiberaBotoes(); }))
         return;
-    }
     if (btnSair())
         btnSair()->click();
 }
@@ -537,24 +543,27 @@ void WorkScreen::btnFinalizarClick()
 void WorkScreen::btnSolicitacaoClick()
 {
     workshop::Repair r = repair();
-    try {
-        if (!r.buttons().finalizar) { // dtfim is set: finished
-            if (!ui::messages().ask(QStringLiteral("Esse serviço já está finalizado. Deseja reabrir?"), kAtencao))
-                return;
-            const workshop::Transition t = r.reopen();
-            LiberaBotoes();
-            if (t != workshop::Transition::Done) {
-                // Reopened meanwhile elsewhere: what the screen showed is gone.
-                ui::messages().warn(t == workshop::Transition::FoundUnderRepair
-                                        ? QStringLiteral("Este conserto já foi reaberto em outro terminal.")
-                                        : workshop::refusalText(t),
-                                    kAtencao);
-                return;
-            }
-        }
-    } catch (const data::DbError& e) {
-        ui::reportError(e.message());
+    const auto buttons = runReported([&] { return r.buttons(); });
+    if (!buttons)
         return;
+    if (!buttons->finalizar) { // dtfim is set: finished
+        if (!ui::messages().ask(QStringLiteral("Esse serviço já está finalizado. Deseja reabrir?"), kAtencao))
+            return;
+        const auto t = runReported([&] {
+            const workshop::Transition reopened = r.reopen();
+            LiberaBotoes();
+            return reopened;
+        });
+        if (!t)
+            return;
+        if (*t != workshop::Transition::Done) {
+            // Reopened meanwhile elsewhere: what the screen showed is gone.
+            ui::messages().warn(*t == workshop::Transition::FoundUnderRepair
+                                    ? QStringLiteral("Este conserto já foi reaberto em outro terminal.")
+                                    : workshop::refusalText(*t),
+                                kAtencao);
+            return;
+        }
     }
     PartsRequestScreen screen(session(), m_ctx, this);
     screen.exec();

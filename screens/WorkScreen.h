@@ -9,7 +9,10 @@
 #include <QColor>
 #include <QTimer>
 
+class QFrame;
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 
 namespace ui {
 class DataGrid;
@@ -67,6 +70,14 @@ protected:
 
 private:
     void buildLayout();
+    QWidget* buildUpperBlock(QWidget* body);
+    QFrame* buildOrderHeader(QWidget* upper);
+    void addProblemTexts(QWidget* upper, QVBoxLayout* uv);
+    QHBoxLayout* buildButtons(QWidget* upper);
+    ui::DataGrid* buildItemGrid(QWidget* body);
+    void setTabOrders();
+    void connectButtons();
+    void openRepair();
     // The problem item and order as they are now.
     workshop::RepairTarget target() const;
     workshop::Repair repair();

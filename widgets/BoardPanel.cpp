@@ -115,29 +115,92 @@ QRect BoardPanelLayout::actionHitRect(const QRect& panel, int which)
     return QRect(picture.left() - kActionGap / 2, picture.top() - extra / 2, pitch, ActionHitHeight);
 }
 
-QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& ds, int row, bool /*current*/,
-                                      const QDateTime& now, const workshop::OrderCounts* counts)
-{
-    Builder b;
-    const QRect box = panel.adjusted(2, 2, -2, -2);
-    auto field = [&](const char* name) { return ds.asString(row, QString::fromLatin1(name)); };
-    const QColor navy = rgb(workshop::kNavy);
-    const int left = box.left() + 4;
-    const int right = box.right() + 1 - kMargin; // first pixel past the text
-    const int top = box.top();
+namespace {
 
+// Lays out one panel for one row, element by element, in the order they are
+// painted.
+class PanelLayout
+{
+public:
+    PanelLayout(const QRect& panel, const data::Dataset& ds, int row, const QDateTime& now)
+        : m_panel(panel)
+        , m_box(panel.adjusted(2, 2, -2, -2))
+        , m_ds(ds)
+        , m_row(row)
+        , m_navy(rgb(workshop::kNavy))
+        , m_left(m_box.left() + 4)
+        , m_right(m_box.right() + 1 - kMargin) // first pixel past the text
+        , m_top(m_box.top())
+        , m_remaining(workshop::remainingTime(data::dateValue(ds.value(row, QStringLiteral("dtprevisao"))),
+                                              data::timeValue(ds.value(row, QStringLiteral("HrPrevEntrega"))), now,
+                                              workshop::regionalLongTimeFormat(QLocale())))
+    {
+    }
+
+    void addStatusPicture();
+    void addClient();
+    void addRightColumn();
+    void addStrip();
+    void addVehicleLines();
+    void addDateBand();
+    void addCountsLine(const workshop::OrderCounts& counts);
+
+    QList<BoardPanelItem> items() const { return m_b.items; }
+
+private:
+    QString field(const char* name) const { return m_ds.asString(m_row, QString::fromLatin1(name)); }
+    // How far a line of the middle column may run: up to the right-hand
+    // column's elements beside it.
+    int middleRightAt(int y, int height) const
+    {
+        int limit = m_right;
+        for (const BoardPanelItem& it : m_rightColumn)
+            if (it.rect.left() > m_x && it.rect.top() < y + height && it.rect.bottom() >= y)
+                limit = std::min(limit, it.rect.left() - kColumnGap);
+        return limit;
+    }
+
+    Builder m_b;
+    const QRect m_panel;
+    const QRect m_box;
+    const data::Dataset& m_ds;
+    const int m_row;
+    const QColor m_navy;
+    const int m_left;
+    const int m_right;
+    const int m_top;
+    const workshop::RemainingTime m_remaining;
+    QRect m_picture;
+    int m_x = 0;               // the middle column's left edge, past the picture
+    QList<BoardPanelItem> m_rightColumn;
+    int m_rightColumnBottom = 0;
+    QRect m_strip;
+    int m_y = 0;               // under the last line of the middle column
+    QRect m_band;
+};
+
+void PanelLayout::addStatusPicture()
+{
     BoardPanelItem pic;
     pic.kind = BoardPanelItem::Kind::StatusPicture;
     pic.name = QStringLiteral("Image1");
-    pic.rect = QRect(left, top + 4, kPicture, kPicture);
-    b.items << pic;
-    const int x = pic.rect.right() + 1 + 4;
+    pic.rect = QRect(m_left, m_top + 4, kPicture, kPicture);
+    m_b.items << pic;
+    m_picture = pic.rect;
+    m_x = pic.rect.right() + 1 + 4;
+}
 
-    // The client across the whole width, above the right-hand column.
-    b.pair(QStringLiteral("CLIENTE"), QStringLiteral("cliente"), x, top + 4, right, field("cliente"), Qt::black, true);
+// The client across the whole width, above the right-hand column.
+void PanelLayout::addClient()
+{
+    m_b.pair(QStringLiteral("CLIENTE"), QStringLiteral("cliente"), m_x, m_top + 4, m_right, field("cliente"), Qt::black,
+             true);
+}
 
-    // Right-hand column, kept to the right edge: the three pictures, then
-    // warranty, status text and O.S., each line as wide as it needs.
+// Right-hand column, kept to the right edge: the three pictures, then
+// warranty, status text and O.S., each line as wide as it needs.
+void PanelLayout::addRightColumn()
+{
     const QString garantia = field("osgarantia_1");
     const QString status = field("status_1");
     const QString numped = field("numped");
@@ -145,34 +208,25 @@ QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& d
         BoardPanelItem a;
         a.kind = BoardPanelItem::Kind::ActionPicture;
         a.name = QStringLiteral("Image%1").arg(i == 0 ? 2 : i == 1 ? 5 : 6);
-        a.rect = BoardPanelLayout::actionRect(panel, i);
-        b.items << a;
+        a.rect = BoardPanelLayout::actionRect(m_panel, i);
+        m_b.items << a;
     }
     const int textWidth = std::max({Builder::pairWidth(QStringLiteral("GARANTIA"), garantia),
                                     advance(tahoma(true), status), Builder::pairWidth(QStringLiteral("O.S."), numped)});
-    const int rx = right - textWidth;
-    const int ry = top + kActionsTop + kAction + 2;
-    b.pair(QStringLiteral("GARANTIA"), QStringLiteral("osgarantia_1"), rx, ry, right, garantia, navy);
-    b.text(QStringLiteral("status_1"), QRect(rx, ry + kLine, right - rx, kLine), status, tahoma(true),
-           rgb(workshop::kDarkRed));
-    b.pair(QStringLiteral("O.S."), QStringLiteral("numped"), rx, ry + 2 * kLine, right, numped, navy);
-    const int rightColumnBottom = ry + 3 * kLine;
-    // How far a line of the middle column may run: up to the right-hand
-    // column's elements beside it.
-    const QList<BoardPanelItem> rightColumn = b.items;
-    auto middleRightAt = [&](int y, int height) {
-        int limit = right;
-        for (const BoardPanelItem& it : rightColumn)
-            if (it.rect.left() > x && it.rect.top() < y + height && it.rect.bottom() >= y)
-                limit = std::min(limit, it.rect.left() - kColumnGap);
-        return limit;
-    };
+    const int rx = m_right - textWidth;
+    const int ry = m_top + kActionsTop + kAction + 2;
+    m_b.pair(QStringLiteral("GARANTIA"), QStringLiteral("osgarantia_1"), rx, ry, m_right, garantia, m_navy);
+    m_b.text(QStringLiteral("status_1"), QRect(rx, ry + kLine, m_right - rx, kLine), status, tahoma(true),
+             rgb(workshop::kDarkRed));
+    m_b.pair(QStringLiteral("O.S."), QStringLiteral("numped"), rx, ry + 2 * kLine, m_right, numped, m_navy);
+    m_rightColumnBottom = ry + 3 * kLine;
+    m_rightColumn = m_b.items;
+}
 
-    // The strip under the client, as wide as the middle column allows.
-    const workshop::RemainingTime rt = workshop::remainingTime(
-        data::dateValue(ds.value(row, QStringLiteral("dtprevisao"))),
-        data::timeValue(ds.value(row, QStringLiteral("HrPrevEntrega"))), now,
-        workshop::regionalLongTimeFormat(QLocale()));
+// The strip under the client, as wide as the middle column allows.
+void PanelLayout::addStrip()
+{
+    const workshop::RemainingTime& rt = m_remaining;
     BoardPanelItem strip;
     strip.kind = BoardPanelItem::Kind::Strip;
     strip.name = rt.strip == workshop::Strip::Green    ? QStringLiteral("pnlGreen")
@@ -181,37 +235,50 @@ QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& d
     strip.colour = rgb(rt.strip == workshop::Strip::Green    ? workshop::kStripGreen
                            : rt.strip == workshop::Strip::Orange ? workshop::kStripOrange
                                                                  : workshop::kStripRed);
-    strip.rect = QRect(x, top + kRightTop, 0, kStripHeight);
-    strip.rect.setWidth(std::min(kStripWidth, middleRightAt(strip.rect.top(), kStripHeight) - x));
-    b.items << strip;
+    strip.rect = QRect(m_x, m_top + kRightTop, 0, kStripHeight);
+    strip.rect.setWidth(std::min(kStripWidth, middleRightAt(strip.rect.top(), kStripHeight) - m_x));
+    m_b.items << strip;
+    m_strip = strip.rect;
+}
 
-    // Plate, model and brand beside the right-hand column; chassis and
-    // technician below it, across the whole width.
-    int y = strip.rect.bottom() + 3;
-    b.pair(QStringLiteral("PLACA"), QStringLiteral("placa"), x, y, middleRightAt(y, kLine), field("placa"), navy);
+// Plate, model and brand beside the right-hand column; chassis and
+// technician below it, across the whole width.
+void PanelLayout::addVehicleLines()
+{
+    const int x = m_x;
+    int y = m_strip.bottom() + 3;
+    m_b.pair(QStringLiteral("PLACA"), QStringLiteral("placa"), x, y, middleRightAt(y, kLine), field("placa"), m_navy);
     y += kLine;
-    b.pair(QStringLiteral("MODELO"), QStringLiteral("modelo"), x, y, middleRightAt(y, kLine), field("modelo"), navy);
+    m_b.pair(QStringLiteral("MODELO"), QStringLiteral("modelo"), x, y, middleRightAt(y, kLine), field("modelo"), m_navy);
     y += kLine;
-    b.pair(QStringLiteral("MARCA"), QStringLiteral("marca"), x, y, middleRightAt(y, kLine), field("marca"), navy);
-    y = std::max(y + kLine, rightColumnBottom + 1);
-    b.pair(QStringLiteral("CHASSI"), QStringLiteral("numchassi"), x, y, right, field("numchassi"), navy);
+    m_b.pair(QStringLiteral("MARCA"), QStringLiteral("marca"), x, y, middleRightAt(y, kLine), field("marca"), m_navy);
+    y = std::max(y + kLine, m_rightColumnBottom + 1);
+    m_b.pair(QStringLiteral("CHASSI"), QStringLiteral("numchassi"), x, y, m_right, field("numchassi"), m_navy);
     y += kLine;
-    b.pair(QStringLiteral("TECNICO"), QStringLiteral("Tecnico"), x, y, right, field("Tecnico"), rgb(workshop::kMaroon));
+    m_b.pair(QStringLiteral("TECNICO"), QStringLiteral("Tecnico"), x, y, m_right, field("Tecnico"),
+             rgb(workshop::kMaroon));
     y += kLine;
+    m_y = y;
+}
 
-    // Date band: entry, promised, and the time left kept to the right edge;
-    // each column as wide as its widest caption and value.
+// Date band: entry, promised, and the time left kept to the right edge;
+// each column as wide as its widest caption and value.
+void PanelLayout::addDateBand()
+{
+    const workshop::RemainingTime& rt = m_remaining;
+    const QColor navy = m_navy;
     BoardPanelItem band;
     band.kind = BoardPanelItem::Kind::Band;
     band.name = QStringLiteral("band");
-    band.rect = QRect(box.left() + 1, box.bottom() - kBand + 1, box.width() - 2, kBand - 1);
+    band.rect = QRect(m_box.left() + 1, m_box.bottom() - kBand + 1, m_box.width() - 2, kBand - 1);
     band.colour = QColor(236, 233, 216);
-    b.items << band;
+    m_b.items << band;
+    m_band = band.rect;
     const int by1 = band.rect.top() + 2, by2 = by1 + kLine;
-    const QString dtEntrada = dateText(ds.value(row, QStringLiteral("dtpedido")));
-    const QString hrEntrada = timeText(ds.value(row, QStringLiteral("HrPedido")));
-    const QString dtPrevisao = dateText(ds.value(row, QStringLiteral("dtprevisao")));
-    const QString hrPrevisao = timeText(ds.value(row, QStringLiteral("HrPrevEntrega")));
+    const QString dtEntrada = dateText(m_ds.value(m_row, QStringLiteral("dtpedido")));
+    const QString hrEntrada = timeText(m_ds.value(m_row, QStringLiteral("HrPedido")));
+    const QString dtPrevisao = dateText(m_ds.value(m_row, QStringLiteral("dtprevisao")));
+    const QString hrPrevisao = timeText(m_ds.value(m_row, QStringLiteral("HrPrevEntrega")));
     const int c1 = std::max(Builder::pairWidth(QStringLiteral("DT. ENTRADA"), dtEntrada),
                             Builder::pairWidth(QStringLiteral("HR. ENTRADA"), hrEntrada));
     const int tempoWidth = std::max(advance(tahoma(true), QStringLiteral("TEMPO")),
@@ -224,63 +291,85 @@ QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& d
                             Builder::pairWidth(QStringLiteral("HR. PREVISÃO"), hrPrevisao));
     const int freeSpace = tx - (bx + c1) - c2;
     const int px = bx + c1 + std::max(kColumnGap, freeSpace / 2);
-    b.pair(QStringLiteral("DT. ENTRADA"), QStringLiteral("dtpedido"), bx, by1, px - kColumnGap, dtEntrada, navy);
-    b.pair(QStringLiteral("HR. ENTRADA"), QStringLiteral("HrPedido"), bx, by2, px - kColumnGap, hrEntrada, navy);
-    b.pair(QStringLiteral("DT. PREVISÃO"), QStringLiteral("dtprevisao"), px, by1, tx - kColumnGap, dtPrevisao, navy);
-    b.pair(QStringLiteral("HR. PREVISÃO"), QStringLiteral("HrPrevEntrega"), px, by2, tx - kColumnGap, hrPrevisao,
-           navy);
-    b.text(QStringLiteral("TEMPO"), QRect(tx, by1, tempoWidth, kLine), QStringLiteral("TEMPO"), tahoma(true), Qt::black);
+    m_b.pair(QStringLiteral("DT. ENTRADA"), QStringLiteral("dtpedido"), bx, by1, px - kColumnGap, dtEntrada, navy);
+    m_b.pair(QStringLiteral("HR. ENTRADA"), QStringLiteral("HrPedido"), bx, by2, px - kColumnGap, hrEntrada, navy);
+    m_b.pair(QStringLiteral("DT. PREVISÃO"), QStringLiteral("dtprevisao"), px, by1, tx - kColumnGap, dtPrevisao, navy);
+    m_b.pair(QStringLiteral("HR. PREVISÃO"), QStringLiteral("HrPrevEntrega"), px, by2, tx - kColumnGap, hrPrevisao,
+             navy);
+    m_b.text(QStringLiteral("TEMPO"), QRect(tx, by1, tempoWidth, kLine), QStringLiteral("TEMPO"), tahoma(true),
+             Qt::black);
     if (rt.timeShown)
-        b.text(QStringLiteral("lblResta"), QRect(tx, by2, tempoWidth, kLine), rt.text, tahoma(true), QColor(255, 0, 0));
+        m_b.text(QStringLiteral("lblResta"), QRect(tx, by2, tempoWidth, kLine), rt.text, tahoma(true),
+                 QColor(255, 0, 0));
+}
 
-    // What holds the order up, on the free line between the technician and
-    // the band, from the panel's left edge (the picture ends above it). When
-    // the whole texts do not fit the panel's width, the requests' pieces
-    // drop the word "peça(s)"; when even that does not fit, the line is left
-    // out rather than cut.
-    if (counts) {
-        struct Piece
-        {
-            const char* name;
-            QString text;
-            QColor colour;
-            bool bold;
-        };
-        QList<Piece> pieces;
-        const bool allFinished = counts->problems > 0 && counts->finished == counts->problems;
-        // Text colours of the strip's family, dark enough to be read on the
-        // panel (4.5:1 at least): the strip's own orange and red are not.
-        for (const Piece& piece : {Piece{"concluidos", workshop::finishedText(*counts),
-                                         allFinished ? rgb(workshop::kStripGreen) : navy, false},
-                                   Piece{"aguardando", workshop::pendingText(*counts), kPendingText, true},
-                                   Piece{"recusadas", workshop::refusedText(*counts), kRefusedText, true},
-                                   Piece{"pausado", workshop::pausedText(*counts), navy, true}})
-            if (!piece.text.isEmpty())
-                pieces << piece;
-        auto lineWidth = [&] {
-            int width = 0;
-            for (const Piece& piece : pieces)
-                width += advance(tahoma(piece.bold), piece.text);
-            return width + (int(pieces.size()) - 1) * 2 * kColumnGap;
-        };
-        if (!pieces.isEmpty() && left + lineWidth() > right) {
-            for (Piece& piece : pieces)
-                if (piece.bold)
-                    piece.text.replace(QStringLiteral(" peças "), QStringLiteral(" "))
-                        .replace(QStringLiteral(" peça "), QStringLiteral(" "));
-        }
-        const int lineTop = std::max(y, pic.rect.bottom() + 2);
-        if (!pieces.isEmpty() && lineTop + kLine <= band.rect.top() - 1 && left + lineWidth() <= right) {
-            int px = left;
-            for (const Piece& piece : pieces) {
-                const int w = advance(tahoma(piece.bold), piece.text);
-                b.text(QString::fromLatin1(piece.name), QRect(px, lineTop, w, kLine), piece.text, tahoma(piece.bold),
-                       piece.colour);
-                px += w + 2 * kColumnGap;
-            }
+// What holds the order up, on the free line between the technician and
+// the band, from the panel's left edge (the picture ends above it). When
+// the whole texts do not fit the panel's width, the requests' pieces
+// drop the word "peça(s)"; when even that does not fit, the line is left
+// out rather than cut.
+void PanelLayout::addCountsLine(const workshop::OrderCounts& counts)
+{
+    const QColor navy = m_navy;
+    const int left = m_left;
+    const int right = m_right;
+    struct Piece
+    {
+        const char* name;
+        QString text;
+        QColor colour;
+        bool bold;
+    };
+    QList<Piece> pieces;
+    const bool allFinished = counts.problems > 0 && counts.finished == counts.problems;
+    // Text colours of the strip's family, dark enough to be read on the
+    // panel (4.5:1 at least): the strip's own orange and red are not.
+    for (const Piece& piece : {Piece{"concluidos", workshop::finishedText(counts),
+                                     allFinished ? rgb(workshop::kStripGreen) : navy, false},
+                               Piece{"aguardando", workshop::pendingText(counts), kPendingText, true},
+                               Piece{"recusadas", workshop::refusedText(counts), kRefusedText, true},
+                               Piece{"pausado", workshop::pausedText(counts), navy, true}})
+        if (!piece.text.isEmpty())
+            pieces << piece;
+    auto lineWidth = [&] {
+        int width = 0;
+        for (const Piece& piece : pieces)
+            width += advance(tahoma(piece.bold), piece.text);
+        return width + (int(pieces.size()) - 1) * 2 * kColumnGap;
+    };
+    if (!pieces.isEmpty() && left + lineWidth() > right) {
+        for (Piece& piece : pieces)
+            if (piece.bold)
+                piece.text.replace(QStringLiteral(" peças "), QStringLiteral(" "))
+                    .replace(QStringLiteral(" peça "), QStringLiteral(" "));
+    }
+    const int lineTop = std::max(m_y, m_picture.bottom() + 2);
+    if (!pieces.isEmpty() && lineTop + kLine <= m_band.top() - 1 && left + lineWidth() <= right) {
+        int px = left;
+        for (const Piece& piece : pieces) {
+            const int w = advance(tahoma(piece.bold), piece.text);
+            m_b.text(QString::fromLatin1(piece.name), QRect(px, lineTop, w, kLine), piece.text, tahoma(piece.bold),
+                     piece.colour);
+            px += w + 2 * kColumnGap;
         }
     }
-    return b.items;
+}
+
+} // namespace
+
+QList<BoardPanelItem> boardPanelItems(const QRect& panel, const data::Dataset& ds, int row, bool /*current*/,
+                                      const QDateTime& now, const workshop::OrderCounts* counts)
+{
+    PanelLayout layout(panel, ds, row, now);
+    layout.addStatusPicture();
+    layout.addClient();
+    layout.addRightColumn();
+    layout.addStrip();
+    layout.addVehicleLines();
+    layout.addDateBand();
+    if (counts)
+        layout.addCountsLine(*counts);
+    return layout.items();
 }
 
 void paintBoardPanel(QPainter& p, const QRect& panel, const data::Dataset& ds, int row, bool current,

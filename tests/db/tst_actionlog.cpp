@@ -2,6 +2,7 @@
 // behalf leaves one line naming who, which order and problem item and what;
 // a write that did nothing leaves none; a lost connection and its recovery
 // are written once each.
+#include "Fixtures.h"
 #include "TestDatabase.h"
 
 #include "data/AppLog.h"
@@ -25,15 +26,6 @@ namespace {
 constexpr int kOrder = 100;
 constexpr int kProblem = 10;
 
-workshop::UserContext ana()
-{
-    workshop::UserContext u;
-    u.USUARIO = u"ANA"_s;
-    u.CODUSUARIO = u"7"_s;
-    u.CODFUNC = u"1"_s;
-    u.CODBOX = u"3"_s;
-    return u;
-}
 
 } // namespace
 
@@ -103,7 +95,7 @@ private slots:
                {kProblem, kOrder});
         t.exec("insert into pedidoitens (numped, codprod, codproblema, qt, codfunc, impresso) values (?, 1, ?, 2, 1, 'N')",
                {kOrder, kProblem});
-        workshop::userContext() = ana();
+        workshop::userContext() = testUser();
     }
 
     void cleanup()
@@ -117,7 +109,7 @@ private slots:
     // no longer changes anything.
     void repairRoad()
     {
-        const workshop::UserContext user = ana(); // the repair keeps a reference
+        const workshop::UserContext user = testUser(); // the repair keeps a reference
         workshop::Repair repair(*m_db, target(), user);
         QCOMPARE(repair.start(), workshop::Transition::Done);
         QCOMPARE(repair.start(), workshop::Transition::FoundUnderRepair);
@@ -159,7 +151,7 @@ private slots:
     void failedWriteIsNotAnAction()
     {
         m_tdb->exec("drop table log_sistema");
-        const workshop::UserContext user = ana();
+        const workshop::UserContext user = testUser();
         workshop::Repair repair(*m_db, target(), user);
         QVERIFY_THROWS_EXCEPTION(data::DbError, repair.start());
         QCOMPARE(actions(), QStringList{});

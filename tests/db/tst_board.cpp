@@ -411,8 +411,9 @@ private slots:
         for (const QString& t : {QStringLiteral("X"), QStringLiteral("XY"), QStringLiteral("XYZ"), QStringLiteral("XYZ_")})
             loader.filterWaitingList(t);
         QTRY_VERIFY_WITH_TIMEOUT(!loader.isFiltering(), 20000);
-        QTest::qWait(100);
-        QCOMPARE(answers, 1); // only the newest text is answered
+        // Only the newest text is answered: no older answer follows.
+        QVERIFY(!QTest::qWaitFor([&] { return answers > 1; }, 200));
+        QCOMPARE(answers, 1);
         QCOMPARE(lastText, QStringLiteral("XYZ_"));
         QCOMPARE(lastPlates, QStringList{QStringLiteral("XYZ_12")});
     }

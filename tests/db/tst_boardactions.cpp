@@ -249,12 +249,25 @@ private slots:
         bool shown = false;
         bool timerWhileOpen = true;
         QString numped;
-        whenShown("ProblemsScreen", [&](QWidget* w) {
+        auto seen = [&](QWidget* w) {
             shown = true;
             timerWhileOpen = m_frm->refreshTimer().isActive();
             numped = static_cast<ProblemsScreen*>(w)->header().asString(QStringLiteral("numped"));
             static_cast<QDialog*>(w)->close();
-        });
+        };
+        // Where none may open, one that opens all the same is seen from
+        // inside its loop, by a timer that ends with this test.
+        QTimer inside;
+        if (opens) {
+            whenShown("ProblemsScreen", seen);
+        } else {
+            inside.setSingleShot(true);
+            connect(&inside, &QTimer::timeout, this, [&] {
+                if (QWidget* w = QApplication::activeModalWidget(); w && w->inherits("ProblemsScreen"))
+                    seen(w);
+            });
+            inside.start(0);
+        }
         m_frm->Image2Click(boardRow(kTarget));
         QCOMPARE(shown, opens);
         if (opens) {
@@ -262,7 +275,6 @@ private slots:
             QVERIFY(!timerWhileOpen);
         } else {
             QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
-            QTest::qWait(50); // let the pending check run out
         }
         QVERIFY(m_frm->findChildren<ProblemsScreen*>().isEmpty());
         QVERIFY(m_frm->refreshTimer().isActive());

@@ -2,6 +2,7 @@
 // environment, it stops the clock, stands for the server's clock too, and
 // leaves every connection unable to write. A value in any other form is
 // refused and changes nothing.
+#include "Fixtures.h"
 #include "TestDatabase.h"
 
 #include "data/Database.h"
@@ -95,11 +96,7 @@ void TestFixedMoment::fixed()
     QVERIFY_THROWS_EXCEPTION(data::DbError,
                              data::Statement(db, QStringLiteral("update problemaitens set descricao='X' where codproblema=1"))
                                  .exec());
-    workshop::UserContext user;
-    user.USUARIO = QStringLiteral("ANA");
-    user.CODUSUARIO = QStringLiteral("7");
-    user.CODFUNC = QStringLiteral("1");
-    user.CODBOX = QStringLiteral("3");
+    const workshop::UserContext user = testUser();
     workshop::RepairTarget target;
     target.codproblema = 2;
     target.problemNumped = 77;

@@ -2,6 +2,7 @@
 // by code with bound values, the box, speciality and company lookups, the
 // status refusal before anything is stored or written, and the technician
 // assignment from the take-over screen.
+#include "Fixtures.h"
 #include "TestDatabase.h"
 #include "data/AppLog.h"
 #include "data/DbError.h"
@@ -45,11 +46,6 @@ class TestLogin : public QObject
 
     TestDatabase* m_db = nullptr;
     workshop::Session* m_session = nullptr;
-
-    qint64 technicianOf(int numped)
-    {
-        return m_db->scalar(QStringLiteral("select codfuncTecnico from pedido where numped=?"), {numped}).toLongLong();
-    }
 
 private slots:
     void initTestCase()
@@ -192,7 +188,7 @@ private slots:
         // The user's row stays on QueryLogin.
         if (outcome != LoginOutcome::WrongCredentials)
             QVERIFY(m_session->QueryLogin().recordCount() > 0);
-        QCOMPARE(technicianOf(500), 0);
+        QCOMPARE(technicianOf(*m_db, 500), 0);
     }
 
     void cashRegisterOfTheUser()
@@ -241,7 +237,7 @@ private slots:
         QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz"), QStringLiteral("500"),
                                       &tookOver),
                  LoginOutcome::Ok);
-        QCOMPARE(technicianOf(500), 11);
+        QCOMPARE(technicianOf(*m_db, 500), 11);
         QVERIFY(tookOver);
         // Both views were run again: the order moved from the list to the board.
         QVERIFY(board.locate(QStringLiteral("numped"), 500));
@@ -276,7 +272,7 @@ private slots:
                                       &tookOver),
                  LoginOutcome::Ok);
         QVERIFY(!tookOver);
-        QCOMPARE(technicianOf(500), 11);
+        QCOMPARE(technicianOf(*m_db, 500), 11);
         const QStringList lines = takeOvers();
         applog::setDirectory({});
         QCOMPARE(lines, QStringList{QStringLiteral("usuario=JOSE (cód. 12)\tos=500\tproblema=-\t"
@@ -290,7 +286,7 @@ private slots:
         QSignalSpy rebuild(m_session, &workshop::Session::waitingListRebuildRequested);
         QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("NEGADO"), QStringLiteral("n1"), QStringLiteral("500")),
                  LoginOutcome::Refused);
-        QCOMPARE(technicianOf(500), 0);
+        QCOMPARE(technicianOf(*m_db, 500), 0);
         QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
         QCOMPARE(workshop::userContext().CODFUNC, QStringLiteral("0"));
         QCOMPARE(rebuild.count(), 0);

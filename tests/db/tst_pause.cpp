@@ -1,6 +1,7 @@
 // Pause and resume of a repair against the real server: which states allow
 // them, the log rows they write, the problem item left as it was, the row
 // both pauses write, and two terminals at once.
+#include "Fixtures.h"
 #include "TestDatabase.h"
 #include "TwoTerminals.h"
 
@@ -23,16 +24,6 @@ constexpr int kProblem = 10;
 
 const QString kPause = QStringLiteral("PAUSADO O CONSERTO DO PROBLEMA: RODA d'água");
 const QString kResume = QStringLiteral("RETOMADO O CONSERTO DO PROBLEMA: RODA d'água");
-
-workshop::UserContext user()
-{
-    workshop::UserContext u;
-    u.USUARIO = QStringLiteral("ANA");
-    u.CODUSUARIO = QStringLiteral("7");
-    u.CODFUNC = QStringLiteral("1");
-    u.CODBOX = QStringLiteral("3");
-    return u;
-}
 
 workshop::RepairTarget target(int codproblema = kProblem)
 {
@@ -151,7 +142,7 @@ void TestPause::transitions()
     const qint64 logBefore = m_tdb->count("log_sistema");
     const QString rowBefore = problemRow(*m_tdb);
 
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     workshop::Repair r(*m_db, target(), u);
     const workshop::RepairButtons b = r.buttons();
     const bool underRepair = status == QLatin1String("M");
@@ -195,7 +186,7 @@ void TestPause::pauseWritesTheProblemRowAndPutsItBack()
     t.exec("create trigger vt_problem_written after update on problemaitens for each row "
            "insert into vt_writes values (old.status, new.status)");
     const QString before = problemRow(t);
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     QCOMPARE(workshop::Repair(*m_db, target(), u).pause(QString()), Transition::Done);
     const QList<QVariantList> writes = t.rows("select antes, depois from vt_writes");
     QCOMPARE(writes.size(), 2);
@@ -215,7 +206,7 @@ void TestPause::pauseWritesTheProblemRowAndPutsItBack()
 void TestPause::reasonTheLogCannotHold()
 {
     m_tdb->exec("alter table log_sistema convert to character set latin1");
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     workshop::Repair r(*m_db, target(), u);
     QCOMPARE(r.pauseTextRefusal(workshop::pauseReasonText(QStringLiteral("ALMOÇO"), QString())), QString());
     const QString refusal = r.pauseTextRefusal(workshop::pauseReasonText(QStringLiteral("OUTRO SERVIÇO"),
@@ -234,7 +225,7 @@ void TestPause::twoPausesAtOnce()
     TestDatabase& t = *m_tdb;
     t.exec("create trigger vt_slow_log after insert on log_sistema for each row set @vt_slow = sleep(0.05)");
     const data::ConnectionSettings s = t.settings();
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     std::barrier sync(2);
     std::atomic<int> errors{0};
     std::atomic<int> done[rounds] = {};
@@ -288,7 +279,7 @@ void TestPause::pauseRacingAFinish()
                "values (?, ?, 'RODA', 'M', current_date, '08:00:00')",
                {1000 + i, kOrder});
     const data::ConnectionSettings s = t.settings();
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     std::atomic<int> errors{0};
     std::atomic<int> pauses{0};
     std::atomic<int> pauseRefusals{0};

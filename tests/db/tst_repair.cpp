@@ -1,6 +1,7 @@
 // Start, finish and reopen of a repair against the real server: guards,
 // refusals' inputs, completion of the order, technician record, all or
 // nothing, and two terminals at once.
+#include "Fixtures.h"
 #include "TestDatabase.h"
 #include "TwoTerminals.h"
 
@@ -26,17 +27,6 @@ namespace {
 constexpr int kOrder = 100;
 constexpr int kProblem = 10;
 constexpr int kOther = 11;
-
-workshop::UserContext user(const QString& codfunc = QStringLiteral("1"))
-{
-    workshop::UserContext u;
-    u.USUARIO = QStringLiteral("ANA");
-    u.CODUSUARIO = QStringLiteral("7");
-    u.CODFUNC = codfunc;
-    u.CODBOX = QStringLiteral("3");
-    u.NOME_BOX = QStringLiteral("Box 3");
-    return u;
-}
 
 workshop::RepairTarget target(int codproblema = kProblem)
 {
@@ -156,7 +146,7 @@ void TestRepair::start()
                 "(?, 1, ?, 1, 1, 'N', 8), (?, 1, ?, 1, 1, 'N', 8)",
                 {kOrder, kOther, kOrder + 1, kOther + 1});
 
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     workshop::Repair r(*m_db, target(), u);
     QCOMPARE(r.start(), result);
     QCOMPARE(m_tdb->count("pedidoitens", "codproblema<>? and codbox=8 and impresso='N'", {kProblem}), 2);
@@ -216,7 +206,7 @@ void TestRepair::technician()
     QFETCH(int, recordCodfunc);
     if (alreadyRecorded)
         m_tdb->exec("insert into tecnicos (codfunc, tipo, numped) values (?, 'T', ?)", {recordCodfunc, kOrder});
-    const workshop::UserContext u = user(codfunc);
+    const workshop::UserContext u = testUser(codfunc);
     QCOMPARE(workshop::Repair(*m_db, target(), u).start(), Transition::Done);
     QCOMPARE(m_tdb->scalar("select codfuncTecnico from pedido where numped=?", {kOrder}).toInt(), tecnico);
     QCOMPARE(m_tdb->count("tecnicos"), 1);
@@ -244,7 +234,7 @@ void TestRepair::pendingRequest()
     QFETCH(bool, pending);
     m_tdb->exec("insert into solicitacaoitens (status, numped, codproblema, codprod, qt) values (?, ?, ?, 1, 1)",
                 {status, numped, codproblema});
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     QCOMPARE(workshop::Repair(*m_db, target(), u).hasPendingRequest(), pending);
 }
 
@@ -267,7 +257,7 @@ void TestRepair::finish()
     QFETCH(bool, moves);
     m_tdb->exec("update problemaitens set status=?, dtinicio=if(?, current_date, null) where codproblema=?",
                 {status, started, kProblem});
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     workshop::Repair r(*m_db, target(), u);
     // The screen refuses a finish before a start with this test.
     QCOMPARE(r.notStarted(), !started);
@@ -315,7 +305,7 @@ void TestRepair::completion()
         m_tdb->exec("update pedido set status='R', dtconclusaoos='2020-01-02', usuarioaguardaretirada='OUTRO', "
                     "codusuarioaguadaretirarada=2, codfuncfechaos=2 where numped=?", {kOrder});
 
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     const workshop::FinishResult res = workshop::Repair(*m_db, target(), u).finish();
     QCOMPARE(res.transition, Transition::Done);
     QCOMPARE(res.orderComplete, complete);
@@ -365,7 +355,7 @@ void TestRepair::reopen()
                     {status, status, kProblem});
     m_tdb->exec("update pedido set status='R' where numped=?", {kOrder});
 
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     QCOMPARE(workshop::Repair(*m_db, target(), u).reopen(), result);
 
     const auto row = m_tdb->rows("select status, dtfim, dtinicio, hrinicio, usuario, hrfim, codusurFim, usuarioFim "
@@ -413,7 +403,7 @@ void TestRepair::logRowHoldsTheDescription()
                     "where codproblema=?", {kProblem});
     workshop::RepairTarget t = target();
     t.descricao = QStringLiteral("roda \\' traseira :x");
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     workshop::Repair r(*m_db, t, u);
     const Transition done = transition == QLatin1String("start") ? r.start()
         : transition == QLatin1String("finish")                  ? r.finish().transition
@@ -451,7 +441,7 @@ void TestRepair::failureInTheMiddleLeavesNoTrace()
     {
         data::Database limited(QStringLiteral("tst_repair_limited"));
         limited.setSettings(s);
-        const workshop::UserContext u = user();
+        const workshop::UserContext u = testUser();
         bool failed = false;
         try {
             workshop::Repair(limited, target(), u).start();
@@ -476,7 +466,7 @@ void TestRepair::failureInTheMiddleLeavesNoTrace()
 void TestRepair::twoTerminalsStartAtOnce()
 {
     const data::ConnectionSettings s = m_tdb->settings();
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     std::atomic<int> done{0};
     std::atomic<int> already{0};
     std::atomic<int> errors{0};
@@ -544,7 +534,7 @@ void TestRepair::twoItemsOfOneOrderStartAtOnce()
                {order, 4000 + 2 * i, order, 4001 + 2 * i});
     }
     const data::ConnectionSettings s = t.settings();
-    const workshop::UserContext u = user(QStringLiteral("0"));
+    const workshop::UserContext u = testUser(QStringLiteral("0"));
     std::atomic<int> errors{0};
     errors += runTwoTerminals(s, QStringLiteral("tst_repair_items"), rounds, [&](data::Database& db, int n, int i) {
         workshop::RepairTarget tg;
@@ -582,7 +572,7 @@ void TestRepair::lastTwoFinishesAtOnce()
                {3000 + 2 * i, order, 3001 + 2 * i, order});
     }
     const data::ConnectionSettings s = t.settings();
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     std::atomic<int> errors{0};
     std::atomic<int> completions[rounds] = {};
     errors += runTwoTerminals(s, QStringLiteral("tst_repair_finish"), rounds, [&](data::Database& db, int n, int i) {
@@ -616,7 +606,7 @@ void TestRepair::rowHeldByAnotherSession()
     QVERIFY(other.exec(QStringLiteral("start transaction")));
     QVERIFY(other.exec(QStringLiteral("select * from problemaitens where codproblema=%1 for update").arg(kProblem)));
 
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     bool inUse = false;
     try {
         workshop::Repair(*m_db, target(), u).start();
@@ -661,7 +651,7 @@ void TestRepair::observation()
     QFETCH(QString, usurObsAfter);
     if (!usurObsBefore.isEmpty())
         m_tdb->exec("update problemaitens set UsurObs=?, CodUsurObs=4 where codproblema=?", {usurObsBefore, kProblem});
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     const bool stamped = workshop::Repair(*m_db, target(), u).postObservation(text, QString(), heldEmpty).stamped;
     QCOMPARE(stamped, usurObsAfter == QLatin1String("ANA"));
     const auto row = m_tdb->rows("select ObsMecanico, UsurObs, CodUsurObs from problemaitens where codproblema=?",
@@ -706,7 +696,7 @@ void TestRepair::observationOfTwoScreens()
     QFETCH(QString, stored);
     m_tdb->exec("update problemaitens set ObsMecanico=? where codproblema=?",
                 {colleague.isEmpty() ? loaded : colleague, kProblem});
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     const workshop::ObservationPost r = workshop::Repair(*m_db, target(), u).postObservation(typed, loaded, false);
     QCOMPARE(r.written, written);
     QCOMPARE(r.merged, merged);
@@ -720,7 +710,7 @@ void TestRepair::observationOfTwoScreens()
 void TestRepair::observationOfADeletedItem()
 {
     m_tdb->exec("delete from problemaitens where codproblema=?", {kProblem});
-    const workshop::UserContext u = user();
+    const workshop::UserContext u = testUser();
     const workshop::ObservationPost r =
         workshop::Repair(*m_db, target(), u).postObservation(QStringLiteral("folga na bucha"), QString(), true);
     QVERIFY(r.gone);

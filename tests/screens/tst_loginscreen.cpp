@@ -1,6 +1,7 @@
 // The login dialog offscreen against a real server: keys and focus, the
 // forced case and length of the two boxes, leaving the password as the way
 // the check runs, wrong credentials, refusal, cancel and errors.
+#include "ModalHelpers.h"
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
 #include "data/AppLog.h"
@@ -28,15 +29,11 @@ class TestLoginScreen : public QObject
         workshop::userContext().CODUSUARIO = QStringLiteral("0");
     }
 
-    // Shows the dialog (without a nested loop) and waits until it has the
-    // keyboard, with the focus in the name box.
-    static bool showActive(LoginDialog& dlg)
+    // Shows the dialog and waits until it has the keyboard, with the focus
+    // in the name box.
+    static bool showReady(LoginDialog& dlg)
     {
-        dlg.show();
-        dlg.activateWindow();
-        if (!QTest::qWaitForWindowActive(&dlg))
-            return false;
-        return QApplication::focusWidget() == dlg.nameEdit();
+        return showActive(dlg) && QApplication::focusWidget() == dlg.nameEdit();
     }
 
     // keyClicks takes ASCII only; other letters go as key events with text.
@@ -92,13 +89,12 @@ private slots:
     {
         ScriptedMessages msgs;
         LoginDialog dlg(*m_session);
-        QVERIFY(showActive(dlg));
+        QVERIFY(showReady(dlg));
         type(dlg.nameEdit(), QStringLiteral("maria"));
         QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), dlg.passwordEdit());
-        QTest::qWait(20);
-        QVERIFY(dlg.isVisible());
-        QVERIFY(msgs.shown().isEmpty());
+        // No check runs: no message comes, and the dialog stays.
+        QVERIFY(!QTest::qWaitFor([&] { return !msgs.shown().isEmpty() || !dlg.isVisible(); }, 100));
         QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
     }
 
@@ -141,7 +137,7 @@ private slots:
         ScriptedMessages msgs;
         LoginDialog dlg(*m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        QVERIFY(showActive(dlg));
+        QVERIFY(showReady(dlg));
         type(dlg.nameEdit(), QStringLiteral("maria"));
         QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
         type(dlg.passwordEdit(), QStringLiteral("abd"));
@@ -152,8 +148,8 @@ private slots:
         else
             QTest::mouseClick(dlg.nameEdit(), Qt::LeftButton);
         QTRY_COMPARE(msgs.shown().size(), 1);
-        QTest::qWait(50);
-        QCOMPARE(msgs.shown().size(), 1);
+        // One check, one message: a second one does not follow.
+        QVERIFY(!QTest::qWaitFor([&] { return msgs.shown().size() > 1; }, 100));
         QCOMPARE(msgs.shown().at(0).kind, QStringLiteral("warn"));
         QCOMPARE(msgs.shown().at(0).text, QStringLiteral("Senha ou login errado."));
         QCOMPARE(msgs.shown().at(0).caption, QStringLiteral("Informação"));
@@ -188,7 +184,7 @@ private slots:
         ScriptedMessages msgs;
         LoginDialog dlg(*m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        QVERIFY(showActive(dlg));
+        QVERIFY(showReady(dlg));
         type(dlg.nameEdit(), QStringLiteral("maria"));
         QWidget* where = dlg.nameEdit();
         if (inPassword) {
@@ -199,9 +195,8 @@ private slots:
         QTest::keyClick(where, Qt::Key_Escape);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Rejected));
-        QTest::qWait(50);
         // Cancelling never runs the check, not even by leaving the password.
-        QVERIFY(msgs.shown().isEmpty());
+        QVERIFY(!QTest::qWaitFor([&] { return !msgs.shown().isEmpty(); }, 100));
         QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
         QCOMPARE(workshop::userContext().USUARIO, QString());
     }
@@ -212,7 +207,7 @@ private slots:
         LoginDialog dlg(*m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
         QSignalSpy terminate(m_session, &workshop::Session::terminateRequested);
-        QVERIFY(showActive(dlg));
+        QVERIFY(showReady(dlg));
         type(dlg.nameEdit(), QStringLiteral("negado"));
         QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
         type(dlg.passwordEdit(), QStringLiteral("n1"));
@@ -235,7 +230,7 @@ private slots:
         ScriptedMessages msgs;
         LoginDialog dlg(*m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
-        QVERIFY(showActive(dlg));
+        QVERIFY(showReady(dlg));
         m_db->exec(QStringLiteral("rename table cadempresa to cadempresa_fora"));
         type(dlg.nameEdit(), QStringLiteral("maria"));
         QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);

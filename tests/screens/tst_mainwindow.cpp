@@ -269,8 +269,9 @@ private slots:
         w.refreshBoth();
         w.refreshBoth();
         QVERIFY(waitForBoard(w, before));
-        QTest::qWait(200);
-        QCOMPARE(refreshesSoFar(w), before + 2);
+        // The queued one, and no third.
+        QVERIFY(QTest::qWaitFor([&] { return refreshesSoFar(w) >= before + 2; }, 20000));
+        QVERIFY(!QTest::qWaitFor([&] { return refreshesSoFar(w) > before + 2; }, 300));
     }
 
     // The background refresh keeps the current row on its order, wherever

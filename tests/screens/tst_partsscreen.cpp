@@ -2,11 +2,10 @@
 // real server: the working cycle, the hand-back from the search, the
 // withdrawal and the row colours.
 #include "ScriptedMessages.h"
+#include "TcpProxy.h"
 #include "TestDatabase.h"
-#include "screens/ProductSearchScreen.h"
-#include <QLineEdit>
-#include <QSpinBox>
 #include "screens/PartsRequestScreen.h"
+#include "screens/ProductSearchScreen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GlowButton.h"
 #include "workshop/ProductSearch.h"
@@ -38,6 +37,34 @@ struct CloseSearchAtEnd
             s->reject();
     }
 };
+
+// The session's connection goes through a proxy the test can take down, as
+// a server that is lost while the screen is open; put back at the end.
+class ThroughProxy
+{
+public:
+    explicit ThroughProxy(workshop::Session& session)
+        : m_session(session)
+        , m_direct(session.db().settings())
+        , m_proxy(static_cast<quint16>(m_direct.port))
+    {
+        data::ConnectionSettings s = m_direct;
+        s.port = m_proxy.port();
+        m_session.db().close();
+        m_session.db().setSettings(s);
+    }
+    ~ThroughProxy()
+    {
+        m_session.db().close();
+        m_session.db().setSettings(m_direct);
+    }
+    TcpProxy& proxy() { return m_proxy; }
+
+private:
+    workshop::Session& m_session;
+    data::ConnectionSettings m_direct;
+    TcpProxy m_proxy;
+};
 } // namespace
 
 class tst_PartsScreen : public QObject
@@ -57,6 +84,8 @@ private slots:
     void enterWithoutProductOpensSearchAndHandsBack();
     void searchEscLeavesTheRequestScreenAlone();
     void choosingWithoutRowsHandsBackNothing();
+    void lostServerOnTheLookupIsNoMissingProduct();
+    void lostServerOnTheHandBackIsReported();
     void withdrawal_data();
     void withdrawal();
     void withdrawalOfARowApprovedAfterLoading();
@@ -299,6 +328,75 @@ void tst_PartsScreen::choosingWithoutRowsHandsBackNothing()
     s.DBGrid1DblClick();
     QVERIFY(s.isVisible());
     QCOMPARE(chosen.count(), 0);
+}
+
+// The server goes away while a code is typed: the look-up's failure is
+// reported, and Enter asks the server again instead of offering the search
+// as if the code matched no product.
+void tst_PartsScreen::lostServerOnTheLookupIsNoMissingProduct()
+{
+    ThroughProxy link(*m_session);
+    auto f = openScreen();
+    link.proxy().setDown(true);
+    f->edtCodProd->setText(QStringLiteral("101"));
+    QCOMPARE(m_messages->texts(QStringLiteral("error")).size(), 1);
+    QVERIFY(!f->btnInserir->isEnabled());
+
+    // A search that opened all the same is seen and closed from inside it.
+    bool searchOpened = false;
+    QTimer inside;
+    inside.setSingleShot(true);
+    connect(&inside, &QTimer::timeout, this, [&] {
+        searchOpened = openSearch() != nullptr;
+        const CloseSearchAtEnd guard;
+    });
+    inside.start(0);
+    f->edtCodProd->setFocus();
+    QTest::keyClick(f->edtCodProd, Qt::Key_Return);
+    QVERIFY(!searchOpened);
+    QCOMPARE(m_messages->texts(QStringLiteral("error")).size(), 2);
+    QVERIFY(!f->btnInserir->isEnabled());
+
+    // Back again: the same Enter finds the product.
+    link.proxy().setDown(false);
+    f->edtCodProd->setFocus();
+    QTest::keyClick(f->edtCodProd, Qt::Key_Return);
+    QVERIFY(f->findChildren<ProductSearchScreen*>().isEmpty());
+    QVERIFY(f->btnInserir->isEnabled());
+    QCOMPARE(f->qryProcuraItens->asString(QStringLiteral("descricao")), QStringLiteral("FILTRO DE OLEO"));
+    QCOMPARE(m_messages->texts(QStringLiteral("error")).size(), 2);
+    QCOMPARE(m_messages->shown().size(), 2);
+}
+
+// A product chosen in the search while the server is gone: the code comes
+// back, its look-up fails, and that failure is shown, not left to read as a
+// code without a product.
+void tst_PartsScreen::lostServerOnTheHandBackIsReported()
+{
+    ThroughProxy link(*m_session);
+    auto f = openScreen();
+    f->edtCodProd->setText(QStringLiteral("55"));
+    bool chose = false;
+    QTimer::singleShot(0, this, [&] {
+        const CloseSearchAtEnd guard;
+        ProductSearchScreen* s = openSearch();
+        QVERIFY(s);
+        QSignalSpy done(s, &ProductSearchScreen::searchFinished);
+        QTest::keyClicks(s->edtProduto, QStringLiteral("FILTRO"));
+        QTRY_VERIFY(!done.isEmpty() && !s->search()->isRunning());
+        QCOMPARE(s->results->model()->rowCount(), 1);
+        link.proxy().setDown(true);
+        s->results->setFocus();
+        QTest::keyClick(s->results, Qt::Key_Return);
+        chose = true;
+    });
+    QTest::keyClick(f->edtCodProd, Qt::Key_Return);
+    QVERIFY(chose);
+    QVERIFY(f->findChildren<ProductSearchScreen*>().isEmpty());
+    QCOMPARE(f->edtCodProd->text(), QStringLiteral("101"));
+    QCOMPARE(m_messages->texts(QStringLiteral("error")).size(), 1);
+    QVERIFY(!f->btnInserir->isEnabled());
+    QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 0);
 }
 
 void tst_PartsScreen::withdrawal_data()

@@ -3,6 +3,7 @@
 // stops while paused, a stale screen, and a paused repair finished.
 #include "ModalHelpers.h"
 #include "OrderDatasets.h"
+#include "Fixtures.h"
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
 #include "screens/PauseReasonDialog.h"
@@ -76,11 +77,7 @@ void tst_PauseScreen::init()
     m_session = std::make_unique<workshop::Session>(QStringLiteral("tst_pausescreen_%1").arg(++m_n));
     m_session->db().setSettings(t.settings());
     m_order = std::make_unique<OrderDatasets>(m_session->db(), kOrder);
-    workshop::UserContext& u = workshop::userContext();
-    u.USUARIO = QStringLiteral("ANA");
-    u.CODUSUARIO = QStringLiteral("7");
-    u.CODFUNC = QStringLiteral("1");
-    u.CODBOX = QStringLiteral("3");
+    logInTestUser();
     m_messages = std::make_unique<ScriptedMessages>();
 }
 

@@ -2,6 +2,7 @@
 // data memos, Enter as a move to the next control (wrapping, the key still
 // delivered), Esc on the exit button, the caption suffix and the closing of
 // the screen's own datasets.
+#include "ModalHelpers.h"
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
 #include "screens/ScreenBase.h"
@@ -88,13 +89,6 @@ class tst_ScreenBase : public QObject
     Q_OBJECT
 
     workshop::Session* m_session = nullptr;
-
-    static bool showActive(QWidget& w)
-    {
-        w.show();
-        w.activateWindow();
-        return QTest::qWaitForWindowActive(&w);
-    }
 
 private slots:
     void initTestCase()

@@ -5,6 +5,7 @@
 #include "ModalHelpers.h"
 #include "ScriptedMessages.h"
 #include "BoardWait.h"
+#include "Fixtures.h"
 #include "TestDatabase.h"
 #include "app/MainWindow.h"
 #include "screens/TakeOverScreen.h"
@@ -51,11 +52,6 @@ class TestTakeOver : public QObject
         m_session.reset();
         m_session = std::make_unique<workshop::Session>(QStringLiteral("takeover_%1").arg(++m_serial));
         m_session->db().setSettings(s);
-    }
-
-    int technicianOf(int numped)
-    {
-        return m_db->scalar(QStringLiteral("select codfuncTecnico from pedido where numped=?"), {numped}).toInt();
     }
 
 private slots:
@@ -129,9 +125,9 @@ private slots:
         QCOMPARE(screen.orderNumberLabel()->text(), QStringLiteral("100"));
         screen.takeOverButton()->click();
 
-        QCOMPARE(technicianOf(100), technician);
-        QCOMPARE(technicianOf(101), 0);
-        QCOMPARE(technicianOf(102), 0);
+        QCOMPARE(technicianOf(*m_db, 100), technician);
+        QCOMPARE(technicianOf(*m_db, 101), 0);
+        QCOMPARE(technicianOf(*m_db, 102), 0);
         QCOMPARE(m_db->count(QStringLiteral("tecnicos")), qint64(0)); // this path writes no record
         QCOMPARE(screen.numeroOS(), QStringLiteral("100"));
         QCOMPARE(screen.orderNumberLabel()->text(), QStringLiteral("100"));
@@ -173,7 +169,7 @@ private slots:
 
         QCOMPARE(msgs.texts(QStringLiteral("error")).size(), 1);
         QVERIFY(screen.isVisible());
-        QCOMPARE(technicianOf(100), 0);
+        QCOMPARE(technicianOf(*m_db, 100), 0);
         screen.close();
     }
 
@@ -247,7 +243,7 @@ private slots:
             QVERIFY(waitForBoard(frm, 1));
         QCOMPARE(m_session->qryOS().asString(QStringLiteral("numped")),
                  technician ? QStringLiteral("100") : QStringLiteral("90"));
-        QCOMPARE(technicianOf(100), technician);
+        QCOMPARE(technicianOf(*m_db, 100), technician);
         // Both screens are gone.
         QVERIFY(frm.findChildren<ScreenBase*>().isEmpty());
         QVERIFY(frm.refreshTimer().isActive());

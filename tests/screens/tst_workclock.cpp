@@ -2,6 +2,7 @@
 // workstation's clock two hours off the server's: it shows the time from the
 // server's start stamp, ticks every second while under repair, starts at
 // zero with a start, and shows the total once finished.
+#include "Fixtures.h"
 #include "ScriptedMessages.h"
 #include "OrderDatasets.h"
 #include "TestDatabase.h"
@@ -74,11 +75,7 @@ void TestWorkClock::init()
     m_session->db().setSettings(t.settings());
     m_order = std::make_unique<OrderDatasets>(m_session->db(), kOrder);
 
-    workshop::UserContext& u = workshop::userContext();
-    u.USUARIO = QStringLiteral("ANA");
-    u.CODUSUARIO = QStringLiteral("7");
-    u.CODFUNC = QStringLiteral("1");
-    u.CODBOX = QStringLiteral("3");
+    logInTestUser();
     m_messages = std::make_unique<ScriptedMessages>();
 }
 

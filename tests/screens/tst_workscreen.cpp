@@ -1,6 +1,7 @@
 // The work screen offscreen against the real server: opening, the buttons,
 // start, finish and reopen as the mechanic meets them, the observation and
 // its stamp, Esc, and the grid's colours.
+#include "Fixtures.h"
 #include "ScriptedMessages.h"
 #include "OrderDatasets.h"
 #include "TestDatabase.h"
@@ -111,12 +112,7 @@ void tst_WorkScreen::init()
     m_session->db().setSettings(t.settings());
     m_order = std::make_unique<OrderDatasets>(m_session->db(), kOrder);
 
-    workshop::UserContext& u = workshop::userContext();
-    u.USUARIO = QStringLiteral("ANA");
-    u.CODUSUARIO = QStringLiteral("7");
-    u.CODFUNC = QStringLiteral("1");
-    u.CODBOX = QStringLiteral("3");
-    u.NOME_BOX = QStringLiteral("BOX 3");
+    logInTestUser();
     m_messages = std::make_unique<ScriptedMessages>();
 }
 
@@ -419,14 +415,18 @@ void tst_WorkScreen::partsButton()
     if (answer >= 0)
         m_messages->answer(answer == 1);
     bool opened = false;
-    QTimer::singleShot(0, this, [&opened] {
+    // The parts screen, when it opens, is seen from inside its own loop; the
+    // timer goes with this test either way.
+    QTimer inside;
+    inside.setSingleShot(true);
+    connect(&inside, &QTimer::timeout, this, [&opened] {
         if (auto* parts = qobject_cast<PartsRequestScreen*>(QApplication::activeModalWidget())) {
             opened = true;
             parts->reject();
         }
     });
+    inside.start(0);
     screen->findChild<QPushButton*>("btnSolicitacao")->click();
-    QTest::qWait(20);
     QCOMPARE(opened, partsScreen);
     QVERIFY(screen->findChildren<PartsRequestScreen*>().isEmpty());
     QCOMPARE(m_messages->texts("ask"),

@@ -32,3 +32,11 @@ inline void whenShown(const char* className, std::function<void(QWidget*)> act, 
         }
     });
 }
+
+// Shows a window without a nested loop and waits until it has the keyboard.
+inline bool showActive(QWidget& w)
+{
+    w.show();
+    w.activateWindow();
+    return QTest::qWaitForWindowActive(&w);
+}

@@ -45,6 +45,20 @@ void TcpProxy::cutAnswersAfter(qint64 bytes, int times)
     m_cutRound.fetch_add(1);
 }
 
+void TcpProxy::countCommands(const QByteArray& chunk)
+{
+    m_clientChunks.fetch_add(1);
+    // Each packet: a 3-byte length and a sequence number; the first packet of
+    // a command (sequence 0) starts with the command byte.
+    for (qsizetype at = 0; at + 4 < chunk.size();) {
+        const int len = static_cast<unsigned char>(chunk[at]) | static_cast<unsigned char>(chunk[at + 1]) << 8
+            | static_cast<unsigned char>(chunk[at + 2]) << 16;
+        if (chunk[at + 3] == 0)
+            m_commands[static_cast<unsigned char>(chunk[at + 4])].fetch_add(1);
+        at += 4 + len;
+    }
+}
+
 void TcpProxy::run()
 {
     QTcpServer server;
@@ -52,14 +66,31 @@ void TcpProxy::run()
     m_port.store(server.serverPort());
     QList<std::shared_ptr<Link>> links;
 
-    auto passUp = [this](Link& l) {
-        if (l.cut || m_silent.load() || !l.client || !l.upstream || l.client->bytesAvailable() <= 0)
+    // Writes a chunk now, or after the delay; equal delays keep the chunks
+    // in order, as timers of the same deadline fire in the order they were
+    // started.
+    auto pass = [this](QTcpSocket* to, const QByteArray& bytes) {
+        const int delay = m_delayMs.load();
+        if (delay <= 0) {
+            to->write(bytes);
             return;
-        l.upstream->write(l.client->readAll());
+        }
+        QTimer::singleShot(delay, Qt::PreciseTimer, to, [to = QPointer<QTcpSocket>(to), bytes] {
+            if (to)
+                to->write(bytes);
+        });
+    };
+    auto passUp = [this, pass](Link& l) {
+        // Down: nothing passes any more, even before the link is dropped.
+        if (l.cut || m_down.load() || m_silent.load() || !l.client || !l.upstream || l.client->bytesAvailable() <= 0)
+            return;
+        const QByteArray bytes = l.client->readAll();
+        countCommands(bytes);
+        pass(l.upstream, bytes);
     };
     // What the server sent goes to the client, up to the cut when one is set.
-    auto passDown = [this](Link& l) {
-        if (l.cut || m_silent.load() || !l.client || !l.upstream || l.upstream->bytesAvailable() <= 0)
+    auto passDown = [this, pass](Link& l) {
+        if (l.cut || m_down.load() || m_silent.load() || !l.client || !l.upstream || l.upstream->bytesAvailable() <= 0)
             return;
         const quint64 round = m_cutRound.load();
         if (l.cutRound != round) {
@@ -83,7 +114,7 @@ void TcpProxy::run()
             return;
         }
         l.sentDown += bytes.size();
-        l.client->write(bytes);
+        pass(l.client, bytes);
     };
 
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
@@ -98,6 +129,11 @@ void TcpProxy::run()
             link->upstream = new QTcpSocket;
             link->cutRound = m_cutRound.load();
             QTcpSocket* upstream = link->upstream;
+            if (m_delayMs.load() > 0) {
+                // A held chunk is not held again by Nagle's wait.
+                client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                upstream->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            }
             upstream->connectToHost(QHostAddress::LocalHost, m_target);
             // While silent the bytes wait in the sockets; the watch below
             // passes them on when the proxy speaks again.

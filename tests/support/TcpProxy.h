@@ -9,7 +9,8 @@
 // (every connection stays open, but nothing passes either way until it
 // speaks again), as a server that stops answering; or set to cut each
 // connection part way through what the server sends, as a link that drops in
-// the middle of a big answer.
+// the middle of a big answer. It can also hold every chunk for a moment in
+// each direction, as a slower network, and counts what the client sends.
 class TcpProxy : public QThread
 {
     Q_OBJECT
@@ -31,10 +32,21 @@ public:
     // Connections cut that way so far.
     int cuts() const { return m_cuts.load(); }
 
+    // Every chunk waits this long before it is passed on, in each direction
+    // (0: passed at once). Set before the connections it is for are made.
+    void setDelay(int ms) { m_delayMs.store(ms); }
+    // Chunks the clients sent, and the commands among them by the command
+    // byte of the client/server protocol (0x03 a plain statement, 0x16 a
+    // prepare, 0x17 an execute, 0x19 a close...).
+    long clientChunks() const { return m_clientChunks.load(); }
+    long commands(unsigned char command) const { return m_commands[command].load(); }
+
 protected:
     void run() override;
 
 private:
+    void countCommands(const QByteArray& chunk);
+
     quint16 m_target;
     std::atomic<quint16> m_port{0};
     std::atomic<bool> m_down{false};
@@ -44,4 +56,7 @@ private:
     std::atomic<quint64> m_cutRound{0};
     std::atomic<int> m_cuts{0};
     std::atomic<int> m_cutsLeft{-1};
+    std::atomic<int> m_delayMs{0};
+    std::atomic<long> m_clientChunks{0};
+    std::atomic<long> m_commands[256] = {};
 };

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "TestDatabase.h"
+#include "workshop/UserContext.h"
+
+#include <QString>
+
+// The mechanic the tests act as: ANA, user 7, technician 1 unless another is
+// given, box 3.
+inline workshop::UserContext testUser(const QString& codfunc = QStringLiteral("1"))
+{
+    workshop::UserContext u;
+    u.USUARIO = QStringLiteral("ANA");
+    u.CODUSUARIO = QStringLiteral("7");
+    u.CODFUNC = codfunc;
+    u.CODBOX = QStringLiteral("3");
+    u.NOME_BOX = QStringLiteral("BOX 3");
+    return u;
+}
+
+// The test mechanic becomes the terminal's logged-in user.
+inline void logInTestUser()
+{
+    workshop::userContext() = testUser();
+}
+
+// The technician a service order is assigned to (0: none).
+inline qint64 technicianOf(TestDatabase& db, int numped)
+{
+    return db.scalar(QStringLiteral("select codfuncTecnico from pedido where numped=?"), {numped}).toLongLong();
+}
