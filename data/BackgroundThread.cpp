@@ -47,9 +47,9 @@ BackgroundThread::BackgroundThread(const QString& name)
 
 namespace {
 
-// Abandoned threads and their job contexts. Never freed while their thread
-// runs; the list itself is never freed either (it may be read by the last
-// step of the process, after every global of ours is gone).
+// Abandoned threads and their job contexts, freed only once their thread has
+// ended. The list itself is never freed, so no order of freeing globals at
+// exit can pull it from under a late call.
 struct Abandoned
 {
     QThread* thread;

@@ -228,8 +228,7 @@ private slots:
         m_db->exec(QStringLiteral("update pedido set codfuncTecnico=0 where numped=500"));
         data::Dataset& board = m_session->qryOS();
         data::Dataset& waiting = m_session->qryPendentes();
-        board.open();
-        waiting.open();
+        m_session->loadLists();
         QVERIFY(waiting.locate(QStringLiteral("numped"), 500));
         QVERIFY(!board.locate(QStringLiteral("numped"), 500));
 
