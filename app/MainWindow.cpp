@@ -186,15 +186,10 @@ void MainWindow::connectDatabase()
 {
     if (m_terminated)
         return;
-    const data::SysTxtResult r = data::readSysTxt(QCoreApplication::applicationDirPath());
-    if (r.status == data::SysTxtStatus::Missing) {
-        ui::messages().warn(QStringLiteral("Arquivo sys.txt não encontrato. Por favor, entre em contato com o suporte"),
-                            QStringLiteral("Atenção"));
-        terminate();
+    if (!data::sysTxtPresent([this](const data::SysTxtResult&) { sysTxtMissing(); }))
         return;
-    }
     if (!m_loader) {
-        m_loader = new workshop::BoardLoader(m_session.db().settings(), data::hostFromSysTxt, this);
+        m_loader = new workshop::BoardLoader(m_session.db().settings(), data::sysTxtBeforeConnect(), this);
         connect(m_loader, &workshop::BoardLoader::refreshed, this, &MainWindow::onRefreshed);
         connect(m_loader, &workshop::BoardLoader::refreshFailed, this, &MainWindow::onRefreshFailed);
         connect(m_loader, &workshop::BoardLoader::waitingListFiltered, this, &MainWindow::onWaitingListFiltered);
@@ -328,18 +323,16 @@ bool MainWindow::UniConnection1BeforeConnect(data::ConnectionSettings& s)
 {
     if (m_terminated)
         return false;
-    const data::SysTxtResult r = data::readSysTxt(QCoreApplication::applicationDirPath());
-    if (r.status == data::SysTxtStatus::Missing) {
+    return data::sysTxtBeforeConnect([this](const data::SysTxtResult& r) {
         applog::error(QStringLiteral("sys.txt não encontrado em ") + r.path);
-        ui::messages().warn(QStringLiteral("Arquivo sys.txt não encontrato. Por favor, entre em contato com o suporte"),
-                            QStringLiteral("Atenção"));
-        terminate();
-        return false;
-    }
-    if (r.status == data::SysTxtStatus::Unreadable)
-        throw data::DbError(r.path + QStringLiteral(": ") + r.error);
-    s.host = r.host;
-    return true;
+        sysTxtMissing();
+    })(s);
+}
+
+void MainWindow::sysTxtMissing()
+{
+    ui::messages().warn(data::sysTxtMissingText(), QStringLiteral("Atenção"));
+    terminate();
 }
 
 void MainWindow::UniConnection1AfterConnect()
