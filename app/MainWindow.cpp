@@ -131,7 +131,6 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
     connect(&m_retryTimer, &QTimer::timeout, this, [this] { requestRefresh(workshop::BoardLoader::IfBusy::Skip); });
 
     m_session.db().setBeforeConnect([this](data::ConnectionSettings& s) { return UniConnection1BeforeConnect(s); });
-    connect(&m_session.db(), &data::Database::connected, this, &MainWindow::UniConnection1AfterConnect);
     // An action that found the server gone: the board finds out too.
     connect(&m_session.db(), &data::Database::connectionLost, this,
             [this] { requestRefresh(workshop::BoardLoader::IfBusy::Skip); });
@@ -333,12 +332,6 @@ void MainWindow::sysTxtMissing()
 {
     ui::messages().warn(data::sysTxtMissingText(), QStringLiteral("Atenção"));
     terminate();
-}
-
-void MainWindow::UniConnection1AfterConnect()
-{
-    // The lists are read by the background refresh on its own connection;
-    // the window's connection only carries the actions.
 }
 
 void MainWindow::Timer1Timer()

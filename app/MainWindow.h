@@ -87,7 +87,6 @@ private:
     bool UniConnection1BeforeConnect(data::ConnectionSettings& s);
     // sys.txt is in neither place: the person is told, and the program ends.
     void sysTxtMissing();
-    void UniConnection1AfterConnect();
     // Runs a step; a DbError goes to the default error report. True on success.
     template <typename F> bool guarded(F&& step);
     // The problems screen for one service order, shown modally and destroyed.
