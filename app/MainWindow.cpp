@@ -171,7 +171,6 @@ void MainWindow::connectControls()
 void MainWindow::connectSession()
 {
     m_session.db().setBeforeConnect([this](data::ConnectionSettings& s) { return UniConnection1BeforeConnect(s); });
-    connect(&m_session.db(), &data::Database::connected, this, &MainWindow::UniConnection1AfterConnect);
     // An action that found the server gone: the board finds out too.
     connect(&m_session.db(), &data::Database::connectionLost, this,
             [this] { requestRefresh(workshop::BoardLoader::IfBusy::Skip); });
@@ -214,15 +213,10 @@ void MainWindow::connectDatabase()
 {
     if (m_terminated)
         return;
-    const data::SysTxtResult r = data::readSysTxt(QCoreApplication::applicationDirPath());
-    if (r.status == data::SysTxtStatus::Missing) {
-        ui::messages().warn(QStringLiteral("Arquivo sys.txt não encontrato. Por favor, entre em contato com o suporte"),
-                            QStringLiteral("Atenção"));
-        terminate();
+    if (!data::sysTxtPresent([this](const data::SysTxtResult&) { sysTxtMissing(); }))
         return;
-    }
     if (!m_loader) {
-        m_loader = new workshop::BoardLoader(m_session.db().settings(), data::hostFromSysTxt, this);
+        m_loader = new workshop::BoardLoader(m_session.db().settings(), data::sysTxtBeforeConnect(), this);
         connect(m_loader, &workshop::BoardLoader::refreshed, this, &MainWindow::onRefreshed);
         connect(m_loader, &workshop::BoardLoader::refreshFailed, this, &MainWindow::onRefreshFailed);
         connect(m_loader, &workshop::BoardLoader::waitingListFiltered, this, &MainWindow::onWaitingListFiltered);
@@ -356,24 +350,16 @@ bool MainWindow::UniConnection1BeforeConnect(data::ConnectionSettings& s)
 {
     if (m_terminated)
         return false;
-    const data::SysTxtResult r = data::readSysTxt(QCoreApplication::applicationDirPath());
-    if (r.status == data::SysTxtStatus::Missing) {
+    return data::sysTxtBeforeConnect([this](const data::SysTxtResult& r) {
         applog::error(QStringLiteral("sys.txt não encontrado em ") + r.path);
-        ui::messages().warn(QStringLiteral("Arquivo sys.txt não encontrato. Por favor, entre em contato com o suporte"),
-                            QStringLiteral("Atenção"));
-        terminate();
-        return false;
-    }
-    if (r.status == data::SysTxtStatus::Unreadable)
-        throw data::DbError(r.path + QStringLiteral(": ") + r.error);
-    s.host = r.host;
-    return true;
+        sysTxtMissing();
+    })(s);
 }
 
-void MainWindow::UniConnection1AfterConnect()
+void MainWindow::sysTxtMissing()
 {
-    // The lists are read by the background refresh on its own connection;
-    // the window's connection only carries the actions.
+    ui::messages().warn(data::sysTxtMissingText(), QStringLiteral("Atenção"));
+    terminate();
 }
 
 void MainWindow::Timer1Timer()

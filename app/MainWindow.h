@@ -93,7 +93,8 @@ private:
     void connectSession();
 
     bool UniConnection1BeforeConnect(data::ConnectionSettings& s);
-    void UniConnection1AfterConnect();
+    // sys.txt is in neither place: the person is told, and the program ends.
+    void sysTxtMissing();
     // Runs a step; a DbError goes to the default error report. True on success.
     template <typename F> bool guarded(F&& step);
     // The problems screen for one service order, shown modally and destroyed.

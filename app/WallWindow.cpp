@@ -191,16 +191,13 @@ void WallWindow::setStale(bool stale)
 
 int runWallDisplay(const QString& screenshotFile)
 {
-    const data::SysTxtResult found = data::readSysTxt(QCoreApplication::applicationDirPath());
-    if (found.status == data::SysTxtStatus::Missing) {
-        QTextStream(stderr) << "Arquivo sys.txt não encontrato. Por favor, entre em contato com o suporte\n"
-                            << "(procurado em " << found.path << ")\n";
+    if (!data::sysTxtPresent(
+            [](const data::SysTxtResult& r) { QTextStream(stderr) << data::sysTxtMissingLines(r.path); }))
         return 1;
-    }
     workshop::Session session(QStringLiteral("vantorel-painel"));
     // The wall display connects only in the background, as the board's
     // refresh does.
-    WallWindow window(session, data::hostFromSysTxt);
+    WallWindow window(session, data::sysTxtBeforeConnect());
     window.setCursor(Qt::BlankCursor);
     window.showFullScreen();
     if (!screenshotFile.isEmpty()) {

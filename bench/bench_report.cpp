@@ -13,7 +13,7 @@
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "db/SchemaLoader.h"
-#include "workshop/DayReport.h"
+#include "workshop/DayReportQueries.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -15,6 +15,7 @@
 #include "db/SchemaLoader.h"
 #include "data/Dataset.h"
 #include "data/Statement.h"
+#include "workshop/ItemLines.h"
 #include "workshop/Repair.h"
 #include "workshop/UserContext.h"
 

@@ -330,15 +330,45 @@ SysTxtResult readSysTxt(const QString& executableDir, const QString& fallback)
     return r;
 }
 
-bool hostFromSysTxt(ConnectionSettings& s)
+SysTxtResult programSysTxt()
 {
-    const SysTxtResult r = readSysTxt(QCoreApplication::applicationDirPath());
-    if (r.status == SysTxtStatus::Missing)
-        return false;
-    if (r.status == SysTxtStatus::Unreadable)
-        throw DbError(r.path + QStringLiteral(": ") + r.error);
-    s.host = r.host;
-    return true;
+    return readSysTxt(QCoreApplication::applicationDirPath());
+}
+
+QString sysTxtMissingText()
+{
+    return QStringLiteral("Arquivo sys.txt não encontrato. Por favor, entre em contato com o suporte");
+}
+
+QString sysTxtMissingLines(const QString& path)
+{
+    return sysTxtMissingText() + QStringLiteral("\n(procurado em ") + path + QStringLiteral(")\n");
+}
+
+BeforeConnect sysTxtBeforeConnect(SysTxtMissing onMissing)
+{
+    return [onMissing = std::move(onMissing)](ConnectionSettings& s) {
+        const SysTxtResult r = programSysTxt();
+        if (r.status == SysTxtStatus::Missing) {
+            if (onMissing)
+                onMissing(r);
+            return false;
+        }
+        if (r.status == SysTxtStatus::Unreadable)
+            throw DbError(r.path + QStringLiteral(": ") + r.error);
+        s.host = r.host;
+        return true;
+    };
+}
+
+bool sysTxtPresent(const SysTxtMissing& onMissing)
+{
+    const SysTxtResult r = programSysTxt();
+    if (r.status != SysTxtStatus::Missing)
+        return true;
+    if (onMissing)
+        onMissing(r);
+    return false;
 }
 
 } // namespace data

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace data {
 
 // Where a setting in effect came from.
@@ -88,10 +90,28 @@ struct SysTxtResult
 // Reads the first line of the settings file found for executableDir.
 SysTxtResult readSysTxt(const QString& executableDir, const QString& fallback = fallbackSysTxtPath());
 
-// The before-connect step of a connection that runs off the window's thread
-// and shows no message box (the background reads, the wall display): the
-// host from the program's sys.txt, read at each attempt. A missing file only
-// keeps it from connecting (false); an unreadable one is a DbError.
-bool hostFromSysTxt(ConnectionSettings& s);
+// The program's own sys.txt, the one every connection and --check go by.
+SysTxtResult programSysTxt();
+
+// What a person is told when sys.txt is in neither place; on a terminal,
+// with the place looked for under it.
+QString sysTxtMissingText();
+QString sysTxtMissingLines(const QString& path);
+
+using BeforeConnect = std::function<bool(ConnectionSettings&)>;
+// How a program tells that sys.txt is missing (a box, a line on stderr).
+using SysTxtMissing = std::function<void(const SysTxtResult&)>;
+
+// The before-connect step of every connection: the host from the program's
+// sys.txt, read afresh at each attempt. A missing file keeps the attempt from
+// being made (false), after onMissing when given; an unreadable one is a
+// DbError. Without onMissing it says nothing, as a connection off the
+// window's thread must.
+BeforeConnect sysTxtBeforeConnect(SysTxtMissing onMissing = {});
+
+// The same test at start, before anything connects: false, after onMissing,
+// when sys.txt is in neither place. An unreadable one is left to the first
+// connection to report.
+bool sysTxtPresent(const SysTxtMissing& onMissing);
 
 } // namespace data

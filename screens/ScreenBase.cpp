@@ -24,10 +24,8 @@ ScreenBase::ScreenBase(workshop::Session& session, QWidget* parent)
     : QDialog(parent)
     , m_session(session)
     , m_qryEu(new data::Dataset(session.db(), this))
-    , m_qryRotina(new data::Dataset(session.db(), this))
 {
     m_qryEu->setObjectName(QStringLiteral("qryEu"));
-    m_qryRotina->setObjectName(QStringLiteral("qryRotina"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
     QFont f(QStringLiteral("Tahoma"));

@@ -16,10 +16,10 @@ class GlowButton;
 
 // The base of the secondary screens: a fixed frame without window buttons, a
 // top bar (Panel1) for the buttons and a body (Panel2) for the content, the
-// two image lists of button pictures, the work queries qryEu and qryRotina,
-// the user's name in the caption, Enter as a move to the next control, the
-// yellow highlight of the focused text control, and the closing of the
-// screen's queries when it closes.
+// two image lists of button pictures, the work query qryEu, the user's name
+// in the caption, Enter as a move to the next control, the yellow highlight
+// of the focused text control, and the closing of the screen's queries when
+// it closes.
 class ScreenBase : public QDialog
 {
     Q_OBJECT
@@ -35,7 +35,6 @@ public:
 
     workshop::Session& session() { return m_session; }
     data::Dataset& qryEu() { return *m_qryEu; }
-    data::Dataset& qryRotina() { return *m_qryRotina; }
     QFrame* topBar() const { return m_panel1; }
     QFrame* content() const { return m_panel2; }
     const QVector<QIcon>& pictures() const { return m_imagens; }
@@ -79,7 +78,6 @@ private:
 
     workshop::Session& m_session;
     data::Dataset* m_qryEu;
-    data::Dataset* m_qryRotina;
     QFrame* m_panel1;
     QFrame* m_panel2;
     QVector<QIcon> m_imagens;

@@ -11,6 +11,7 @@
 #include "widgets/Messages.h"
 #include "widgets/Pictures.h"
 #include "widgets/RowStyleDelegate.h"
+#include "workshop/ItemLines.h"
 #include "workshop/UserContext.h"
 
 #include <QDateTime>

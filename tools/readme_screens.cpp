@@ -24,7 +24,8 @@
 #include "widgets/Translations.h"
 #include "workshop/BoardQueries.h"
 #include "workshop/Clock.h"
-#include "workshop/DayReport.h"
+#include "workshop/DayReportOutput.h"
+#include "workshop/DayReportQueries.h"
 #include "workshop/Problems.h"
 #include "workshop/UserContext.h"
 

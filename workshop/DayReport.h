@@ -1,10 +1,14 @@
 #pragma once
 
-#include "data/Database.h"
+#include "workshop/WorkedTime.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <optional>
+#include <vector>
 
 namespace workshop {
 
@@ -30,37 +34,62 @@ struct DayReport
     TechnicianFigures total() const;
 };
 
-// Reads the figures for the dates from..to (both included). The time of a
-// repair is the time worked: from its start to its finish less its pauses,
-// and from each reopen to the finish after it, split by the day it was
-// worked; only what falls on the dates counts, credited to who finished it.
-// Four statements, none joining tables (tables in different character sets
-// never meet in one comparison): the starts grouped by user code; the
-// finished repairs worked on the dates, one row each; the pause, resume,
-// finish and reopen rows of the log since the earliest of their starts,
-// kept for those repairs and worked out one repair at a time; and the
-// reopen and pause rows of the dates grouped by user code. Throws data::DbError.
-DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to);
+// Adds up a report's figures from its statements' rows, fed in the order the
+// statements run: the starts, the finished repairs, their log events, the
+// log's counts. A code's login is the first non-empty one fed. No database
+// here: the rows come as plain values.
+//
+// The time of a repair is the time worked: from its start to its finish
+// less its pauses, and from each reopen to the finish after it, split by the
+// day it was worked; only what falls on the dates counts, credited to who
+// finished it.
+class DayReportTally
+{
+public:
+    DayReportTally(const QDate& from, const QDate& to);
 
-// The statements, with their bound names.
-QString reportStartedSql();  // :de, :ate
-QString reportFinishedSql(); // :de, :ate, :de2, :ate2
-QString reportEventsSql();   // :desde, :ate
-QString reportLogSql();      // :de, :ate, :reabertura, :pausa, :reabertura2, :pausa2
+    void addStarted(qint64 codusur, const QString& login, int started);
+    // A repair finished on or after the first date and started by the last;
+    // finishedOnDates counts it as a finish. Its stamps are wallSeconds(),
+    // none without a time of day (then no time is counted for it).
+    void addFinished(qint64 codproblema, qint64 codusur, const QString& login, bool finishedOnDates,
+                     std::optional<qint64> start, std::optional<qint64> end);
+    // The first day whose log rows matter: the earliest start of the repairs
+    // with a time. Invalid when there is none (no log rows to read).
+    QDate eventsSince() const;
+    // A row of the log's events (kind as logEventKind() numbers it); kept
+    // only for the repairs fed, so the pass over the log stays small.
+    void addEvent(qint64 codproblema, qint64 kind, qint64 at);
+    void addLogCounts(qint64 codusur, const QString& login, int reopens, int pauses);
+
+    // The figures with the time worked credited, by login, then code.
+    DayReport result();
+
+private:
+    struct Finished
+    {
+        qint64 start = 0;
+        qint64 end = 0;
+        qint64 codusur = 0;
+    };
+    struct EventRow
+    {
+        qint64 codproblema = 0;
+        RepairEvent event;
+    };
+
+    TechnicianFigures& figures(qint64 codusur, const QString& login);
+    void credit(const Finished& repair, std::vector<RepairEvent>& events);
+
+    QDate m_from;
+    QDate m_to;
+    QMap<qint64, TechnicianFigures> m_byCode;
+    QHash<qint64, Finished> m_repairs; // by problem code
+    std::vector<EventRow> m_events;
+};
 
 // A date as typed on the command line: ISO (2026-12-01) or the Brazilian
 // form (01/12/2026). Invalid date when neither.
 QDate parseReportDate(const QString& text);
-
-// Seconds as hours, minutes and seconds: "0:00:00", "123:05:09".
-QString durationText(qint64 seconds);
-
-// Tab-separated text: a comment line with the dates, a header, one line per
-// technician and a total line.
-QString reportText(const DayReport& report);
-
-// One self-contained HTML page: a bar chart per technician in inline SVG and
-// the table under it. No script, no style sheet or font from elsewhere.
-QString reportHtml(const DayReport& report);
 
 } // namespace workshop

@@ -1,7 +1,7 @@
 #include "workshop/PrintQueue.h"
 
 #include "data/Statement.h"
-#include "workshop/Repair.h"
+#include "workshop/ItemLines.h"
 #include "workshop/TextHelpers.h"
 
 #include <vector>

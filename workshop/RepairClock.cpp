@@ -3,8 +3,8 @@
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/Clock.h"
-#include "workshop/DayReport.h"
 #include "workshop/RepairEvents.h"
+#include "workshop/TextHelpers.h"
 
 namespace workshop {
 

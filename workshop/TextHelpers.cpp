@@ -216,4 +216,14 @@ QString regionalShortDateFormat(const QLocale& locale)
     return locale.dateFormat(QLocale::ShortFormat);
 }
 
+QString durationText(qint64 seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace workshop

@@ -71,4 +71,7 @@ QString regionalLongTimeFormat(const QLocale& locale);
 // The locale's short date format.
 QString regionalShortDateFormat(const QLocale& locale);
 
+// Seconds as hours, minutes and seconds: "0:00:00", "123:05:09".
+QString durationText(qint64 seconds);
+
 } // namespace workshop

@@ -30,12 +30,6 @@ struct UserContext
     QString CODESPECIALIDADE;
     QString NOME_ESPECIALIDADE;
     QString CODFILIAL;
-    // Declared with the others; nothing fills or reads them.
-    QString CODPERFIL;
-    QString NOMEFILIAL;
-    QString ArqEmail;
-    QString AssuntoEmail;
-    QString VaiParaOCaixa;
 };
 
 // The program's one user context.

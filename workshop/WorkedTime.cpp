@@ -58,21 +58,6 @@ qint64 WorkedTime::secondsBetween(qint64 from, qint64 to) const
     return s;
 }
 
-QMap<QDate, qint64> WorkedTime::byDay() const
-{
-    QMap<QDate, qint64> out;
-    for (const WorkInterval& i : intervals) {
-        qint64 at = i.from;
-        while (at < i.to) {
-            const qint64 midnight = (wallDate(at).toJulianDay() - kEpochDay + 1) * kDay;
-            const qint64 end = std::min(i.to, midnight);
-            out[wallDate(at)] += end - at;
-            at = end;
-        }
-    }
-    return out;
-}
-
 WorkedTime workedTime(std::vector<RepairEvent> events, qint64 until)
 {
     std::stable_sort(events.begin(), events.end(),

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QVariant>
 
@@ -56,8 +55,6 @@ struct WorkedTime
     qint64 seconds() const;
     // Seconds worked between two stamps (from included, to excluded).
     qint64 secondsBetween(qint64 from, qint64 to) const;
-    // Seconds worked on each day.
-    QMap<QDate, qint64> byDay() const;
 };
 
 // Works out a repair's worked time from its events, in any order; an

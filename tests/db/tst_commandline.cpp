@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -216,6 +217,37 @@ private slots:
         QVERIFY(!r.out.contains(u"o log não pode ser gravado"_s));
         QVERIFY(!(r.out + r.err).contains(u"Segredo9"_s));
         QFile::remove(m_dir.filePath(u"sys.txt"_s));
+    }
+
+    // Without sys.txt in either place, every mode that connects says where
+    // it looked, in the same words, and fails before trying a server.
+    void sysTxtMissing_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("display");
+        QTest::newRow("--print-board") << QStringList{u"--print-board"_s} << false;
+        QTest::newRow("--report") << QStringList{u"--report"_s, u"2026-12-10"_s} << false;
+        QTest::newRow("--painel") << QStringList{u"--painel"_s} << true;
+    }
+
+    void sysTxtMissing()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, display);
+        const QString fallback = u"/etc/vantorel/sys.txt"_s;
+        if (QFileInfo::exists(fallback))
+            QSKIP("this machine has a sys.txt in the fallback place");
+        QFile::remove(m_dir.filePath(u"sys.txt"_s));
+        QProcessEnvironment env;
+        if (display)
+            env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        const Run r = run(args, env);
+        QCOMPARE(r.code, 1);
+        // Under a display Qt may say something of its own first.
+        const QString said = u"Arquivo sys.txt não encontrato. Por favor, entre em contato com o suporte\n"
+                             "(procurado em "_s + fallback + u")\n"_s;
+        QVERIFY2(display ? r.err.endsWith(said) && r.err.count(u"Arquivo sys.txt"_s) == 1 : r.err == said, qPrintable(r.err));
+        QCOMPARE(r.out, QString());
     }
 
     // --print-board: the board's rows end with what holds each order up,

@@ -4,7 +4,8 @@
 #include "TestDatabase.h"
 
 #include "data/Database.h"
-#include "workshop/DayReport.h"
+#include "workshop/DayReportOutput.h"
+#include "workshop/DayReportQueries.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -90,8 +91,6 @@ private slots:
     void html();
     void dates_data();
     void dates();
-    void duration_data();
-    void duration();
 };
 
 void TestDayReport::figures_data()
@@ -229,23 +228,6 @@ void TestDayReport::dates()
     QFETCH(QString, text);
     QFETCH(QDate, date);
     QCOMPARE(workshop::parseReportDate(text), date);
-}
-
-void TestDayReport::duration_data()
-{
-    QTest::addColumn<qint64>("seconds");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("zero") << qint64(0) << "0:00:00";
-    QTest::newRow("under a minute") << qint64(59) << "0:00:59";
-    QTest::newRow("over a day") << qint64(100 * 3600 + 5 * 60 + 9) << "100:05:09";
-    QTest::newRow("negative reads as zero") << qint64(-5) << "0:00:00";
-}
-
-void TestDayReport::duration()
-{
-    QFETCH(qint64, seconds);
-    QFETCH(QString, text);
-    QCOMPARE(workshop::durationText(seconds), text);
 }
 
 QTEST_GUILESS_MAIN(TestDayReport)

@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/Dataset.h"
 #include "data/Statement.h"
+#include "workshop/ItemLines.h"
 #include "workshop/PrintQueue.h"
 #include "workshop/Repair.h"
 

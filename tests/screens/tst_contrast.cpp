@@ -7,14 +7,44 @@
 #include "data/Database.h"
 #include "data/Dataset.h"
 #include "widgets/BoardPanel.h"
-#include "widgets/Contrast.h"
 #include "widgets/Veil.h"
 #include "workshop/BoardRules.h"
 
 #include <QLabel>
 #include <QTest>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The contrast ratio of two opaque colours, from 1 (the same) to 21 (black
+// on white), as accessibility guidelines measure it; body text needs 4.5.
+double relativeLuminance(const QColor& c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A colour seen through a translucent one laid over it.
+QColor blended(const QColor& under, const QColor& over)
+{
+    const double a = over.alphaF();
+    auto mix = [a](int u, int o) { return int(std::lround(u * (1 - a) + o * a)); };
+    return QColor(mix(under.red(), over.red()), mix(under.green(), over.green()), mix(under.blue(), over.blue()));
+}
+
+} // namespace
 
 Q_DECLARE_METATYPE(workshop::OrderCounts)
 
@@ -42,7 +72,7 @@ private slots:
         QFETCH(QColor, a);
         QFETCH(QColor, b);
         QFETCH(double, expected);
-        QVERIFY2(std::abs(ui::contrastRatio(a, b) - expected) < 0.01, qPrintable(QString::number(ui::contrastRatio(a, b))));
+        QVERIFY2(std::abs(contrastRatio(a, b) - expected) < 0.01, qPrintable(QString::number(contrastRatio(a, b))));
     }
 
     // Every piece of the counts line a panel can show.
@@ -73,7 +103,7 @@ private slots:
             if (it.name != u"concluidos"_s && it.name != u"aguardando"_s && it.name != u"recusadas"_s)
                 continue;
             ++seen;
-            const double r = ui::contrastRatio(it.colour, ui::kPanelBackground);
+            const double r = contrastRatio(it.colour, ui::kPanelBackground);
             QVERIFY2(r >= 4.5, qPrintable(u"%1 %2: %3"_s.arg(it.name, it.colour.name()).arg(r)));
         }
         QVERIFY(seen > 0);
@@ -88,7 +118,7 @@ private slots:
         for (QLabel* banner : {w.banner(), wall.banner()}) {
             const QPalette pal = banner->palette();
             QVERIFY(banner->autoFillBackground());
-            const double r = ui::contrastRatio(pal.color(QPalette::WindowText), pal.color(QPalette::Window));
+            const double r = contrastRatio(pal.color(QPalette::WindowText), pal.color(QPalette::Window));
             QVERIFY2(r >= 4.5, qPrintable(QString::number(r)));
         }
     }
@@ -107,7 +137,7 @@ private slots:
     {
         QFETCH(QColor, text);
         const QColor veil = ui::veilColour();
-        const double r = ui::contrastRatio(ui::blended(text, veil), ui::blended(ui::kPanelBackground, veil));
+        const double r = contrastRatio(blended(text, veil), blended(ui::kPanelBackground, veil));
         QVERIFY2(r >= 4.5, qPrintable(QString::number(r)));
     }
 
@@ -129,7 +159,7 @@ private slots:
             {"waiting list: white on green", QColor(255, 255, 255), QColor(0, 128, 0)},
         };
         for (const auto& d : designed)
-            qInfo("%s: %.2f:1", d.what, ui::contrastRatio(d.text, d.background));
+            qInfo("%s: %.2f:1", d.what, contrastRatio(d.text, d.background));
     }
 };
 

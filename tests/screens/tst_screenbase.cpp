@@ -276,7 +276,7 @@ private slots:
         {
             TestScreen f(s);
             auto* own = new data::Dataset(s.db(), &f);
-            for (data::Dataset* d : {&f.qryEu(), &f.qryRotina(), own}) {
+            for (data::Dataset* d : {&f.qryEu(), own}) {
                 d->setSql(QStringLiteral("select 1 as um"));
                 d->open();
                 QVERIFY(d->isActive());
@@ -285,7 +285,6 @@ private slots:
             QTest::keyClick(f.edt1, Qt::Key_Escape);
             QTRY_VERIFY(!f.isVisible());
             QVERIFY(!f.qryEu().isActive());
-            QVERIFY(!f.qryRotina().isActive());
             QVERIFY(!own->isActive());
             // Datasets of others (the main window's) stay open.
             QVERIFY(foreign.isActive());

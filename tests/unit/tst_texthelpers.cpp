@@ -36,6 +36,8 @@ private slots:
     void regionalLongTimeFormat_data();
     void regionalLongTimeFormat();
     void regionalLongTimeFormatHasNoZoneInAnyLocale();
+    void duration_data();
+    void duration();
 };
 
 void tst_TextHelpers::soNumeros_data()
@@ -315,6 +317,23 @@ void tst_TextHelpers::regionalLongTimeFormatHasNoZoneInAnyLocale()
         QVERIFY2(!format.endsWith(u','), context.constData());
         QVERIFY2(unquoted.contains(u's'), context.constData());
     }
+}
+
+void tst_TextHelpers::duration_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "0:00:00";
+    QTest::newRow("under a minute") << qint64(59) << "0:00:59";
+    QTest::newRow("over a day") << qint64(100 * 3600 + 5 * 60 + 9) << "100:05:09";
+    QTest::newRow("negative reads as zero") << qint64(-5) << "0:00:00";
+}
+
+void tst_TextHelpers::duration()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(workshop::durationText(seconds), text);
 }
 
 QTEST_APPLESS_MAIN(tst_TextHelpers)

@@ -42,13 +42,19 @@ qint64 at(int day, int h, int m = 0)
 
 constexpr qint64 H = 3600;
 
-// "0:4h 1:30m" style: seconds worked per day after kDay0.
+// "0:14400 1:1800": seconds worked on each day after kDay0 that has any,
+// day by day as the report counts them.
 QString byDayText(const WorkedTime& w)
 {
     QStringList parts;
-    const auto days = w.byDay();
-    for (auto it = days.begin(); it != days.end(); ++it)
-        parts << QStringLiteral("%1:%2").arg(kDay0.daysTo(it.key())).arg(it.value());
+    if (w.intervals.isEmpty())
+        return {};
+    for (QDate day = wallDate(w.intervals.first().from); day <= wallDate(w.intervals.last().to);
+         day = day.addDays(1)) {
+        const qint64 s = w.secondsBetween(wallSeconds(day, QTime(0, 0)), wallSeconds(day.addDays(1), QTime(0, 0)));
+        if (s > 0)
+            parts << QStringLiteral("%1:%2").arg(kDay0.daysTo(day)).arg(s);
+    }
     return parts.join(QLatin1Char(' '));
 }
 

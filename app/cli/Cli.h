@@ -1,0 +1,27 @@
+#pragma once
+
+// The command-line programs: they never open a window, so they work without
+// a display, and report to the terminal instead of a message box.
+
+#include "data/ConnectionSettings.h"
+
+#include <QStringList>
+#include <QTextStream>
+
+namespace cli {
+
+QTextStream& out();
+QTextStream& err();
+
+// The host from sys.txt at each connection attempt, as the window reads it;
+// a missing file is said on stderr and keeps the program from connecting.
+data::BeforeConnect beforeConnect();
+
+// --check: what is in use and where it came from, then the connection.
+int check();
+// --print-board: the board and the waiting list as tab-separated text.
+int printBoard();
+// --report FROM [TO] [--report-html FILE]: the day in numbers, read only.
+int report(const QStringList& args);
+
+} // namespace cli
