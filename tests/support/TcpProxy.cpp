@@ -45,6 +45,14 @@ void TcpProxy::cutAnswersAfter(qint64 bytes, int times)
     m_cutRound.fetch_add(1);
 }
 
+void TcpProxy::cutWhenClientSends(const QByteArray& text, bool reachesServer)
+{
+    m_cutTextSet.store(false);
+    m_cutText = text.toLower();
+    m_cutReachesServer.store(reachesServer);
+    m_cutTextSet.store(true);
+}
+
 void TcpProxy::run()
 {
     QTcpServer server;
@@ -55,7 +63,25 @@ void TcpProxy::run()
     auto passUp = [this](Link& l) {
         if (l.cut || m_silent.load() || !l.client || !l.upstream || l.client->bytesAvailable() <= 0)
             return;
-        l.upstream->write(l.client->readAll());
+        const QByteArray bytes = l.client->readAll();
+        if (m_cutTextSet.load() && bytes.toLower().contains(m_cutText)) {
+            m_cutTextSet.store(false);
+            l.cut = true;
+            m_statementCuts.fetch_add(1);
+            if (m_cutReachesServer.load()) {
+                // The server gets the whole statement, then a clean close.
+                l.upstream->write(bytes);
+                l.upstream->flush();
+                l.upstream->waitForBytesWritten(2000);
+                l.client->abort();
+                l.upstream->disconnectFromHost();
+            } else {
+                l.client->abort();
+                l.upstream->abort();
+            }
+            return;
+        }
+        l.upstream->write(bytes);
     };
     // What the server sent goes to the client, up to the cut when one is set.
     auto passDown = [this](Link& l) {

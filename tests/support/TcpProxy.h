@@ -31,6 +31,15 @@ public:
     // Connections cut that way so far.
     int cuts() const { return m_cuts.load(); }
 
+    // The next time a client sends a chunk holding `text` (case-insensitive,
+    // e.g. "commit"), its connection to the client is cut: with
+    // `reachesServer` the chunk is passed on first, so the server runs it and
+    // only its answer is lost (a node dying after it committed); without, the
+    // server never gets it (the link died before the statement left). Once.
+    void cutWhenClientSends(const QByteArray& text, bool reachesServer);
+    // Connections cut that way so far.
+    int statementCuts() const { return m_statementCuts.load(); }
+
 protected:
     void run() override;
 
@@ -44,4 +53,8 @@ private:
     std::atomic<quint64> m_cutRound{0};
     std::atomic<int> m_cuts{0};
     std::atomic<int> m_cutsLeft{-1};
+    QByteArray m_cutText; // guarded by m_cutTextSet: written before it is set
+    std::atomic<bool> m_cutTextSet{false};
+    std::atomic<bool> m_cutReachesServer{false};
+    std::atomic<int> m_statementCuts{0};
 };
