@@ -57,6 +57,7 @@ private slots:
     void twoStartsOfOneItem();
     void lastTwoFinishesOfAnOrder();
     void staleStartOnAFinishedItem();
+    void twoTakeOversOfOneOrder_data();
     void twoTakeOversOfOneOrder();
     void twoTakeOversFromTheWaitingList();
     void twoObservationPosts();
@@ -244,11 +245,22 @@ void TestClusterRaces::staleStartOnAFinishedItem()
 
 // The same employee takes one order over from the board on two nodes at
 // once, the technician record's insert slowed: the order is his and he is
-// recorded once.
+// recorded once. When the order already names him (and only the record is
+// missing), the order's technician is no write at all: only the order's
+// lock row makes the two meet.
+void TestClusterRaces::twoTakeOversOfOneOrder_data()
+{
+    QTest::addColumn<int>("technician");
+    QTest::newRow("order without a technician") << 0;
+    QTest::newRow("order already his") << 7;
+}
+
 void TestClusterRaces::twoTakeOversOfOneOrder()
 {
+    QFETCH(int, technician);
     constexpr int rounds = 12;
     seedOrders(400, rounds, 0, "A", false);
+    exec(QStringLiteral("update pedido set codfuncTecnico=? where numped>=400"), {technician});
     exec(QStringLiteral("create trigger vt_slow_tecnicos after insert on tecnicos for each row set @vt_slow = sleep(0.1)"));
     const int errors = runTwoTerminals(twoNodes(), QStringLiteral("cluster_takeover"), rounds, [&](data::Database& db, int, int i) {
         workshop::takeOverFromBoard(db, QStringLiteral("7"), QString::number(400 + i));
