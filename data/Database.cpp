@@ -115,6 +115,11 @@ bool Database::open(bool announce)
         throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
     }
     m_inTransaction = false;
+    // SHOW gives no row on a server built without Galera (MySQL), where
+    // selecting the variable would be an error.
+    m_clusterNode = false;
+    if (setup.exec(QStringLiteral("SHOW VARIABLES LIKE 'wsrep_on'")) && setup.next())
+        m_clusterNode = setup.value(1).toString().compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
     if (fixedMomentMode()) {
         // The server refuses every write of this session from here on.
         if (!setup.exec(QStringLiteral("SET SESSION TRANSACTION READ ONLY"))) {

@@ -77,6 +77,11 @@ public:
     // background refresh) sets its own read timeout, in seconds.
     void setReadTimeout(int seconds) { m_readTimeout = seconds; }
 
+    // The node answering is a Galera cluster node (@@wsrep_on is ON), as
+    // measured when the connection last opened: row locks then hold on that
+    // node only, and conflicting writes are decided at commit.
+    bool isClusterNode() const { return m_clusterNode; }
+
     // Set by Transaction while one is open on this connection.
     void setInTransaction(bool on) { m_inTransaction = on; }
 
@@ -115,6 +120,7 @@ private:
     std::function<QDateTime()> m_localClock;
     int m_readTimeout = ReadTimeout;
     bool m_inTransaction = false;
+    bool m_clusterNode = false;
 };
 
 } // namespace data

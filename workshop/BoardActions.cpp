@@ -1,6 +1,7 @@
 #include "workshop/BoardActions.h"
 
 #include "data/AppLog.h"
+#include "data/OneWinner.h"
 #include "data/Statement.h"
 #include "workshop/OrderLock.h"
 #include "workshop/Technicians.h"
@@ -35,23 +36,54 @@ qint64 codeValue(const QString& text)
 
 void putOnHold(data::Database& db, const QString& numped)
 {
-    data::Statement update(db, QStringLiteral(R"(update pedido set status='O'
+    data::oneWinner<bool>(
+        db,
+        [&] {
+            data::Statement update(db, QStringLiteral(R"(update pedido set status='O'
 where numped=:numped)"));
-    update.bind(QStringLiteral("numped"), numped);
-    update.exec();
+            update.bind(QStringLiteral("numped"), numped);
+            update.exec();
+            return true;
+        },
+        [&]() -> std::optional<bool> {
+            data::Statement status(db, QStringLiteral(R"(select status from pedido where numped=:numped)"));
+            status.bind(QStringLiteral("numped"), numped).exec();
+            if (status.next() && status.value(0).toString() == QLatin1String("O"))
+                return true;
+            return std::nullopt;
+        });
     applog::action(whoForLog(userContext()), numped, {}, QStringLiteral("aguardando aprovação"));
 }
 
 void takeOverFromBoard(data::Database& db, const QString& codfunc, const QString& numped)
 {
     const QVariant order = digitsValue(numped);
-    data::Transaction tx(db);
-    // A second terminal checks for the record only after this one's insert
-    // is committed.
-    lockServiceOrders(db, {order});
-    assignTechnician(db, codfunc, numped);
-    ensureTechnician(db, digitsValue(codfunc), QStringLiteral("T"), order);
-    tx.commit();
+    data::oneWinner<bool>(
+        db,
+        [&] {
+            data::Transaction tx(db);
+            // A second terminal checks for the record only after this one's
+            // insert is committed.
+            lockServiceOrders(db, {order});
+            assignTechnician(db, codfunc, numped);
+            ensureTechnician(db, digitsValue(codfunc), QStringLiteral("T"), order);
+            tx.commit();
+            return true;
+        },
+        [&]() -> std::optional<bool> {
+            // Done when the order is his and his record is there: both were
+            // written in one transaction, or neither.
+            data::Statement mine(db, QStringLiteral(R"(select pedido.numped from pedido, tecnicos
+where pedido.numped=:numped
+and pedido.codfuncTecnico=:codfunc
+and tecnicos.numped=pedido.numped
+and tecnicos.tipo='T'
+and tecnicos.codfunc=:codfunc)"));
+            mine.bind(QStringLiteral("numped"), order).bind(QStringLiteral("codfunc"), digitsValue(codfunc));
+            if (!mine.exists())
+                return std::nullopt;
+            return true;
+        });
     applog::action(whoForLog(userContext()), numped, {},
                    QStringLiteral("assumiu o serviço pelo quadro (funcionário %1)").arg(codfunc));
 }
@@ -61,9 +93,18 @@ ScreenTakeOver takeOverFromScreen(data::Database& db, const QString& codfunc, co
     ScreenTakeOver r;
     const QVariant employee = digitsValue(codfunc);
     const QVariant order = digitsValue(numped);
-    data::Statement update(db, assignWaitingTechnicianSql());
-    update.bind(QStringLiteral("codfunc"), employee).bind(QStringLiteral("numped"), order).exec();
-    if (update.numRowsAffected() > 0) {
+    // Run again after a cluster's refusal, the guard (still waiting) reads
+    // the winner's write and matches no row; after a lost write the order is
+    // read below, as after any refusal.
+    const bool assigned = data::oneWinner<bool>(
+        db,
+        [&] {
+            data::Statement update(db, assignWaitingTechnicianSql());
+            update.bind(QStringLiteral("codfunc"), employee).bind(QStringLiteral("numped"), order).exec();
+            return update.numRowsAffected() > 0;
+        },
+        [] { return std::optional<bool>(false); });
+    if (assigned) {
         r.assigned = true;
         applog::action(whoForLog(userContext()), numped, {},
                        QStringLiteral("assumiu o serviço (funcionário %1)").arg(codfunc));

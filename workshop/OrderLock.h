@@ -17,6 +17,10 @@ namespace workshop {
 // that one row is locked; other orders, and every table another program
 // appends to, stay free.
 //
+// On a Galera cluster node the lock alone would not reach the other nodes:
+// there the order's row is also written and put back (see the .cpp), so that
+// certification lets only one of two such actions commit.
+//
 // Takes several orders in key order, so two actions never wait on each other
 // crosswise. Numbers that are not whole numbers above 0 are left out. Must
 // run inside a data::Transaction.

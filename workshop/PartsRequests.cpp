@@ -1,6 +1,7 @@
 #include "workshop/PartsRequests.h"
 
 #include "data/AppLog.h"
+#include "data/OneWinner.h"
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/OrderLock.h"
@@ -80,24 +81,30 @@ InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsReques
     // A product without a price is still requested; its price goes in empty.
     const QVariant ptabela = r.ptabela.isNull() ? QVariant(QMetaType::fromType<double>()) : r.ptabela;
 
-    InsertedPartsRequest out;
-    data::Transaction tx(db);
-    // Serialises the technician record's check and insert with the order's
-    // other actions.
-    lockServiceOrders(db, {numped});
-    data::Statement insert(db, insertRequestSql());
-    insert.bind(QStringLiteral("codusur"), SoNumeros(r.codusuario))
-        .bind(QStringLiteral("usuario"), r.usuario)
-        .bind(QStringLiteral("codprod"), SoNumeros(r.codprod))
-        .bind(QStringLiteral("qt"), r.quantity)
-        .bind(QStringLiteral("ptabela"), ptabela)
-        .bind(QStringLiteral("numped"), numped)
-        .bind(QStringLiteral("codproblema"), SoNumeros(r.codproblema))
-        .bind(QStringLiteral("codbox"), SoNumeros(r.codbox))
-        .exec();
-    out.codsolicitacao = insert.lastInsertId().toLongLong();
-    out.technicianRecorded = ensureTechnician(db, r.codfunc, QStringLiteral("O"), numped);
-    tx.commit();
+    // No read-back after a lost write: a new request leaves no row to tell
+    // ours from another one of the same product, so the person is told and
+    // looks at the list.
+    const InsertedPartsRequest out = data::oneWinner<InsertedPartsRequest>(db, [&] {
+        InsertedPartsRequest once;
+        data::Transaction tx(db);
+        // Serialises the technician record's check and insert with the
+        // order's other actions.
+        lockServiceOrders(db, {numped});
+        data::Statement insert(db, insertRequestSql());
+        insert.bind(QStringLiteral("codusur"), SoNumeros(r.codusuario))
+            .bind(QStringLiteral("usuario"), r.usuario)
+            .bind(QStringLiteral("codprod"), SoNumeros(r.codprod))
+            .bind(QStringLiteral("qt"), r.quantity)
+            .bind(QStringLiteral("ptabela"), ptabela)
+            .bind(QStringLiteral("numped"), numped)
+            .bind(QStringLiteral("codproblema"), SoNumeros(r.codproblema))
+            .bind(QStringLiteral("codbox"), SoNumeros(r.codbox))
+            .exec();
+        once.codsolicitacao = insert.lastInsertId().toLongLong();
+        once.technicianRecorded = ensureTechnician(db, r.codfunc, QStringLiteral("O"), numped);
+        tx.commit();
+        return once;
+    });
     applog::action(r.usuario + QStringLiteral(" (cód. ") + r.codusuario + QLatin1Char(')'), numped,
                    SoNumeros(r.codproblema),
                    QStringLiteral("solicitação %1: produto %2, quantidade %3")
@@ -110,9 +117,25 @@ InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsReques
 bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao, const QString& numped,
                           const QString& codproblema)
 {
-    data::Statement del(db, withdrawRequestSql());
-    del.bind(QStringLiteral("c"), codsolicitacao).exec();
-    const bool deleted = del.numRowsAffected() > 0;
+    // The stock room's approval writes the same row: on a cluster one of the
+    // two is refused and runs again, and the guard (still pending) decides.
+    const bool deleted = data::oneWinner<bool>(
+        db,
+        [&] {
+            data::Statement del(db, withdrawRequestSql());
+            del.bind(QStringLiteral("c"), codsolicitacao).exec();
+            return del.numRowsAffected() > 0;
+        },
+        [&]() -> std::optional<bool> {
+            // Gone means withdrawn; still there means not done.
+            data::Statement still(db, QStringLiteral(R"(select status from solicitacaoitens where codsolicitacao=:c)"));
+            still.bind(QStringLiteral("c"), codsolicitacao).exec();
+            if (!still.next())
+                return true;
+            if (still.value(0).toString() == QLatin1String("P"))
+                return std::nullopt;
+            return false;
+        });
     if (deleted)
         applog::action(whoForLog(userContext()), numped, codproblema,
                        QStringLiteral("retirada da solicitação %1").arg(data::valueText(codsolicitacao)));

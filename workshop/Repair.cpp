@@ -2,6 +2,7 @@
 
 #include "data/AppLog.h"
 #include "data/ColumnText.h"
+#include "data/OneWinner.h"
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/Clock.h"
@@ -167,7 +168,90 @@ Transition Repair::found()
     return Transition::FoundNotStarted;
 }
 
+bool Repair::stampedByUser(const QString& column)
+{
+    // %1 is one of this file's column names, never outside text.
+    data::Statement s(m_db, QStringLiteral(R"(select %1 from problemaitens where codproblema=:codproblema)").arg(column));
+    s.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
+    return s.next() && data::valueText(s.value(0)) == m_user.USUARIO;
+}
+
+// Each action runs whole once more after a cluster's refusal: its guard reads
+// again and either it goes through or it returns the state found, which the
+// screen tells with the single server's texts. After a lost write, the row
+// read again on the reopened connection tells whether it was done.
 Transition Repair::start()
+{
+    return data::oneWinner<Transition>(m_db, [this] { return startOnce(); }, [this]() -> std::optional<Transition> {
+        const Transition t = found();
+        if (t == Transition::FoundNotStarted)
+            return std::nullopt;
+        if (t == Transition::FoundUnderRepair && stampedByUser(QStringLiteral("usuario")))
+            return Transition::Done;
+        return t;
+    });
+}
+
+FinishResult Repair::finish()
+{
+    return data::oneWinner<FinishResult>(m_db, [this] { return finishOnce(); }, [this]() -> std::optional<FinishResult> {
+        FinishResult r;
+        r.transition = found();
+        if (r.transition == Transition::FoundUnderRepair)
+            return std::nullopt;
+        if (r.transition == Transition::FoundFinished && stampedByUser(QStringLiteral("usuarioFim"))) {
+            r.transition = Transition::Done;
+            data::Statement open(m_db, QStringLiteral(R"(select codproblema from problemaitens where numped=:numped
+and dtfim is null)"));
+            open.bind(QStringLiteral("numped"), digits(m_target.problemNumped));
+            r.orderComplete = !open.exists();
+        }
+        return r;
+    });
+}
+
+Transition Repair::reopen()
+{
+    return data::oneWinner<Transition>(m_db, [this] { return reopenOnce(); }, [this]() -> std::optional<Transition> {
+        const Transition t = found();
+        if (t == Transition::FoundFinished)
+            return std::nullopt;
+        return t == Transition::FoundUnderRepair ? Transition::Done : t;
+    });
+}
+
+Transition Repair::pause(const QString& reason)
+{
+    return data::oneWinner<Transition>(m_db, [&] { return pauseOnce(reason); }, [this]() -> std::optional<Transition> {
+        const Transition t = found();
+        if (t != Transition::FoundUnderRepair)
+            return t;
+        if (!pausedNow())
+            return std::nullopt;
+        return Transition::Done;
+    });
+}
+
+Transition Repair::resume()
+{
+    return data::oneWinner<Transition>(m_db, [this] { return resumeOnce(); }, [this]() -> std::optional<Transition> {
+        const Transition t = found();
+        if (t != Transition::FoundUnderRepair)
+            return t;
+        if (pausedNow())
+            return std::nullopt;
+        return Transition::Done;
+    });
+}
+
+ObservationPost Repair::postObservation(const QString& text, const QString& loaded, bool usurObsEmpty)
+{
+    // No read-back after a lost write: the screen keeps the text unsaved, and
+    // posting it again finds it stored and writes nothing twice.
+    return data::oneWinner<ObservationPost>(m_db, [&] { return postObservationOnce(text, loaded, usurObsEmpty); });
+}
+
+Transition Repair::startOnce()
 {
     const QString numped = digits(m_target.headerNumped);
     const QString codfunc = SoNumeros(m_user.CODFUNC);
@@ -217,7 +301,7 @@ and (status not in ('M','F') or status is null))"));
     return Transition::Done;
 }
 
-FinishResult Repair::finish()
+FinishResult Repair::finishOnce()
 {
     FinishResult r;
     data::Transaction tx(m_db);
@@ -278,7 +362,7 @@ and status<>'R')"));
     return r;
 }
 
-Transition Repair::reopen()
+Transition Repair::reopenOnce()
 {
     data::Transaction tx(m_db);
     lockOrder();
@@ -343,7 +427,7 @@ QString Repair::pauseTextRefusal(const QString& reason)
     return data::textDoesNotFit(column, QString::fromUtf8(LogPausado) + m_target.descricao + reason);
 }
 
-Transition Repair::pause(const QString& reason)
+Transition Repair::pauseOnce(const QString& reason)
 {
     data::Transaction tx(m_db);
     if (!claimRepair())
@@ -357,7 +441,7 @@ Transition Repair::pause(const QString& reason)
     return Transition::Done;
 }
 
-Transition Repair::resume()
+Transition Repair::resumeOnce()
 {
     data::Transaction tx(m_db);
     if (!claimRepair())
@@ -371,7 +455,7 @@ Transition Repair::resume()
     return Transition::Done;
 }
 
-ObservationPost Repair::postObservation(const QString& text, const QString& loaded, bool usurObsEmpty)
+ObservationPost Repair::postObservationOnce(const QString& text, const QString& loaded, bool usurObsEmpty)
 {
     ObservationPost r;
     r.stored = loaded;

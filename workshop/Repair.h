@@ -155,6 +155,18 @@ public:
     static QString trimmed(const QString& text);
 
 private:
+    // One run of each action; the public ones run these through
+    // data::oneWinner (again after a cluster's refusal, never blindly after a
+    // lost write).
+    Transition startOnce();
+    FinishResult finishOnce();
+    Transition reopenOnce();
+    Transition pauseOnce(const QString& reason);
+    Transition resumeOnce();
+    ObservationPost postObservationOnce(const QString& text, const QString& loaded, bool usurObsEmpty);
+    // After a lost write: whether the problem item's `column` names this user.
+    bool stampedByUser(const QString& column);
+
     void writeLog(const char* action, const QString& suffix = QString());
     // Locks and writes the problem item's row when it is under repair; false
     // when it is not (nothing written).

@@ -59,6 +59,14 @@ void TcpProxy::countCommands(const QByteArray& chunk)
     }
 }
 
+void TcpProxy::cutWhenClientSends(const QByteArray& text, bool reachesServer)
+{
+    m_cutTextSet.store(false);
+    m_cutText = text.toLower();
+    m_cutReachesServer.store(reachesServer);
+    m_cutTextSet.store(true);
+}
+
 void TcpProxy::run()
 {
     QTcpServer server;
@@ -86,6 +94,23 @@ void TcpProxy::run()
             return;
         const QByteArray bytes = l.client->readAll();
         countCommands(bytes);
+        if (m_cutTextSet.load() && bytes.toLower().contains(m_cutText)) {
+            m_cutTextSet.store(false);
+            l.cut = true;
+            m_statementCuts.fetch_add(1);
+            if (m_cutReachesServer.load()) {
+                // The server gets the whole statement, then a clean close.
+                l.upstream->write(bytes);
+                l.upstream->flush();
+                l.upstream->waitForBytesWritten(2000);
+                l.client->abort();
+                l.upstream->disconnectFromHost();
+            } else {
+                l.client->abort();
+                l.upstream->abort();
+            }
+            return;
+        }
         pass(l.upstream, bytes);
     };
     // What the server sent goes to the client, up to the cut when one is set.

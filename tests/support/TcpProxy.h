@@ -40,6 +40,14 @@ public:
     // prepare, 0x17 an execute, 0x19 a close...).
     long clientChunks() const { return m_clientChunks.load(); }
     long commands(unsigned char command) const { return m_commands[command].load(); }
+    // The next time a client sends a chunk holding `text` (case-insensitive,
+    // e.g. "commit"), its connection to the client is cut: with
+    // `reachesServer` the chunk is passed on first, so the server runs it and
+    // only its answer is lost (a node dying after it committed); without, the
+    // server never gets it (the link died before the statement left). Once.
+    void cutWhenClientSends(const QByteArray& text, bool reachesServer);
+    // Connections cut that way so far.
+    int statementCuts() const { return m_statementCuts.load(); }
 
 protected:
     void run() override;
@@ -59,4 +67,8 @@ private:
     std::atomic<int> m_delayMs{0};
     std::atomic<long> m_clientChunks{0};
     std::atomic<long> m_commands[256] = {};
+    QByteArray m_cutText; // guarded by m_cutTextSet: written before it is set
+    std::atomic<bool> m_cutTextSet{false};
+    std::atomic<bool> m_cutReachesServer{false};
+    std::atomic<int> m_statementCuts{0};
 };
