@@ -31,7 +31,19 @@ TestDatabase::TestDatabase(const QString& name)
                                  "(run the tests through ./run-tests)");
         return;
     }
-    const data::ConnectionSettings s = serverSettings();
+    create(serverSettings());
+}
+
+TestDatabase::TestDatabase(const QString& name, const data::ConnectionSettings& server)
+    : m_name(name)
+    , m_conn(QStringLiteral("testadmin_%1_%2").arg(name).arg(++g_counter))
+{
+    create(server);
+}
+
+void TestDatabase::create(const data::ConnectionSettings& s)
+{
+    m_server = s;
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_conn);
     m_db.setHostName(s.host);
     m_db.setPort(s.port);
@@ -42,7 +54,7 @@ TestDatabase::TestDatabase(const QString& name)
         m_error = QStringLiteral("cannot reach the test server: ") + m_db.lastError().text();
         return;
     }
-    if (!createWorkshopDatabase(m_db, name, &m_error))
+    if (!createWorkshopDatabase(m_db, m_name, &m_error))
         return;
     m_ok = true;
 }
@@ -60,7 +72,7 @@ TestDatabase::~TestDatabase()
 
 data::ConnectionSettings TestDatabase::settings() const
 {
-    data::ConnectionSettings s = serverSettings();
+    data::ConnectionSettings s = m_server;
     s.database = m_name;
     return s;
 }

@@ -15,6 +15,8 @@ class TestDatabase
 public:
     // Drops and creates the database `name` (letters, digits, _).
     explicit TestDatabase(const QString& name);
+    // The same on another server (a node of the test cluster).
+    TestDatabase(const QString& name, const data::ConnectionSettings& server);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -40,6 +42,9 @@ public:
     static data::ConnectionSettings serverSettings();
 
 private:
+    void create(const data::ConnectionSettings& server);
+
+    data::ConnectionSettings m_server;
     QString m_name;
     QString m_conn;
     QSqlDatabase m_db;
