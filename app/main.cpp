@@ -16,6 +16,7 @@
 #include "workshop/Clock.h"
 #include "workshop/DayReport.h"
 #include "workshop/IndexAdvice.h"
+#include "workshop/ClusterCheck.h"
 #include "workshop/SchemaCheck.h"
 #include "workshop/Session.h"
 #include "workshop/TextHelpers.h"
@@ -315,6 +316,8 @@ int check()
         v.exec();
         v.next();
         out() << "conexão:   ok, servidor " << v.value(0).toString() << "\n";
+        for (const QString& line : workshop::clusterCheckLines(db, rep))
+            out() << line << "\n";
         const workshop::SchemaReport schema = workshop::checkSchema(db);
         if (schema.missing.isEmpty())
             out() << "tabelas:   nada falta\n";

@@ -154,7 +154,7 @@ bool Database::open(bool announce)
     m_nodeInUse.clear();
     m_nodeAttempts.clear();
 
-    QList<Node> nodes = candidateNodes(s);
+    QList<Node> nodes = m_onlyNode.isEmpty() ? candidateNodes(s) : parseNodeList(m_onlyNode, s.port);
     if (nodes.isEmpty())
         nodes << Node{s.host, s.port};
 
@@ -285,6 +285,13 @@ void Database::measureServerClock(QSqlDatabase& db)
     if (!server.isValid())
         return; // an answer in another form: keep the workstation's clock
     m_serverClockOffsetMs = before.addMSecs(before.msecsTo(after) / 2).msecsTo(server);
+}
+
+void Database::setOnlyNode(const QString& node)
+{
+    m_onlyNode = node;
+    if (!node.isEmpty() && isOpen() && m_nodeInUse != node)
+        close();
 }
 
 void Database::ensureOpen()

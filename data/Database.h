@@ -51,6 +51,11 @@ public:
     // What the last open found at each node it tried, in order:
     // "host:port: why it was passed" and, last, "host:port: em uso".
     QStringList nodeAttempts() const { return m_nodeAttempts; }
+    // Keeps this connection to one node ("host:port", as nodeInUse gives
+    // it), closing it when it is open on another; empty lets it choose
+    // again. For a connection that stops another one's statement: a
+    // connection id means something only on its own node.
+    void setOnlyNode(const QString& node);
 
     QSqlDatabase handle() const;
     QString connectionName() const { return m_name; }
@@ -130,6 +135,7 @@ private:
     bool m_clusterNode = false;
     QString m_nodeInUse;
     QStringList m_nodeAttempts;
+    QString m_onlyNode;
 };
 
 } // namespace data

@@ -10,6 +10,7 @@
 #include "workshop/TextHelpers.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QSqlRecord>
 
 #include <atomic>
@@ -122,6 +123,14 @@ struct BoardLoader::FilterState
     std::atomic<quint64> latest{0};          // newest generation asked for
     std::atomic<quint64> running{0};         // generation running at the server, 0 when none
     std::atomic<qint64> connectionId{0};     // the filter connection's id at the server
+    QMutex nodeLock;
+    QString node; // the filter connection's node: an id means something only there
+
+    QString filterNode()
+    {
+        QMutexLocker lock(&nodeLock);
+        return node;
+    }
 };
 
 BoardLoader::BoardLoader(const data::ConnectionSettings& settings, BeforeConnect beforeConnect, QObject* parent)
@@ -149,6 +158,7 @@ BoardLoader::~BoardLoader()
             if (id == 0 || state->running.load() == 0 || !state->killDb)
                 return;
             try {
+                state->killDb->setOnlyNode(state->filterNode());
                 data::Statement(*state->killDb, QStringLiteral("KILL QUERY :id")).bind(QStringLiteral("id"), id).exec();
             } catch (const data::DbError&) {
             }
@@ -256,6 +266,7 @@ void BoardLoader::filterWaitingList(const QString& plate)
             try {
                 if (!state->killDb)
                     state->killDb = makeConnection("kill", settings, before);
+                state->killDb->setOnlyNode(state->filterNode());
                 data::Statement(*state->killDb, QStringLiteral("KILL QUERY :id")).bind(QStringLiteral("id"), id).exec();
             } catch (const data::DbError&) {
                 // It ended on its own, or the server is gone: nothing to stop.
@@ -279,8 +290,11 @@ void BoardLoader::filterWaitingList(const QString& plate)
                     db.ensureOpen();
                     data::Statement id(db, QStringLiteral("select connection_id()"));
                     id.exec();
-                    if (id.next())
+                    if (id.next()) {
+                        QMutexLocker lock(&state->nodeLock);
+                        state->node = db.nodeInUse();
                         state->connectionId.store(id.value(0).toLongLong());
+                    }
                 }
                 data::Statement st(db, waitingListFilteredSql());
                 st.bind(QStringLiteral("placa"), likeContainsPattern(plate));

@@ -31,6 +31,7 @@ void ProductSearchKiller::kill(const ProductSearchWorker& worker, quint64 newerG
             m_db = std::make_unique<data::Database>(QStringLiteral("vantorel_search_kill_%1").arg(++g_connections));
             m_db->setSettings(m_settings);
         }
+        m_db->setOnlyNode(worker.connectionNode());
         data::Statement(*m_db, QStringLiteral(R"(KILL QUERY :id)")).bind(QStringLiteral("id"), id).exec();
     } catch (const data::DbError&) {
         // The search ended on its own in the meantime, or the server does

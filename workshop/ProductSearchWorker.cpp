@@ -51,8 +51,11 @@ void ProductSearchWorker::ensureConnection()
     m_db->ensureOpen();
     data::Statement id(*m_db, QStringLiteral(R"(select connection_id())"));
     id.exec();
-    if (id.next())
+    if (id.next()) {
+        QMutexLocker lock(&m_nodeLock);
+        m_node = m_db->nodeInUse();
         connectionId.store(id.value(0).toLongLong());
+    }
 }
 
 void ProductSearchWorker::run(quint64 gen, const QString& sql, const QString& pattern)

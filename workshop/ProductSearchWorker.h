@@ -3,6 +3,7 @@
 #include "data/ConnectionSettings.h"
 #include "workshop/ProductSearchModel.h"
 
+#include <QMutex>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -38,6 +39,12 @@ public:
     // Read by the killer on its own thread.
     std::atomic<quint64> runningGeneration{0}; // at the server now, 0 when none
     std::atomic<qint64> connectionId{0};        // the search connection's id at the server
+    // The node that id belongs to (ids are per node).
+    QString connectionNode() const
+    {
+        QMutexLocker lock(&m_nodeLock);
+        return m_node;
+    }
 
     // Search thread only.
     void run(quint64 generation, const QString& sql, const QString& pattern);
@@ -54,6 +61,8 @@ private:
     int m_firstChunk;
     int m_laterChunk;
     std::unique_ptr<data::Database> m_db;
+    mutable QMutex m_nodeLock;
+    QString m_node;
 };
 
 } // namespace workshop

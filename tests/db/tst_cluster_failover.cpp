@@ -12,6 +12,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
+#include "workshop/ClusterCheck.h"
 #include "workshop/Session.h"
 
 #include <QLabel>
@@ -234,6 +235,54 @@ private slots:
         while (st.next())
             codes << st.value(0).toInt();
         QCOMPARE(codes, (QList<int>{501, 502, 503}));
+    }
+
+    // --check names the nodes, the one used and those passed over; on the
+    // cluster its size and state, and each written table the cluster cannot
+    // replicate safely.
+    void checkReport()
+    {
+        ClusterDatabase cdb(u"vt_cluster_check"_s);
+        REQUIRE_CLUSTER_DB(cdb);
+        const QString dead = u"127.0.0.1:%1"_s.arg(deadPort());
+        data::Database db(u"check"_s);
+        data::ConnectionSettings s = cdb.settings(1);
+        s.host = u"127.0.0.1"_s;
+        s.port = dead.section(u':', -1).toInt();
+        s.hosts = node(2) + u","_s + node(3);
+        db.setSettings(s);
+        QVERIFY(db.open());
+        data::SettingsReport report;
+        report.hosts = data::SettingOrigin::Environment;
+        QStringList lines = workshop::clusterCheckLines(db, report);
+        QCOMPARE(lines.value(0), u"nós:       %1, %2, %3  (sys.txt, depois hosts de ambiente VANTOREL_DB_HOSTS)"_s
+                                     .arg(dead, node(2), node(3)));
+        QVERIFY2(lines.value(1).startsWith(u"AVISO:     nó passado: %1: "_s.arg(dead)), qPrintable(lines.value(1)));
+        QCOMPARE(lines.value(2), u"nó usado:  %1"_s.arg(node(2)));
+        QCOMPARE(lines.value(3), u"cluster:   Galera, 3 nós, componente Primary; este nó: Synced"_s);
+        QCOMPARE(lines.value(4), u"cluster:   as tabelas que o terminal grava replicam com segurança"_s);
+        QCOMPARE(lines.size(), 5);
+
+        // A MyISAM table, and a table the terminal deletes from with no
+        // primary key; a written table without one it never deletes from
+        // (tecnicos) is fine.
+        QVERIFY(cdb.execOn(2, u"alter table log_sistema engine = MyISAM"_s));
+        QVERIFY(cdb.execOn(2, u"alter table imprimir modify codimprimir bigint not null, drop primary key"_s));
+        lines = workshop::clusterCheckLines(db, report);
+        QCOMPARE(lines.mid(4), (QStringList{
+            u"AVISO:     cluster: log_sistema é MyISAM; o cluster não replica suas gravações com segurança"_s,
+            u"AVISO:     cluster: imprimir não tem chave primária e o terminal apaga linhas dela; o cluster não "
+            "replica isso com segurança"_s}));
+
+        // A single server: one node, no cluster lines.
+        TestDatabase single(u"vt_cluster_check_single"_s);
+        REQUIRE_DB(single);
+        data::Database plain(u"check_single"_s);
+        plain.setSettings(single.settings());
+        QVERIFY(plain.open());
+        lines = workshop::clusterCheckLines(plain, data::SettingsReport{});
+        QCOMPARE(lines, (QStringList{u"nós:       %1"_s.arg(plain.nodeInUse()), u"nó usado:  %1"_s.arg(plain.nodeInUse()),
+                                     u"cluster:   não (servidor único)"_s}));
     }
 
     // The board of a running terminal whose node dies: the next refresh
