@@ -161,6 +161,27 @@ private slots:
         QCOMPARE(count(*db, u"nenhum"_s), 0);
     }
 
+    // A connection kept to one node (the one that stops another's
+    // statement: connection ids are per node) opens there only, and leaves
+    // a node it is open on when told another.
+    void keptToOneNode()
+    {
+        auto db = connection(node(1), node(2) + u","_s + node(3));
+        QVERIFY(db->open());
+        QCOMPARE(db->nodeInUse(), node(1));
+        db->setOnlyNode(node(3));
+        QVERIFY(!db->isOpen());
+        db->ensureOpen();
+        QCOMPARE(db->nodeInUse(), node(3));
+        QCOMPARE(db->nodeAttempts().size(), 1);
+        db->setOnlyNode(node(3));
+        QVERIFY(db->isOpen());
+        db->setOnlyNode(QString());
+        db->close();
+        db->ensureOpen();
+        QCOMPARE(db->nodeInUse(), node(1));
+    }
+
     // No usable node: the attempt fails as a lost connection (the stale-data
     // banner's case), naming each node and why it was passed.
     void noUsableNode()
