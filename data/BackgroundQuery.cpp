@@ -160,6 +160,15 @@ struct BackgroundQuery::State
     std::atomic<quint64> running{0};     // generation whose statement is at the server, 0 when none
     std::atomic<qint64> connectionId{0}; // the query connection's id at the server
     std::atomic<bool> stopping{false};
+    // The query connection's node: on a cluster an id means something only
+    // on its own node, so the stop must be sent there.
+    std::mutex nodeLock;
+    QString node;
+    QString queryNode()
+    {
+        std::lock_guard<std::mutex> lock(nodeLock);
+        return node;
+    }
 
     // Query thread only.
     std::unique_ptr<Database> db;
@@ -292,6 +301,7 @@ void BackgroundQuery::postKill(bool atStop)
             // At a stop too: the server is spared a statement nobody reads.
             if (!s.killDb)
                 s.killDb = s.makeDatabase(QStringLiteral("kill"), nullptr);
+            s.killDb->setOnlyNode(s.queryNode());
             s.killDb->ensureOpen();
             s.killSocket.hold(s.killDb->handle(), s.stopping);
             Statement(*s.killDb, QStringLiteral(R"(KILL QUERY :id)")).bind(QStringLiteral("id"), id).exec();
@@ -384,8 +394,13 @@ bool BackgroundQuery::Run::connect()
     d.ensureOpen();
     Statement id(d, QStringLiteral(R"(select connection_id())"));
     id.exec();
-    if (id.next())
+    if (id.next()) {
+        {
+            std::lock_guard<std::mutex> lock(s.nodeLock);
+            s.node = d.nodeInUse();
+        }
         s.connectionId.store(id.value(0).toLongLong());
+    }
     s.querySocket.hold(d.handle(), s.stopping);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "data/AppLog.h"
 #include "data/DbError.h"
+#include "data/NodeList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -182,7 +183,7 @@ ConnectionSettings ConnectionSettings::load(const QString& settingsFile, Setting
         IniValues ini = parseIni(bytes);
         static const QStringList known{QStringLiteral("database/port"), QStringLiteral("database/name"),
                                        QStringLiteral("database/user"), QStringLiteral("database/password"),
-                                       QStringLiteral("workshop/reminder_hours")};
+                                       QStringLiteral("database/hosts"), QStringLiteral("workshop/reminder_hours")};
         for (auto it = ini.values.constBegin(); it != ini.values.constEnd(); ++it)
             if (!known.contains(it.key()))
                 ini.problem(QStringLiteral("chave desconhecida: %1").arg(it.key()));
@@ -218,6 +219,10 @@ ConnectionSettings ConnectionSettings::load(const QString& settingsFile, Setting
             if (inQuotes(s.password))
                 r.passwordWarnings << QStringLiteral("a senha está entre aspas, que fazem parte dela");
         }
+        if (ini.values.contains(QStringLiteral("database/hosts"))) {
+            s.hosts = ini.values.value(QStringLiteral("database/hosts"));
+            r.hosts = SettingOrigin::File;
+        }
         if (ini.droppedProblems > 0)
             ini.problems << QStringLiteral("mais %1 avisos não mostrados").arg(ini.droppedProblems);
         r.problems << ini.problems;
@@ -246,6 +251,12 @@ ConnectionSettings ConnectionSettings::load(const QString& settingsFile, Setting
         if (inQuotes(s.password))
             r.passwordWarnings << QStringLiteral("VANTOREL_DB_PASSWORD está entre aspas, que fazem parte da senha");
     }
+    if (qEnvironmentVariableIsSet("VANTOREL_DB_HOSTS")) {
+        s.hosts = qEnvironmentVariable("VANTOREL_DB_HOSTS");
+        r.hosts = SettingOrigin::Environment;
+    }
+    if (r.hosts != SettingOrigin::Default)
+        parseNodeList(s.hosts, s.port, &r.problems);
     applog::addSecret(s.password);
     return s;
 }

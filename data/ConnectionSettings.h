@@ -26,6 +26,7 @@ struct SettingsReport
     SettingOrigin database = SettingOrigin::Default;
     SettingOrigin user = SettingOrigin::Default;
     SettingOrigin password = SettingOrigin::Default;
+    SettingOrigin hosts = SettingOrigin::Default;
     QStringList problems;  // unknown keys, a bad port... (never a value of the password); capped
     // Where the password in use may not be what was meant: blanks at either
     // end, quotes around it, quotes or blanks dropped from the file's line.
@@ -45,10 +46,15 @@ struct ConnectionSettings
     QString database = QStringLiteral("beleza");
     QString user = QStringLiteral("root");
     QString password; // never built in, logged or shown
+    // More servers of the same database (the nodes of a cluster), tried in
+    // order after the host when it cannot be used: "host" or "host:port",
+    // comma-separated, as written; see data/NodeList.h.
+    QString hosts;
 
     // Defaults, then the settings file (settingsFilePath()), then
-    // VANTOREL_DB_PORT, VANTOREL_DB_NAME, VANTOREL_DB_USER and
-    // VANTOREL_DB_PASSWORD from the environment. The host is not touched.
+    // VANTOREL_DB_PORT, VANTOREL_DB_NAME, VANTOREL_DB_USER,
+    // VANTOREL_DB_PASSWORD and VANTOREL_DB_HOSTS from the environment. The
+    // host is not touched.
     static ConnectionSettings fromEnvironment();
     // The same from a given settings file; report (when given) says where
     // each setting came from. A password found is registered with the log as
@@ -63,6 +69,7 @@ struct ConnectionSettings
 //   name = beleza
 //   user = root
 //   password = ...
+//   hosts = 10.0.0.12, 10.0.0.13:3307
 QString settingsFilePath();
 
 // One value of the settings file by "section/key" (lower case), as written;

@@ -1,11 +1,13 @@
 #include "data/Database.h"
 
 #include "data/AppLog.h"
+#include "data/NodeList.h"
 #include "data/Statement.h"
 
 #include <QSqlQuery>
 #include <QStringList>
 #include <atomic>
+#include <optional>
 
 namespace data {
 
@@ -75,6 +77,64 @@ bool Database::isConnectionLostCode(const QString& nativeCode)
     return lost.contains(nativeCode.trimmed());
 }
 
+namespace {
+
+// One node's answer to "may the terminal work here?".
+struct NodeCheck
+{
+    bool usable = false;
+    bool cluster = false; // wsrep_on ON
+    QString why;          // when not usable
+};
+
+// A node is used only when its writes reach the whole cluster and it sees
+// all of the cluster's: wsrep_on ON, ready and Synced. A server without
+// Galera (wsrep_on OFF, no provider: a single server, or MySQL with no such
+// variables) is used as it is. One that has the provider loaded but
+// replication switched off would keep its writes to itself: skipped.
+NodeCheck checkNode(QSqlDatabase& db)
+{
+    NodeCheck out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SHOW VARIABLES WHERE Variable_name IN ('wsrep_on', 'wsrep_provider')")))
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(),
+                      Database::isConnectionLostCode(q.lastError().nativeErrorCode()));
+    QString wsrepOn, provider;
+    while (q.next()) {
+        const QString name = q.value(0).toString().toLower();
+        (name == QLatin1String("wsrep_on") ? wsrepOn : provider) = q.value(1).toString().trimmed();
+    }
+    if (q.lastError().type() != QSqlError::NoError)
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), true);
+    out.cluster = wsrepOn.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+    if (!out.cluster) {
+        const bool providerLoaded = !provider.isEmpty() && provider.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
+        out.usable = !providerLoaded;
+        if (!out.usable)
+            out.why = QStringLiteral("replicação desligada neste nó (wsrep_on OFF)");
+        return out;
+    }
+    if (!q.exec(QStringLiteral("SHOW GLOBAL STATUS WHERE Variable_name IN ('wsrep_ready', 'wsrep_local_state_comment')")))
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(),
+                      Database::isConnectionLostCode(q.lastError().nativeErrorCode()));
+    QString ready, state;
+    while (q.next()) {
+        const QString name = q.value(0).toString().toLower();
+        (name == QLatin1String("wsrep_ready") ? ready : state) = q.value(1).toString().trimmed();
+    }
+    if (q.lastError().type() != QSqlError::NoError)
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), true);
+    out.usable = ready.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0
+        && state.compare(QLatin1String("Synced"), Qt::CaseInsensitive) == 0;
+    if (!out.usable)
+        out.why = QStringLiteral("nó do cluster não está pronto (wsrep_ready %1, estado %2)")
+                      .arg(ready.isEmpty() ? QStringLiteral("?") : ready, state.isEmpty() ? QStringLiteral("?") : state);
+    return out;
+}
+
+} // namespace
+
 bool Database::open(bool announce)
 {
     if (m_opening)
@@ -90,9 +150,14 @@ bool Database::open(bool announce)
     if (m_beforeConnect && !m_beforeConnect(s))
         return false;
     m_settings = s;
+    m_clusterNode = false;
+    m_nodeInUse.clear();
+    m_nodeAttempts.clear();
 
-    db.setHostName(s.host);
-    db.setPort(s.port);
+    QList<Node> nodes = m_onlyNode.isEmpty() ? candidateNodes(s) : parseNodeList(m_onlyNode, s.port);
+    if (nodes.isEmpty())
+        nodes << Node{s.host, s.port};
+
     db.setDatabaseName(s.database);
     db.setUserName(s.user);
     db.setPassword(s.password);
@@ -102,24 +167,57 @@ bool Database::open(bool announce)
                              .arg(ConnectTimeout)
                              .arg(m_readTimeout)
                              .arg(WriteTimeout));
-    if (!db.open()) {
-        const QSqlError e = db.lastError();
-        db.close();
-        applog::connection(applog::Link::Down, m_name, e.text());
-        throw DbError(e.text(), e.nativeErrorCode(), true);
+
+    // Each node in turn, sys.txt's host first, until one can be used. With
+    // one node, its own error is thrown as it always was.
+    std::optional<DbError> firstFailure;
+    std::optional<DbError> refusal; // a node that answered and refused (a login, a grant)
+    for (const Node& node : nodes) {
+        db.setHostName(node.host);
+        db.setPort(node.port);
+        try {
+            if (!db.open()) {
+                const QSqlError e = db.lastError();
+                db.close();
+                throw DbError(e.text(), e.nativeErrorCode(), true);
+            }
+            QSqlQuery setup(db);
+            if (!setup.exec(sessionSetupSql())) {
+                const QSqlError e = setup.lastError();
+                db.close();
+                throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
+            }
+            const NodeCheck check = checkNode(db);
+            if (!check.usable) {
+                db.close();
+                throw DbError(node.text() + QStringLiteral(": ") + check.why, QString(), true);
+            }
+            m_clusterNode = check.cluster;
+            m_nodeInUse = node.text();
+            m_nodeAttempts << node.text() + QStringLiteral(": em uso");
+            break;
+        } catch (const DbError& e) {
+            db.close();
+            m_nodeAttempts << node.text() + QStringLiteral(": ") + e.message();
+            if (!firstFailure)
+                firstFailure = e;
+            if (!e.connectionLost() && !refusal)
+                refusal = e;
+        }
     }
+    if (m_nodeInUse.isEmpty()) {
+        if (nodes.size() == 1) {
+            applog::connection(applog::Link::Down, m_name, firstFailure->message());
+            throw *firstFailure;
+        }
+        applog::connection(applog::Link::Down, m_name, m_nodeAttempts.join(QStringLiteral("; ")));
+        const DbError& e = refusal ? *refusal : *firstFailure;
+        throw DbError(QStringLiteral("Nenhum servidor do banco de dados pôde ser usado.\n") + m_nodeAttempts.join(QLatin1Char('\n')),
+                      e.nativeCode(), e.connectionLost(), e.serverText());
+    }
+
     QSqlQuery setup(db);
-    if (!setup.exec(sessionSetupSql())) {
-        const QSqlError e = setup.lastError();
-        db.close();
-        throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
-    }
     m_inTransaction = false;
-    // SHOW gives no row on a server built without Galera (MySQL), where
-    // selecting the variable would be an error.
-    m_clusterNode = false;
-    if (setup.exec(QStringLiteral("SHOW VARIABLES LIKE 'wsrep_on'")) && setup.next())
-        m_clusterNode = setup.value(1).toString().compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
     if (fixedMomentMode()) {
         // The server refuses every write of this session from here on.
         if (!setup.exec(QStringLiteral("SET SESSION TRANSACTION READ ONLY"))) {
@@ -131,7 +229,7 @@ bool Database::open(bool announce)
     } else {
         measureServerClock(db);
     }
-    applog::connection(applog::Link::Up, m_name);
+    applog::connection(applog::Link::Up, m_name, nodes.size() > 1 ? m_nodeInUse : QString());
     if (announce)
         emit connected();
     return true;
@@ -140,7 +238,10 @@ bool Database::open(bool announce)
 bool Database::runAgainAfterLoss(const QSqlError& error, bool plainRead)
 {
     const QString code = error.nativeErrorCode().trimmed();
-    if (m_inTransaction || !isConnectionLostCode(code))
+    // 1047: the node left the cluster's primary component or is not ready;
+    // a read goes to a node that is.
+    const bool nodeNotReady = code == QLatin1String("1047") && plainRead;
+    if (m_inTransaction || (!isConnectionLostCode(code) && !nodeNotReady))
         return false;
     // 2006: the client found the connection closed and sent nothing. Any
     // other loss of a write may have reached the server: never replayed.
@@ -184,6 +285,13 @@ void Database::measureServerClock(QSqlDatabase& db)
     if (!server.isValid())
         return; // an answer in another form: keep the workstation's clock
     m_serverClockOffsetMs = before.addMSecs(before.msecsTo(after) / 2).msecsTo(server);
+}
+
+void Database::setOnlyNode(const QString& node)
+{
+    m_onlyNode = node;
+    if (!node.isEmpty() && isOpen() && m_nodeInUse != node)
+        close();
 }
 
 void Database::ensureOpen()

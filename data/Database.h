@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QStringList>
 #include <functional>
 
 namespace data {
@@ -29,8 +30,10 @@ public:
     const ConnectionSettings& settings() const { return m_settings; }
 
     bool isOpen() const;
-    // Connects. Returns false when the before-connect step abandoned the
-    // attempt; throws DbError when the server cannot be reached or refuses.
+    // Connects to the first usable node: the host (sys.txt's), then each of
+    // the settings' `hosts` (see checkNode in the .cpp for "usable"). Returns
+    // false when the before-connect step abandoned the attempt; throws
+    // DbError when no node can be reached or used, or one refuses.
     // `announce` emits connected() afterwards; a silent reopen after a loss
     // (see runAgainAfterLoss) does not, since whoever was reading goes on.
     bool open(bool announce = true);
@@ -39,6 +42,20 @@ public:
     // on first use.
     void ensureOpen();
     void close();
+
+    // Whether the node in use replicates as a Galera cluster node
+    // (wsrep_on ON), measured at every open; false on a single server.
+    bool isClusterNode() const { return m_clusterNode; }
+    // The node in use, "host:port"; empty while not connected.
+    QString nodeInUse() const { return m_nodeInUse; }
+    // What the last open found at each node it tried, in order:
+    // "host:port: why it was passed" and, last, "host:port: em uso".
+    QStringList nodeAttempts() const { return m_nodeAttempts; }
+    // Keeps this connection to one node ("host:port", as nodeInUse gives
+    // it), closing it when it is open on another; empty lets it choose
+    // again. For a connection that stops another one's statement: a
+    // connection id means something only on its own node.
+    void setOnlyNode(const QString& node);
 
     QSqlDatabase handle() const;
     QString connectionName() const { return m_name; }
@@ -76,11 +93,6 @@ public:
     // A connection used only for reads that must give up sooner (the
     // background refresh) sets its own read timeout, in seconds.
     void setReadTimeout(int seconds) { m_readTimeout = seconds; }
-
-    // The node answering is a Galera cluster node (@@wsrep_on is ON), as
-    // measured when the connection last opened: row locks then hold on that
-    // node only, and conflicting writes are decided at commit.
-    bool isClusterNode() const { return m_clusterNode; }
 
     // Set by Transaction while one is open on this connection.
     void setInTransaction(bool on) { m_inTransaction = on; }
@@ -121,6 +133,9 @@ private:
     int m_readTimeout = ReadTimeout;
     bool m_inTransaction = false;
     bool m_clusterNode = false;
+    QString m_nodeInUse;
+    QStringList m_nodeAttempts;
+    QString m_onlyNode;
 };
 
 } // namespace data

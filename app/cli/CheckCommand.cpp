@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "widgets/Pictures.h"
+#include "workshop/ClusterCheck.h"
 #include "workshop/IndexAdvice.h"
 #include "workshop/SchemaCheck.h"
 
@@ -125,6 +126,8 @@ int check()
         v.exec();
         v.next();
         out() << "conexão:   ok, servidor " << v.value(0).toString() << "\n";
+        for (const QString& line : workshop::clusterCheckLines(db, rep))
+            out() << line << "\n";
         const workshop::SchemaReport schema = workshop::checkSchema(db);
         if (schema.missing.isEmpty())
             out() << "tabelas:   nada falta\n";

@@ -197,33 +197,52 @@ ClusterDatabase::ClusterDatabase(const QString& name)
     }
 }
 
-QVariant ClusterDatabase::scalarOn(int n, const QString& sql, const QVariantList& values) const
+namespace {
+
+// Runs one statement on node n on a connection of its own; the first value
+// of its first row (or true for a statement without rows) when it worked.
+QVariant runOn(int n, const QString& database, const QString& sql, const QVariantList& values)
 {
     static int connections = 0;
-    const QString conn = QStringLiteral("cluster_read_%1").arg(++connections);
+    const QString conn = QStringLiteral("cluster_fixture_%1").arg(++connections);
     QVariant value;
     {
-        const data::ConnectionSettings s = cluster::nodeSettings(n, m_name);
+        const data::ConnectionSettings s = cluster::nodeSettings(n, database);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), conn);
         db.setHostName(s.host);
         db.setPort(s.port);
         db.setUserName(s.user);
         db.setPassword(s.password);
         db.setDatabaseName(s.database);
-        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5"));
+        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=30"));
         QSqlQuery q(db);
+        bool ok = false;
         if (db.open() && q.exec(QStringLiteral("set session wsrep_sync_wait = 15")) && q.prepare(sql)) {
             for (const QVariant& v : values)
                 q.addBindValue(v);
-            if (q.exec() && q.next())
-                value = q.value(0);
+            ok = q.exec();
+            if (ok)
+                value = q.isSelect() ? (q.next() ? q.value(0) : QVariant()) : QVariant(true);
         }
-        if (!value.isValid())
-            qWarning("read on node %d failed: %s", n, qPrintable(q.lastError().isValid() ? q.lastError().text()
-                                                                                         : db.lastError().text()));
+        if (!ok)
+            qWarning("statement on node %d failed: %s\n%s", n,
+                     qPrintable(q.lastError().isValid() ? q.lastError().text() : db.lastError().text()),
+                     qPrintable(sql));
         q = QSqlQuery();
         db.close();
     }
     QSqlDatabase::removeDatabase(conn);
     return value;
+}
+
+} // namespace
+
+QVariant ClusterDatabase::scalarOn(int n, const QString& sql, const QVariantList& values) const
+{
+    return runOn(n, m_name, sql, values);
+}
+
+bool ClusterDatabase::execOn(int n, const QString& sql, const QVariantList& values) const
+{
+    return runOn(n, m_name, sql, values).isValid();
 }

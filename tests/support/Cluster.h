@@ -64,6 +64,9 @@ public:
     TestDatabase& fixture() { return *m_db; }
     // One value read on node n (after it caught up); invalid when it fails.
     QVariant scalarOn(int n, const QString& sql, const QVariantList& values = {}) const;
+    // A fixture statement on node n (when the fixture's own node is down);
+    // false, with a warning, when it fails.
+    bool execOn(int n, const QString& sql, const QVariantList& values = {}) const;
 
 private:
     QString m_name;
