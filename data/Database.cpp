@@ -165,7 +165,7 @@ bool Database::open(bool announce)
     // would let a commit "succeed" with nothing saved.
     db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%3")
                              .arg(ConnectTimeout)
-                             .arg(m_readTimeout)
+                             .arg(nodes.size() > 1 ? qMin(m_readTimeout, FailoverReadTimeout) : m_readTimeout)
                              .arg(WriteTimeout));
 
     // Each node in turn, sys.txt's host first, until one can be used. With

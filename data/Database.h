@@ -100,6 +100,10 @@ public:
     // Connect, read and write timeouts in seconds.
     static constexpr int ConnectTimeout = 3;
     static constexpr int ReadTimeout = 30;
+    // With other nodes to go to, a node that stops answering in the middle
+    // of a statement is given up sooner: this plus the connect time-out keeps
+    // the move to the next node within 15 s.
+    static constexpr int FailoverReadTimeout = 10;
     static constexpr int WriteTimeout = 30;
     // How long a statement waits for a row another session holds before it
     // gives up (innodb_lock_wait_timeout of the session): well under the

@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -256,6 +257,23 @@ private slots:
         while (st.next())
             codes << st.value(0).toInt();
         QCOMPARE(codes, (QList<int>{501, 502, 503}));
+    }
+
+    // A node that stops answering in the middle of the session (a cable
+    // pulled, a node frozen) is left for the next within the floor's 15 s:
+    // the read that found it silent runs again there, without a word.
+    void aNodeThatStopsAnswering()
+    {
+        TcpProxy proxy(quint16(cluster::nodePort(1)));
+        auto db = connection(u"127.0.0.1:%1"_s.arg(proxy.port()), node(2) + u","_s + node(3));
+        QVERIFY(db->open());
+        addBox(*db, 511, u"antes do silêncio"_s);
+        proxy.setSilent(true);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(count(*db, u"antes do silêncio"_s), 1);
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QCOMPARE(db->nodeInUse(), node(2));
     }
 
     // --check names the nodes, the one used and those passed over; on the
