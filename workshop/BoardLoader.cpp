@@ -161,10 +161,11 @@ void BoardLoader::filterWaitingList(const QString& plate)
         return;
     setPlateFilter(true, plate);
     m_filtering = true;
-    // The statement the refresh runs; only its waiting list is used here.
+    // The statement the refresh runs, without the board's rows: only the
+    // waiting list is used here.
     m_plateQuery->start([this, plate](data::BackgroundQuery::Run& run) {
         try {
-            data::Statement st = boardAndWaitingStatement(run.db(), true, plate);
+            data::Statement st = boardAndWaitingStatement(run.db(), true, plate, BoardLists::WaitingOnly);
             run.exec(st);
             const BoardSplit lists = readBoardAndWaiting(st);
             run.deliver([this, plate, fields = lists.waitingFields, rows = waitingShown(lists, true)] {

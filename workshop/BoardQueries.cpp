@@ -57,7 +57,7 @@ QString companySql()
     return QStringLiteral("select * from cadempresa");
 }
 
-QString boardAndWaitingSql()
+QString boardAndWaitingSql(BoardLists lists)
 {
     // One pass over pedido for both lists: the conditions they share, then
     // either no technician (the waiting list) or a technician and the
@@ -88,13 +88,15 @@ and (pedido.codfuncTecnico=0
       or pedido.placa like '%%'
       or cadcliente.cliente like '%%'
       or pedido.numped like '%00000000000%')))
-GROUP BY pedido.NUMPED
+)") + (lists == BoardLists::WaitingOnly ? QStringLiteral("and pedido.codfuncTecnico=0\n") : QString())
+        + QStringLiteral(R"(GROUP BY pedido.NUMPED
 order by pedido.dtpedido desc, cadcliente.cliente)");
 }
 
-data::Statement boardAndWaitingStatement(data::Database& db, bool plateFiltered, const QString& plate)
+data::Statement boardAndWaitingStatement(data::Database& db, bool plateFiltered, const QString& plate,
+                                         BoardLists lists)
 {
-    data::Statement st(db, boardAndWaitingSql());
+    data::Statement st(db, boardAndWaitingSql(lists));
     st.bind(QStringLiteral("placa"), likeContainsPattern(plateFiltered ? plate : QString()));
     return st;
 }

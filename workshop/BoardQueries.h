@@ -20,7 +20,10 @@ QString companySql();               // qryEmpresa
 // columns, then `codfuncTecnico` (which list a row belongs to) and
 // `placa_filtro` (whether the plate matches the bound :placa pattern). The
 // one statement both lists are read with, wherever they are read.
-QString boardAndWaitingSql();
+// WaitingOnly adds one condition that leaves the board's rows out: the plate
+// filter, run at every key typed, needs only the waiting list.
+enum class BoardLists { Both, WaitingOnly };
+QString boardAndWaitingSql(BoardLists lists = BoardLists::Both);
 
 // The waiting list's columns, by name and in its statement's order.
 const QStringList& waitingListFields();
@@ -44,7 +47,8 @@ BoardSplit splitBoardAndWaiting(const QStringList& fields, Rows rows);
 
 // boardAndWaitingSql() with the plate bound: the filter's text (found
 // literally), or any plate before the filter was first used.
-data::Statement boardAndWaitingStatement(data::Database& db, bool plateFiltered, const QString& plate);
+data::Statement boardAndWaitingStatement(data::Database& db, bool plateFiltered, const QString& plate,
+                                         BoardLists lists = BoardLists::Both);
 // Reads and splits the rows of that statement once it ran.
 BoardSplit readBoardAndWaiting(data::Statement& ran);
 // Runs it and splits the rows. Throws data::DbError.
