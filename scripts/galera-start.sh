@@ -34,12 +34,20 @@ BASE=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-galera.XXXXXX")
 chmod 755 "$BASE"
 
 # Twelve distinct free ports: SQL, group communication, IST and SST per node.
+# Below the kernel's range for outgoing connections: the IST and SST ports
+# are listened on only while a node rejoins, and one taken meanwhile as the
+# source port of some connection would make that rejoin fail.
 read -r -a PORTS <<<"$(python3 - <<'PY'
-import socket
+import random, socket
+low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
 socks = []
-for _ in range(12):
+while len(socks) < 12:
     s = socket.socket()
-    s.bind(("127.0.0.1", 0))
+    try:
+        s.bind(("127.0.0.1", random.randrange(max(1024, low - 12000), low)))
+    except OSError:
+        s.close()
+        continue
     socks.append(s)
 print(" ".join(str(s.getsockname()[1]) for s in socks))
 for s in socks:
