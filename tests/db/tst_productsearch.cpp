@@ -264,9 +264,12 @@ void tst_ProductSearch::closingStopsTheSearchAtTheServer()
     const bool blocked = waitForBlockedSearch();
     s.reset();
     QTRY_COMPARE(searchesAtServer(QStringLiteral("FILTRO")), 0);
-    // Its connections are closed and its threads end, the table still locked.
-    QTRY_COMPARE(searchConnections(), 0);
+    // Its threads end and its connections are closed, the table still
+    // locked. Threads first: until the stopping thread has ended it may
+    // still open its connection, so a count of none before then proves
+    // nothing.
     QTRY_COMPARE(searchThreads(), 0);
+    QTRY_COMPARE(searchConnections(), 0);
     m_tdb->exec(QStringLiteral("unlock tables"));
     QVERIFY(blocked);
     QCOMPARE(finished.size(), 0);
@@ -300,10 +303,12 @@ void tst_ProductSearch::closingNeverWaitsForASilentServer()
     QVERIFY(blocked);
     QVERIFY2(took < data::BackgroundQuery::StopWaitMs + 250, qPrintable(QString::number(took)));
     QCOMPARE(stillAtServer, 1);
-    // Whatever the statement still returns goes nowhere; the connections
-    // close and the threads end.
-    QTRY_COMPARE_WITH_TIMEOUT(searchConnections(), 0, 20000);
+    // Whatever the statement still returns goes nowhere; the threads end
+    // and the connections close. The stop's own connection may complete
+    // only now that the server answers, so the count is taken once the
+    // threads are gone.
     QTRY_COMPARE_WITH_TIMEOUT(searchThreads(), 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(searchConnections(), 0, 20000);
 }
 
 QTEST_MAIN(tst_ProductSearch)
