@@ -109,9 +109,9 @@ BoardSplit readBoardAndWaiting(data::Statement& ran)
     return splitBoardAndWaiting(fields, std::move(rows));
 }
 
-BoardSplit loadBoardAndWaiting(data::Database& db, bool plateFiltered, const QString& plate)
+BoardSplit loadBoardAndWaiting(data::Database& db, bool plateFiltered, const QString& plate, BoardLists lists)
 {
-    data::Statement st = boardAndWaitingStatement(db, plateFiltered, plate);
+    data::Statement st = boardAndWaitingStatement(db, plateFiltered, plate, lists);
     st.exec();
     return readBoardAndWaiting(st);
 }

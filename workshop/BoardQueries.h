@@ -52,7 +52,8 @@ data::Statement boardAndWaitingStatement(data::Database& db, bool plateFiltered,
 // Reads and splits the rows of that statement once it ran.
 BoardSplit readBoardAndWaiting(data::Statement& ran);
 // Runs it and splits the rows. Throws data::DbError.
-BoardSplit loadBoardAndWaiting(data::Database& db, bool plateFiltered, const QString& plate);
+BoardSplit loadBoardAndWaiting(data::Database& db, bool plateFiltered, const QString& plate,
+                               BoardLists lists = BoardLists::Both);
 // The waiting rows the plate filter in force lets through: every one before
 // the filter was first used, else those whose plate matched.
 Rows waitingShown(const BoardSplit& lists, bool plateFiltered);

@@ -40,7 +40,8 @@ void Session::rebuildWaitingList(const QString& plate)
 {
     m_plateFiltered = true;
     m_plate = plate;
-    const BoardSplit lists = loadBoardAndWaiting(m_db, true, plate);
+    // Only the waiting list is rebuilt: the board's rows are left out.
+    const BoardSplit lists = loadBoardAndWaiting(m_db, true, plate, BoardLists::WaitingOnly);
     m_qryPendentes.adopt(lists.waitingFields, waitingShown(lists, true));
 }
 
