@@ -4,6 +4,7 @@
 #include "data/NodeList.h"
 #include "data/Statement.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QStringList>
 #include <atomic>
@@ -87,6 +88,28 @@ struct NodeCheck
     QString why;          // when not usable
 };
 
+// The name/value rows of a SHOW statement, names in lower case.
+QHash<QString, QString> namedValues(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(),
+                      Database::isConnectionLostCode(q.lastError().nativeErrorCode()));
+    QHash<QString, QString> out;
+    while (q.next())
+        out.insert(q.value(0).toString().toLower(), q.value(1).toString().trimmed());
+    // Rows that end in an error were cut: the link went.
+    if (q.lastError().type() != QSqlError::NoError)
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), true);
+    return out;
+}
+
+bool isOn(const QString& value)
+{
+    return value.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+}
+
 // A node is used only when its writes reach the whole cluster and it sees
 // all of the cluster's: wsrep_on ON, ready and Synced. A server without
 // Galera (wsrep_on OFF, no provider: a single server, or MySQL with no such
@@ -95,38 +118,22 @@ struct NodeCheck
 NodeCheck checkNode(QSqlDatabase& db)
 {
     NodeCheck out;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SHOW VARIABLES WHERE Variable_name IN ('wsrep_on', 'wsrep_provider')")))
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(),
-                      Database::isConnectionLostCode(q.lastError().nativeErrorCode()));
-    QString wsrepOn, provider;
-    while (q.next()) {
-        const QString name = q.value(0).toString().toLower();
-        (name == QLatin1String("wsrep_on") ? wsrepOn : provider) = q.value(1).toString().trimmed();
-    }
-    if (q.lastError().type() != QSqlError::NoError)
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), true);
-    out.cluster = wsrepOn.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+    const QHash<QString, QString> vars =
+        namedValues(db, QStringLiteral("SHOW VARIABLES WHERE Variable_name IN ('wsrep_on', 'wsrep_provider')"));
+    out.cluster = isOn(vars.value(QStringLiteral("wsrep_on")));
     if (!out.cluster) {
+        const QString provider = vars.value(QStringLiteral("wsrep_provider"));
         const bool providerLoaded = !provider.isEmpty() && provider.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
         out.usable = !providerLoaded;
         if (!out.usable)
             out.why = QStringLiteral("replicação desligada neste nó (wsrep_on OFF)");
         return out;
     }
-    if (!q.exec(QStringLiteral("SHOW GLOBAL STATUS WHERE Variable_name IN ('wsrep_ready', 'wsrep_local_state_comment')")))
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(),
-                      Database::isConnectionLostCode(q.lastError().nativeErrorCode()));
-    QString ready, state;
-    while (q.next()) {
-        const QString name = q.value(0).toString().toLower();
-        (name == QLatin1String("wsrep_ready") ? ready : state) = q.value(1).toString().trimmed();
-    }
-    if (q.lastError().type() != QSqlError::NoError)
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), true);
-    out.usable = ready.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0
-        && state.compare(QLatin1String("Synced"), Qt::CaseInsensitive) == 0;
+    const QHash<QString, QString> status = namedValues(
+        db, QStringLiteral("SHOW GLOBAL STATUS WHERE Variable_name IN ('wsrep_ready', 'wsrep_local_state_comment')"));
+    const QString ready = status.value(QStringLiteral("wsrep_ready"));
+    const QString state = status.value(QStringLiteral("wsrep_local_state_comment"));
+    out.usable = isOn(ready) && state.compare(QLatin1String("Synced"), Qt::CaseInsensitive) == 0;
     if (!out.usable)
         out.why = QStringLiteral("nó do cluster não está pronto (wsrep_ready %1, estado %2)")
                       .arg(ready.isEmpty() ? QStringLiteral("?") : ready, state.isEmpty() ? QStringLiteral("?") : state);
