@@ -1,6 +1,7 @@
 #include "app/WallWindow.h"
 
 #include "app/MainWindow.h"
+#include "app/Screenshot.h"
 #include "data/BackgroundThread.h"
 #include "data/ConnectionSettings.h"
 #include "widgets/BoardPanel.h"
@@ -200,20 +201,8 @@ int runWallDisplay(const QString& screenshotFile)
     WallWindow window(session, data::sysTxtBeforeConnect());
     window.setCursor(Qt::BlankCursor);
     window.showFullScreen();
-    if (!screenshotFile.isEmpty()) {
-        // The picture is taken as soon as the first refresh is drawn (or has
-        // failed, showing the banner).
-        QObject::connect(&window, &WallWindow::refreshed, &window, [&window, screenshotFile] {
-            static bool taken = false;
-            if (taken)
-                return;
-            taken = true;
-            const bool ok = window.grab().save(screenshotFile, "PNG");
-            if (!ok)
-                QTextStream(stderr) << "could not write " << screenshotFile << "\n";
-            QCoreApplication::exit(ok ? 0 : 1);
-        });
-    }
+    if (!screenshotFile.isEmpty())
+        screenshotAfterFirstRefresh(window, &WallWindow::refreshed, screenshotFile);
     window.start();
     const int code = QApplication::exec();
     window.loader()->stop();

@@ -2,6 +2,7 @@
 
 #include "app/HelpKeys.h"
 #include "app/MainWindow.h"
+#include "app/Screenshot.h"
 #include "app/WallWindow.h"
 #include "app/cli/Cli.h"
 #include "data/AppLog.h"
@@ -151,23 +152,9 @@ int main(int argc, char* argv[])
     if (parser.isSet(options.screenshot)) {
         window.resize(1366, 768);
         window.show();
+        screenshotAfterFirstRefresh(window, &MainWindow::boardRefreshed, parser.value(options.screenshot));
     } else {
         window.showMaximized();
-    }
-    if (parser.isSet(options.screenshot)) {
-        // The picture is taken as soon as the first refresh is on screen
-        // (or has failed, showing the banner).
-        const QString file = parser.value(options.screenshot);
-        QObject::connect(&window, &MainWindow::boardRefreshed, &window, [&window, file] {
-            static bool taken = false;
-            if (taken)
-                return;
-            taken = true;
-            const bool ok = window.grab().save(file, "PNG");
-            if (!ok)
-                QTextStream(stderr) << "could not write " << file << "\n";
-            QCoreApplication::exit(ok ? 0 : 1);
-        });
     }
     window.connectDatabase();
     if (window.terminated())
