@@ -18,27 +18,19 @@ fi
 rm -rf "$DATA" "$ENVFILE"
 mkdir -p "$DATA"
 
-MARIADBD=$(command -v mariadbd || echo /usr/sbin/mariadbd)
-INSTALL_DB=$(command -v mariadb-install-db || echo /usr/bin/mariadb-install-db)
+# shellcheck source=db-common.sh
+. "$(dirname "$0")/db-common.sh"
 
 RUN_USER=$(id -un)
 PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
-PASSWORD=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
+PASSWORD=$(db_new_password)
 
-"$INSTALL_DB" --no-defaults --datadir="$DATA" --user="$RUN_USER" \
-  --auth-root-authentication-method=normal --skip-test-db >"$DIR/install.log" 2>&1 || {
-  echo "mariadb-install-db failed; see $DIR/install.log" >&2; cat "$DIR/install.log" >&2; exit 1; }
+db_install "$DATA" "$RUN_USER" "$DIR/install.log" || exit 1
 
 # The password travels only through this file, readable by its owner alone.
 INIT="$DIR/init.sql"
 umask 077
-cat >"$INIT" <<SQL
-ALTER USER 'root'@'localhost' IDENTIFIED BY '$PASSWORD';
-CREATE USER IF NOT EXISTS 'root'@'127.0.0.1' IDENTIFIED BY '$PASSWORD';
-ALTER USER 'root'@'127.0.0.1' IDENTIFIED BY '$PASSWORD';
-GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1' WITH GRANT OPTION;
-FLUSH PRIVILEGES;
-SQL
+db_write_root_init "$INIT" "$PASSWORD"
 
 "$MARIADBD" --no-defaults --datadir="$DATA" --user="$RUN_USER" \
   --bind-address=127.0.0.1 --port="$PORT" --socket="$DIR/mariadb.sock" \

@@ -20,8 +20,8 @@ if [ -f "$DIR/cluster.state" ]; then
 fi
 rm -f "$DIR/cluster.state" "$DIR/cluster.env"
 
-MARIADBD=$(command -v mariadbd || echo /usr/sbin/mariadbd)
-INSTALL_DB=$(command -v mariadb-install-db || echo /usr/bin/mariadb-install-db)
+# shellcheck source=db-common.sh
+. "$HERE/db-common.sh"
 PROVIDER=""
 for p in /usr/lib/galera/libgalera_smm.so /usr/lib/libgalera_smm.so /usr/lib64/galera-4/libgalera_smm.so; do
   [ -f "$p" ] && { PROVIDER=$p; break; }
@@ -71,7 +71,7 @@ umask 077
 } >"$DIR/cluster.state"
 # shellcheck disable=SC1091
 . "$DIR/cluster.state"
-PASSWORD=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
+PASSWORD=$(db_new_password)
 
 fail() {
   echo "$1; the Galera cluster did not come up" >&2
@@ -83,21 +83,13 @@ fail() {
 umask 022
 for n in 1 2 3; do mkdir -p "$BASE/node$n/data"; done
 N1="$BASE/node1"
-"$INSTALL_DB" --no-defaults --datadir="$N1/data" --user="$RUN_USER" \
-  --auth-root-authentication-method=normal --skip-test-db >"$N1/install.log" 2>&1 || {
-  cat "$N1/install.log" >&2; fail "mariadb-install-db failed"; }
+db_install "$N1/data" "$RUN_USER" "$N1/install.log" || fail "mariadb-install-db failed"
 
 # The password reaches the server only through this file, readable by the
 # server's user alone and removed once the node answers.
 umask 077
 INIT="$N1/init.sql"
-cat >"$INIT" <<SQL
-ALTER USER 'root'@'localhost' IDENTIFIED BY '$PASSWORD';
-CREATE USER IF NOT EXISTS 'root'@'127.0.0.1' IDENTIFIED BY '$PASSWORD';
-ALTER USER 'root'@'127.0.0.1' IDENTIFIED BY '$PASSWORD';
-GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1' WITH GRANT OPTION;
-FLUSH PRIVILEGES;
-SQL
+db_write_root_init "$INIT" "$PASSWORD"
 umask 022
 [ "$RUN_USER" = "$(id -un)" ] || chown -R "$RUN_USER" "$BASE"
 
