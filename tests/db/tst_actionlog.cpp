@@ -66,15 +66,7 @@ class TestActionLog : public QObject
         return out;
     }
 
-    workshop::RepairTarget target()
-    {
-        workshop::RepairTarget t;
-        t.codproblema = kProblem;
-        t.problemNumped = kOrder;
-        t.headerNumped = kOrder;
-        t.descricao = u"RODA"_s;
-        return t;
-    }
+    workshop::RepairTarget target() { return repairTarget(kProblem, kOrder); }
 
 private slots:
     void init()

@@ -4,6 +4,7 @@
 // lost. Row locks hold on one node only here, so these races pass only when
 // the two actions write a row in common and certification decides.
 #include "Cluster.h"
+#include "Fixtures.h"
 #include "TcpProxy.h"
 #include "TwoTerminals.h"
 
@@ -22,25 +23,13 @@ using workshop::Transition;
 
 namespace {
 
-workshop::UserContext user(const QString& name, const QString& codusur, const QString& codfunc)
+// The second mechanic of a race; the first is testUser().
+workshop::UserContext beto(const QString& codfunc)
 {
-    workshop::UserContext u;
-    u.USUARIO = name;
-    u.CODUSUARIO = codusur;
-    u.CODFUNC = codfunc;
-    u.CODBOX = QStringLiteral("3");
-    u.NOME_BOX = QStringLiteral("Box 3");
+    workshop::UserContext u = testUser(codfunc);
+    u.USUARIO = QStringLiteral("BETO");
+    u.CODUSUARIO = QStringLiteral("8");
     return u;
-}
-
-workshop::RepairTarget target(qint64 codproblema, qint64 numped)
-{
-    workshop::RepairTarget t;
-    t.codproblema = codproblema;
-    t.problemNumped = numped;
-    t.headerNumped = numped;
-    t.descricao = QStringLiteral("RODA");
-    return t;
 }
 
 } // namespace
@@ -144,12 +133,12 @@ void TestClusterRaces::twoStartsOfOneItem()
 {
     constexpr int rounds = 12;
     seedOrders(100, rounds, 1, "A", false);
-    const workshop::UserContext users[2] = {user(QStringLiteral("ANA"), QStringLiteral("7"), QStringLiteral("1")),
-                                            user(QStringLiteral("BETO"), QStringLiteral("8"), QStringLiteral("1"))};
+    const workshop::UserContext users[2] = {testUser(),
+                                            beto(QStringLiteral("1"))};
     std::atomic<int> done{0};
     std::atomic<int> refusedAsStarted{0};
     const int errors = runTwoTerminals(twoNodes(), QStringLiteral("cluster_start"), rounds, [&](data::Database& db, int n, int i) {
-        const Transition t = workshop::Repair(db, target(10 * (100 + i), 100 + i), users[n]).start();
+        const Transition t = workshop::Repair(db, repairTarget(10 * (100 + i), 100 + i), users[n]).start();
         if (t == Transition::Done)
             done++;
         else if (t == Transition::FoundUnderRepair)
@@ -178,11 +167,11 @@ void TestClusterRaces::lastTwoFinishesOfAnOrder()
     constexpr int rounds = 12;
     seedOrders(200, rounds, 2, "M", true);
     exec(QStringLiteral("create trigger vt_slow_log after insert on log_sistema for each row set @vt_slow = sleep(0.1)"));
-    const workshop::UserContext u = user(QStringLiteral("ANA"), QStringLiteral("7"), QStringLiteral("1"));
+    const workshop::UserContext u = testUser();
     std::atomic<int> notDone{0};
     std::vector<std::atomic<int>> completions(rounds);
     const int errors = runTwoTerminals(twoNodes(), QStringLiteral("cluster_finish"), rounds, [&](data::Database& db, int n, int i) {
-        const workshop::FinishResult r = workshop::Repair(db, target(10 * (200 + i) + n, 200 + i), u).finish();
+        const workshop::FinishResult r = workshop::Repair(db, repairTarget(10 * (200 + i) + n, 200 + i), u).finish();
         if (r.transition != Transition::Done)
             notDone++;
         if (r.orderComplete)
@@ -206,13 +195,13 @@ void TestClusterRaces::staleStartOnAFinishedItem()
 {
     constexpr int rounds = 12;
     seedOrders(300, rounds, 1, "A", false);
-    const workshop::UserContext users[2] = {user(QStringLiteral("ANA"), QStringLiteral("7"), QStringLiteral("1")),
-                                            user(QStringLiteral("BETO"), QStringLiteral("8"), QStringLiteral("2"))};
+    const workshop::UserContext users[2] = {testUser(),
+                                            beto(QStringLiteral("2"))};
     std::atomic<int> starts{0};
     std::atomic<int> finishes{0};
     std::atomic<int> odd{0};
     const int errors = runTwoTerminals(twoNodes(), QStringLiteral("cluster_stale"), rounds, [&](data::Database& db, int n, int i) {
-        workshop::Repair r(db, target(10 * (300 + i), 300 + i), users[n]);
+        workshop::Repair r(db, repairTarget(10 * (300 + i), 300 + i), users[n]);
         if (n == 0) {
             if (r.start() == Transition::Done)
                 starts++;
@@ -301,14 +290,14 @@ void TestClusterRaces::twoObservationPosts()
 {
     constexpr int rounds = 12;
     seedOrders(600, rounds, 1, "M", true);
-    const workshop::UserContext users[2] = {user(QStringLiteral("ANA"), QStringLiteral("7"), QStringLiteral("1")),
-                                            user(QStringLiteral("BETO"), QStringLiteral("8"), QStringLiteral("2"))};
+    const workshop::UserContext users[2] = {testUser(),
+                                            beto(QStringLiteral("2"))};
     std::atomic<int> written{0};
     std::atomic<int> merged{0};
     const int errors = runTwoTerminals(twoNodes(), QStringLiteral("cluster_obs"), rounds, [&](data::Database& db, int n, int i) {
         const QString text = QStringLiteral("Texto do terminal %1 na volta %2").arg(n).arg(i);
         const workshop::ObservationPost r =
-            workshop::Repair(db, target(10 * (600 + i), 600 + i), users[n]).postObservation(text, QString(), true);
+            workshop::Repair(db, repairTarget(10 * (600 + i), 600 + i), users[n]).postObservation(text, QString(), true);
         if (r.written)
             written++;
         if (r.merged)
@@ -347,8 +336,8 @@ void TestClusterRaces::lostCommitIsReadBack()
     db.setSettings(s);
     QVERIFY(db.open(false));
     proxy.cutWhenClientSends("commit", reachesServer);
-    const workshop::UserContext u = user(QStringLiteral("ANA"), QStringLiteral("7"), QStringLiteral("1"));
-    workshop::Repair r(db, target(7000, 700), u);
+    const workshop::UserContext u = testUser();
+    workshop::Repair r(db, repairTarget(7000, 700), u);
     QString told;
     Transition t = Transition::FoundMissing;
     try {

@@ -27,12 +27,7 @@ const QString kResume = QStringLiteral("RETOMADO O CONSERTO DO PROBLEMA: RODA d'
 
 workshop::RepairTarget target(int codproblema = kProblem)
 {
-    workshop::RepairTarget t;
-    t.codproblema = codproblema;
-    t.problemNumped = kOrder;
-    t.headerNumped = kOrder;
-    t.descricao = QStringLiteral("RODA d'água");
-    return t;
+    return repairTarget(codproblema, kOrder, QStringLiteral("RODA d'água"));
 }
 
 // The problem item's row as text, to show that nothing of it changed.

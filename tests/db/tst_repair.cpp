@@ -30,12 +30,7 @@ constexpr int kOther = 11;
 
 workshop::RepairTarget target(int codproblema = kProblem)
 {
-    workshop::RepairTarget t;
-    t.codproblema = codproblema;
-    t.problemNumped = kOrder;
-    t.headerNumped = kOrder;
-    t.descricao = QStringLiteral("Barulho na roda d'água\ntraseira");
-    return t;
+    return repairTarget(codproblema, kOrder, QStringLiteral("Barulho na roda d'água\ntraseira"));
 }
 
 } // namespace
@@ -537,12 +532,7 @@ void TestRepair::twoItemsOfOneOrderStartAtOnce()
     const workshop::UserContext u = testUser(QStringLiteral("0"));
     std::atomic<int> errors{0};
     errors += runTwoTerminals(s, QStringLiteral("tst_repair_items"), rounds, [&](data::Database& db, int n, int i) {
-        workshop::RepairTarget tg;
-        tg.codproblema = 4000 + 2 * i + n;
-        tg.problemNumped = 400 + i;
-        tg.headerNumped = 400 + i;
-        tg.descricao = QStringLiteral("RODA");
-        if (workshop::Repair(db, tg, u).start() != Transition::Done)
+        if (workshop::Repair(db, repairTarget(4000 + 2 * i + n, 400 + i), u).start() != Transition::Done)
             errors++;
     });
 
@@ -576,12 +566,7 @@ void TestRepair::lastTwoFinishesAtOnce()
     std::atomic<int> errors{0};
     std::atomic<int> completions[rounds] = {};
     errors += runTwoTerminals(s, QStringLiteral("tst_repair_finish"), rounds, [&](data::Database& db, int n, int i) {
-        workshop::RepairTarget tg;
-        tg.codproblema = 3000 + 2 * i + n;
-        tg.problemNumped = 300 + i;
-        tg.headerNumped = 300 + i;
-        tg.descricao = QStringLiteral("RODA");
-        const workshop::FinishResult r = workshop::Repair(db, tg, u).finish();
+        const workshop::FinishResult r = workshop::Repair(db, repairTarget(3000 + 2 * i + n, 300 + i), u).finish();
         if (r.transition != Transition::Done)
             errors++;
         if (r.orderComplete)

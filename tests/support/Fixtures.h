@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestDatabase.h"
+#include "workshop/Repair.h"
 #include "workshop/UserContext.h"
 
 #include <QString>
@@ -16,6 +17,18 @@ inline workshop::UserContext testUser(const QString& codfunc = QStringLiteral("1
     u.CODBOX = QStringLiteral("3");
     u.NOME_BOX = QStringLiteral("BOX 3");
     return u;
+}
+
+// A problem item of a service order, as the work screen aims at it.
+inline workshop::RepairTarget repairTarget(const QVariant& codproblema, const QVariant& numped,
+                                           const QString& descricao = QStringLiteral("RODA"))
+{
+    workshop::RepairTarget t;
+    t.codproblema = codproblema;
+    t.problemNumped = numped;
+    t.headerNumped = numped;
+    t.descricao = descricao;
+    return t;
 }
 
 // The test mechanic becomes the terminal's logged-in user.
