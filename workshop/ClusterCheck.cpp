@@ -30,7 +30,8 @@ QHash<QString, QString> wsrepStatus(data::Database& db)
 
 } // namespace
 
-QStringList clusterCheckLines(data::Database& db, const data::SettingsReport& report)
+QStringList clusterCheckLines(data::Database& db, const data::SettingsReport& report,
+                              const QVector<TableEngine>& engines)
 {
     QStringList lines;
     const data::ConnectionSettings& s = db.settings();
@@ -60,26 +61,19 @@ QStringList clusterCheckLines(data::Database& db, const data::SettingsReport& re
 
         // Galera replicates InnoDB rows only, and finds the row a delete
         // hits on the other nodes by its primary key.
-        const QStringList& written = writtenTables();
-        data::Statement engines(db, QStringLiteral(R"(select table_name, engine from information_schema.tables where table_schema = database() and table_name in )")
-                                        + data::Statement::listPlaceholders(QStringLiteral("t"), written.size()));
-        engines.bindList(QStringLiteral("t"), QVariantList(written.cbegin(), written.cend())).exec();
-        QHash<QString, QString> engineOf;
-        while (engines.next())
-            engineOf.insert(engines.value(0).toString().toLower(), engines.value(1).toString());
         data::Statement keys(db, QStringLiteral(R"(select table_name from information_schema.table_constraints where table_schema = database() and constraint_type = 'PRIMARY KEY')"));
         keys.exec();
         QSet<QString> withKey;
         while (keys.next())
             withKey.insert(keys.value(0).toString().toLower());
         int unsafe = 0;
-        for (const QString& t : written) {
-            const QString engine = engineOf.value(t);
-            if (engine.isEmpty())
+        for (const TableEngine& e : engines) {
+            const QString& t = e.table;
+            if (e.engine.isEmpty())
                 continue; // missing: said by the schema check
-            if (engine.compare(QStringLiteral("InnoDB"), Qt::CaseInsensitive) != 0) {
+            if (!e.transactional) {
                 lines << QStringLiteral("AVISO:     cluster: %1 é %2; o cluster não replica suas gravações com segurança")
-                             .arg(t, engine);
+                             .arg(t, e.engine);
                 ++unsafe;
             } else if (deletedTables().contains(t) && !withKey.contains(t)) {
                 lines << QStringLiteral("AVISO:     cluster: %1 não tem chave primária e o terminal apaga linhas dela; "

@@ -2,6 +2,7 @@
 
 #include "data/ConnectionSettings.h"
 #include "data/Database.h"
+#include "workshop/SchemaCheck.h"
 
 #include <QStringList>
 
@@ -14,7 +15,9 @@ const QStringList& deletedTables();
 // and where it came from, the node used and those passed over, and on a
 // Galera cluster its size, the node's state, and each table the terminal
 // writes that the cluster cannot replicate safely (not InnoDB; no primary
-// key on a table it deletes from). One text per line, already labelled.
-QStringList clusterCheckLines(data::Database& db, const data::SettingsReport& report);
+// key on a table it deletes from), by the engines the schema check read
+// (SchemaReport::engines). One text per line, already labelled.
+QStringList clusterCheckLines(data::Database& db, const data::SettingsReport& report,
+                              const QVector<TableEngine>& engines);
 
 } // namespace workshop

@@ -126,9 +126,10 @@ int check()
         v.exec();
         v.next();
         out() << "conexão:   ok, servidor " << v.value(0).toString() << "\n";
-        for (const QString& line : workshop::clusterCheckLines(db, rep))
-            out() << line << "\n";
+        // Read once: the cluster's lines judge the same engines.
         const workshop::SchemaReport schema = workshop::checkSchema(db);
+        for (const QString& line : workshop::clusterCheckLines(db, rep, schema.engines))
+            out() << line << "\n";
         if (schema.missing.isEmpty())
             out() << "tabelas:   nada falta\n";
         for (const QString& m : schema.missing)

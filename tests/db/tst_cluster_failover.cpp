@@ -293,7 +293,7 @@ private slots:
         QVERIFY(db.open());
         data::SettingsReport report;
         report.hosts = data::SettingOrigin::Environment;
-        QStringList lines = workshop::clusterCheckLines(db, report);
+        QStringList lines = workshop::clusterCheckLines(db, report, workshop::checkSchema(db).engines);
         QCOMPARE(lines.value(0), u"nós:       %1, %2, %3  (sys.txt, depois hosts de ambiente VANTOREL_DB_HOSTS)"_s
                                      .arg(dead, node(2), node(3)));
         QVERIFY2(lines.value(1).startsWith(u"AVISO:     nó passado: %1: "_s.arg(dead)), qPrintable(lines.value(1)));
@@ -307,7 +307,7 @@ private slots:
         // (tecnicos) is fine.
         QVERIFY(cdb.execOn(2, u"alter table log_sistema engine = MyISAM"_s));
         QVERIFY(cdb.execOn(2, u"alter table imprimir modify codimprimir bigint not null, drop primary key"_s));
-        lines = workshop::clusterCheckLines(db, report);
+        lines = workshop::clusterCheckLines(db, report, workshop::checkSchema(db).engines);
         QCOMPARE(lines.mid(4), (QStringList{
             u"AVISO:     cluster: log_sistema é MyISAM; o cluster não replica suas gravações com segurança"_s,
             u"AVISO:     cluster: imprimir não tem chave primária e o terminal apaga linhas dela; o cluster não "
@@ -319,7 +319,7 @@ private slots:
         data::Database plain(u"check_single"_s);
         plain.setSettings(single.settings());
         QVERIFY(plain.open());
-        lines = workshop::clusterCheckLines(plain, data::SettingsReport{});
+        lines = workshop::clusterCheckLines(plain, data::SettingsReport{}, workshop::checkSchema(plain).engines);
         QCOMPARE(lines, (QStringList{u"nós:       %1"_s.arg(plain.nodeInUse()), u"nó usado:  %1"_s.arg(plain.nodeInUse()),
                                      u"cluster:   não (servidor único)"_s}));
     }
