@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QTextStream>
 
+#include <csignal>
+
 namespace {
 
 // What --help says before the options: where the settings are read from.
@@ -112,6 +114,11 @@ void identify()
 
 int main(int argc, char* argv[])
 {
+#ifdef SIGXFSZ
+    // Under a file-size limit a write to the log or a kept observation fails
+    // and is reported, instead of the signal ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // Before anything reads the clock or connects.
     if (workshop::fixClockFromEnvironment() == workshop::FixedMoment::Invalid) {
         QTextStream(stderr) << workshop::FixedMomentVariable << ": " << qEnvironmentVariable(workshop::FixedMomentVariable)

@@ -34,17 +34,6 @@ void yieldToTheWindow()
 #endif
 }
 
-BackgroundThread::BackgroundThread(const QString& name)
-    : m_thread(new QThread)
-    , m_context(new QObject)
-{
-    m_thread->setObjectName(name);
-    m_context->moveToThread(m_thread);
-    // Before any job: the thread's work gives way to the window's.
-    QObject::connect(m_thread, &QThread::started, m_context, &yieldToTheWindow, Qt::DirectConnection);
-    m_thread->start();
-}
-
 namespace {
 
 // Abandoned threads and their job contexts, freed only once their thread has
@@ -57,6 +46,10 @@ struct Abandoned
 };
 QBasicMutex g_abandonedLock;
 QList<Abandoned>* g_abandoned = nullptr;
+// Every thread still owned by its object, so that the program's end can stop
+// and count them before it decides how to end, whatever order the objects
+// that own them are destroyed in afterwards.
+QList<BackgroundThread*>* g_owned = nullptr;
 
 // Frees the abandoned threads that have ended since. Caller holds the lock.
 int reapAbandoned()
@@ -77,8 +70,28 @@ int reapAbandoned()
 
 } // namespace
 
+BackgroundThread::BackgroundThread(const QString& name)
+    : m_thread(new QThread)
+    , m_context(new QObject)
+{
+    m_thread->setObjectName(name);
+    m_context->moveToThread(m_thread);
+    // Before any job: the thread's work gives way to the window's.
+    QObject::connect(m_thread, &QThread::started, m_context, &yieldToTheWindow, Qt::DirectConnection);
+    m_thread->start();
+    QMutexLocker lock(&g_abandonedLock);
+    if (!g_owned)
+        g_owned = new QList<BackgroundThread*>;
+    g_owned->append(this);
+}
+
 BackgroundThread::~BackgroundThread()
 {
+    {
+        QMutexLocker lock(&g_abandonedLock);
+        if (g_owned)
+            g_owned->removeOne(this);
+    }
     if (!m_stopAsked)
         stop(m_stopWaitMs);
     if (!waitStopped(0))
@@ -132,9 +145,30 @@ int BackgroundThread::stillRunning()
     return reapAbandoned();
 }
 
+int BackgroundThread::stopAll(int waitMs)
+{
+    QList<BackgroundThread*> owned;
+    {
+        QMutexLocker lock(&g_abandonedLock);
+        if (g_owned)
+            owned = *g_owned;
+    }
+    const QDeadlineTimer deadline(std::max(waitMs, 0));
+    for (BackgroundThread* t : owned)
+        t->stop(0);
+    int running = 0;
+    for (BackgroundThread* t : owned)
+        if (!t->waitStopped(static_cast<int>(deadline.remainingTime())))
+            ++running;
+    return running + stillRunning();
+}
+
 int endProcess(int code)
 {
-    if (BackgroundThread::stillRunning() == 0)
+    // Stop first, then count, then decide: a thread still waiting on the
+    // server now (its owner's stop gave up on it, or nobody stopped it) may
+    // wake after the globals are gone.
+    if (BackgroundThread::stopAll(BackgroundThread::StopWaitMs) == 0)
         return code;
     applog::note(QStringLiteral("fim do programa com uma leitura ainda presa no servidor"));
     std::fflush(nullptr);

@@ -50,6 +50,10 @@ public:
 
     // Threads abandoned while waiting on the server that have not ended yet.
     static int stillRunning();
+    // Asks every thread not stopped yet to stop, waits at most `waitMs` for
+    // all of them together, and returns how many threads, abandoned ones
+    // included, are still running.
+    static int stopAll(int waitMs);
 
 private:
     void abandon();
@@ -61,10 +65,11 @@ private:
     bool m_stopAsked = false;
 };
 
-// The program's last step: when a background thread is still blocked on the
-// server, the process ends here without running the destructors of globals
-// (the driver's connection list, the log), which that thread may still reach
-// when it wakes. Otherwise returns `code` for main to return.
+// The program's last step: stops every background thread (stopAll), and
+// when one is still blocked on the server, whether its owner still holds it
+// or abandoned it, the process ends here without running the destructors of
+// globals (the driver's connection list, the log), which that thread may
+// still reach when it wakes. Otherwise returns `code` for main to return.
 int endProcess(int code);
 
 } // namespace data

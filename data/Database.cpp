@@ -217,9 +217,12 @@ bool Database::open(bool announce)
             applog::connection(applog::Link::Down, m_name, firstFailure->message());
             throw *firstFailure;
         }
-        applog::connection(applog::Link::Down, m_name, m_nodeAttempts.join(QStringLiteral("; ")));
+        // A long list is named by its first nodes only: a box and a log
+        // line a person can still read.
+        const QStringList named = firstOf(m_nodeAttempts, MaxNodesNamed);
+        applog::connection(applog::Link::Down, m_name, named.join(QStringLiteral("; ")));
         const DbError& e = refusal ? *refusal : *firstFailure;
-        throw DbError(QStringLiteral("Nenhum servidor do banco de dados pôde ser usado.\n") + m_nodeAttempts.join(QLatin1Char('\n')),
+        throw DbError(QStringLiteral("Nenhum servidor do banco de dados pôde ser usado.\n") + named.join(QLatin1Char('\n')),
                       e.nativeCode(), e.connectionLost(), e.serverText());
     }
 
@@ -329,6 +332,14 @@ void Database::fail(const QSqlError& error)
         applog::connection(applog::Link::Down, m_name, text);
         emit connectionLost();
     }
+    // 1792: a write in a read-only transaction. Only the frozen clock makes
+    // the terminal's sessions read only; say so rather than the server's words.
+    if (code == QLatin1String("1792") && fixedMomentMode())
+        throw DbError(QStringLiteral("Nada foi gravado: o relógio deste terminal está parado pela variável de ambiente "
+                                     "VANTOREL_FIXED_MOMENT, que serve só para as figuras do manual, e com ela o terminal "
+                                     "não grava no banco de dados. Retire essa variável da estação e abra o terminal de "
+                                     "novo."),
+                      code, false, text);
     const DbError plain(text, code, lost);
     if (plain.recordInUse())
         throw DbError(recordInUseText() + QStringLiteral("\n\nDetalhe: ") + text, code, false, text);

@@ -105,6 +105,8 @@ public:
     // the move to the next node within 15 s.
     static constexpr int FailoverReadTimeout = 10;
     static constexpr int WriteTimeout = 30;
+    // How many of the nodes tried an error names (then "e mais N").
+    static constexpr int MaxNodesNamed = 5;
     // How long a statement waits for a row another session holds before it
     // gives up (innodb_lock_wait_timeout of the session): well under the
     // read time-out, so a held row is told apart from a dead server.

@@ -43,9 +43,12 @@ QStringList clusterCheckLines(data::Database& db, const data::SettingsReport& re
         origin = QStringLiteral("  (sys.txt, depois hosts de ") + data::originText(report.hosts, report, "VANTOREL_DB_HOSTS")
             + QLatin1Char(')');
     lines << QStringLiteral("nós:       ") + nodes.join(QStringLiteral(", ")) + origin;
+    QStringList passed;
     for (const QString& attempt : db.nodeAttempts())
         if (!attempt.endsWith(QStringLiteral(": em uso")))
-            lines << QStringLiteral("AVISO:     nó passado: ") + attempt;
+            passed << attempt;
+    for (const QString& attempt : data::firstOf(passed, data::MaxNodeListProblems))
+        lines << QStringLiteral("AVISO:     nó passado: ") + attempt;
     lines << QStringLiteral("nó usado:  ") + db.nodeInUse();
     if (!db.isClusterNode()) {
         lines << QStringLiteral("cluster:   não (servidor único)");

@@ -11,6 +11,12 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <csignal>
+#include <mutex>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace workshop {
 
@@ -69,6 +75,43 @@ Read readDraft(const QString& path, const QString& database, const QString& codp
     return Read::Whole;
 }
 
+// A file-size limit on the workstation must make a write fail, not end the
+// program with SIGXFSZ while the mechanic's text is still only on screen.
+void failWritesPastTheSizeLimit()
+{
+#ifdef SIGXFSZ
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+#endif
+}
+
+// Writes the whole file or nothing. Unbuffered, so that a full disk or a
+// size limit shows at the write itself and not only when a buffer is
+// flushed; then to the disk, then read back, and only then renamed over the
+// earlier draft, which stays as it was on any failure before the rename.
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    failWritesPastTheSizeLimit();
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    if (f.write(bytes) != bytes.size() || f.error() != QFileDevice::NoError || !f.flush()) {
+        f.cancelWriting();
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    if (::fsync(f.handle()) != 0) {
+        f.cancelWriting();
+        return false;
+    }
+#endif
+    if (!f.commit())
+        return false;
+    // The rename landed; what is there must be what was written.
+    QFile check(path);
+    return check.open(QIODevice::ReadOnly) && check.readAll() == bytes && check.error() == QFileDevice::NoError;
+}
+
 } // namespace
 
 ObservationDrafts::ObservationDrafts(const QString& folder, const QString& owner)
@@ -102,8 +145,7 @@ bool ObservationDrafts::keep(const QString& database, const QString& codproblema
     o.insert(QStringLiteral("usuario"), draft.user);
     o.insert(QStringLiteral("guardado_em"), draft.savedAt.toString(Qt::ISODateWithMs));
     const QString path = ownFile(database, codproblema);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0 || !f.commit()) {
+    if (!writeWhole(path, QJsonDocument(o).toJson())) {
         if (error)
             *error = QStringLiteral("não foi possível gravar o arquivo %1").arg(QDir::toNativeSeparators(path));
         return false;

@@ -39,8 +39,10 @@ for update)").arg(in));
     // compares only the rows a transaction wrote: a locking read, or an
     // update that leaves a value as it was, writes none. So the order's row
     // is written for real: its status goes to a mark and straight back to
-    // the value read under the lock, within the transaction. Nobody ever
-    // sees the mark, the committed row is as it was, and two actions on one
+    // the value read under the lock, within the transaction. Committed
+    // reads never see the mark (a READ UNCOMMITTED reader can, and an
+    // office UPDATE trigger fires for both steps), the committed row is as
+    // it was, and two actions on one
     // order on different nodes both write that row, so only one of them
     // commits. The order's own row rather than a row of ours: the program
     // creates no table, and every order has this one.

@@ -401,7 +401,9 @@ bool Repair::claimRepair()
     // and on a cluster, where a lock holds on one node only, the write makes
     // the two transactions conflict at certification so that one of them
     // fails. The status goes to 'm' and back to 'M' within the transaction:
-    // nobody else ever sees the 'm', and the row is as it was at the commit.
+    // the committed row is as it was, and committed reads never see the 'm'
+    // (a READ UNCOMMITTED reader can, and an office UPDATE trigger fires for
+    // both steps).
     data::Statement claim(m_db, QStringLiteral(R"(update problemaitens set status='m'
 where codproblema=:codproblema
 and status='M'

@@ -6,6 +6,7 @@
 #include "data/Statement.h"
 #include "widgets/Pictures.h"
 #include "workshop/ClusterCheck.h"
+#include "workshop/Clock.h"
 #include "workshop/IndexAdvice.h"
 #include "workshop/SchemaCheck.h"
 
@@ -112,6 +113,12 @@ int check()
     if (!logProblem.isEmpty())
         out() << "AVISO:     o log não pode ser gravado (" << logProblem
               << "); defina VANTOREL_LOG_DIR com uma pasta que o usuário possa gravar\n";
+    // Set by mistake on a workstation, it makes every action fail.
+    if (qEnvironmentVariableIsSet(workshop::FixedMomentVariable))
+        out() << "AVISO:     " << workshop::FixedMomentVariable << " está definida ("
+              << qEnvironmentVariable(workshop::FixedMomentVariable)
+              << "): o relógio do terminal fica parado e nenhuma ação grava no banco; ela serve só para as figuras "
+                 "do manual. Retire-a do ambiente desta estação\n";
     out() << "imagens:   " << ui::statusPictureFolder()
           << (QFileInfo(ui::statusPictureFolder()).isDir() ? QString() : QStringLiteral(" (ausente)")) << "\n";
     out().flush();

@@ -9,6 +9,7 @@
 #include "data/DbError.h"
 #include "data/RowReader.h"
 #include "data/Statement.h"
+#include "workshop/BoardLoader.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -206,6 +207,35 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(journal->delivered.load(), 0);
         QVERIFY(journal->error(tag).isEmpty());
+    }
+
+    // The window closes while the board's refresh is stuck connecting to a
+    // server that accepts and never answers: the loader's stop gives up on
+    // it, and the program's end must still count that thread, stopped but
+    // not ended and still owned by the loader, so that it ends without
+    // freeing the globals the thread may wake into.
+    void endOfProgramCountsAStuckRefresh()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(data::BackgroundThread::stillRunning(), 0, 20000);
+        TcpProxy proxy(static_cast<quint16>(TestDatabase::serverSettings().port));
+        proxy.setSilent(true);
+        data::ConnectionSettings settings = m_tdb->settings();
+        settings.port = proxy.port();
+        auto loader = std::make_unique<workshop::BoardLoader>(settings);
+        bool failed = false;
+        connect(loader.get(), &workshop::BoardLoader::refreshFailed, this, [&failed] { failed = true; });
+        QVERIFY(loader->refresh());
+        QTRY_VERIFY(proxy.connections() > 0); // the attempt reached the silent server
+
+        QVERIFY(!loader->stop(50));
+        QVERIFY2(data::BackgroundThread::stopAll(0) > 0, "a refresh stuck connecting was not counted at the end");
+
+        // Once the connect gives up by itself the thread ends, and nothing
+        // reaches the stopped loader.
+        QTRY_COMPARE_WITH_TIMEOUT(data::BackgroundThread::stopAll(0), 0, 20000);
+        loader.reset();
+        QCoreApplication::processEvents();
+        QVERIFY(!failed);
     }
 
     void stopKeepsItsBoundWithASilentServer_data()

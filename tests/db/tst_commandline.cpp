@@ -170,6 +170,14 @@ private slots:
         QFile log(m_dir.filePath(u"logs/vantorel.log"_s));
         if (log.open(QIODevice::ReadOnly))
             QVERIFY(!QString::fromUtf8(log.readAll()).contains(server.password));
+        // The frozen clock of the README's pictures, set by mistake on a
+        // workstation, is told in plain words.
+        QVERIFY(!r.out.contains(u"VANTOREL_FIXED_MOMENT"_s));
+        env.insert(u"VANTOREL_FIXED_MOMENT"_s, u"2026-03-10T10:30:00"_s);
+        r = run({u"--check"_s}, env);
+        QVERIFY2(line(u"AVISO:     VANTOREL_FIXED_MOMENT está definida (2026-03-10T10:30:00)"_s)
+                     .contains(u"nenhuma ação grava no banco"_s),
+                 qPrintable(r.out));
     }
     // What IT needs to see in --check: both places sys.txt was looked for,
     // the host in quotes with its trailing blank (kept, and said), a folder

@@ -104,7 +104,15 @@ void TestFixedMoment::fixed()
     target.descricao = QStringLiteral("FREIO");
     workshop::Repair repair(db, target, user);
     QVERIFY_THROWS_EXCEPTION(data::DbError, repair.assignBox());
-    QVERIFY_THROWS_EXCEPTION(data::DbError, repair.start());
+    // What the mechanic reads says why, in Portuguese, and that nothing was written.
+    try {
+        repair.start();
+        QFAIL("a start was written at a fixed moment");
+    } catch (const data::DbError& e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Nada foi gravado")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QString::fromLatin1(workshop::FixedMomentVariable)), qPrintable(e.message()));
+        QVERIFY(!e.message().contains(QStringLiteral("READ ONLY")));
+    }
 
     QCOMPARE(t.scalar("select descricao from problemaitens where codproblema=1").toString(), QStringLiteral("RODA"));
     QCOMPARE(t.scalar("select status from problemaitens where codproblema=2").toString(), QStringLiteral("A"));

@@ -149,6 +149,7 @@ void TcpProxy::run()
                 client->deleteLater();
                 continue;
             }
+            m_connections.fetch_add(1);
             auto link = std::make_shared<Link>();
             link->client = client;
             link->upstream = new QTcpSocket;

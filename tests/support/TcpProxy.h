@@ -22,6 +22,8 @@ public:
     void setDown(bool down) { m_down.store(down); }
     bool isDown() const { return m_down.load(); }
     void setSilent(bool silent) { m_silent.store(silent); }
+    // Connections taken (and not refused) so far.
+    int connections() const { return m_connections.load(); }
 
     // From now on, a connection is cut (closed both ways) once the server
     // has sent it `bytes` more bytes, counted from this call, or from the
@@ -71,4 +73,5 @@ private:
     std::atomic<bool> m_cutTextSet{false};
     std::atomic<bool> m_cutReachesServer{false};
     std::atomic<int> m_statementCuts{0};
+    std::atomic<int> m_connections{0};
 };

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 using workshop::ObservationDraft;
 using workshop::ObservationDrafts;
 
@@ -168,6 +172,48 @@ private slots:
         QVERIFY2(error.contains(QDir::toNativeSeparators(drafts.folder())), qPrintable(error));
         QVERIFY(drafts.find(kDb, QStringLiteral("30")).drafts.isEmpty());
     }
+
+#ifdef Q_OS_UNIX
+    // A draft the disk cannot take whole (a full disk, a file-size limit)
+    // is not kept, whatever its length, and the window's earlier draft is
+    // still there, readable: a short one fails at the write itself, not only
+    // at a flush that nobody checks. The limit must not end the program.
+    void aDraftThatCannotBeWrittenWholeIsNotKept_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("a few words") << 12;
+        QTest::newRow("a long text") << 30000;
+    }
+
+    void aDraftThatCannotBeWrittenWholeIsNotKept()
+    {
+        QFETCH(int, length);
+        QTemporaryDir dir;
+        ObservationDrafts drafts(dir.path(), QStringLiteral("janela"));
+        QVERIFY(drafts.keep(kDb, QStringLiteral("30"), draft(QStringLiteral("texto anterior"), QString(), 1)));
+        const QByteArray before = contents(drafts.find(kDb, QStringLiteral("30")).drafts.first().file);
+
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 64; // below even the shortest draft's file
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString error;
+        const bool kept = drafts.keep(kDb, QStringLiteral("30"),
+                                      draft(QString(length, QChar(u'a')), QString(), 2), &error);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+        QVERIFY(!kept);
+        QVERIFY2(error.contains(QStringLiteral("não foi possível gravar o arquivo")), qPrintable(error));
+        const workshop::KeptDrafts after = drafts.find(kDb, QStringLiteral("30"));
+        QVERIFY(after.unreadable.isEmpty());
+        QCOMPARE(after.drafts.size(), 1);
+        QCOMPARE(after.drafts.first().text, QStringLiteral("texto anterior"));
+        QCOMPARE(after.drafts.first().contents, before);
+        // No half-written file is left beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestObservationDrafts)
