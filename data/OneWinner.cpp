@@ -3,6 +3,9 @@
 #include "data/AppLog.h"
 #include "data/Statement.h"
 
+#include <QRandomGenerator>
+#include <QThread>
+
 #include <atomic>
 
 namespace data {
@@ -11,9 +14,11 @@ namespace {
 
 std::atomic<qint64> g_reruns{0};
 
-// Two conflicting writes on different nodes are rare on a workshop floor: a
-// third refusal in a row means the order is busy, and the person is told.
-constexpr int kAttempts = 3;
+// Two conflicting writes on different nodes are rare on a workshop floor. A
+// pause or a resume claims its row twice (see Repair), so two of them at once
+// can refuse each other more than once before one goes through: a fifth
+// refusal in a row means the order is busy, and the person is told.
+constexpr int kAttempts = 5;
 
 } // namespace
 
@@ -66,6 +71,9 @@ bool prepareRerun(Database& db, const DbError& e, int attempt)
         } catch (const DbError&) {
             // The rerun meets whatever this met, and is told as usual.
         }
+        // Two terminals refused by each other would meet again at once; a
+        // few milliseconds apart, one of them goes first.
+        QThread::msleep(QRandomGenerator::global()->bounded(5, 40 * attempt));
     }
     ++g_reruns;
     applog::note(QStringLiteral("%1: ação repetida após recusa do cluster (%2)")

@@ -4,6 +4,7 @@
 #include "workshop/BoardQueries.h"
 #include "workshop/TextHelpers.h"
 
+#include <QDate>
 #include <QMap>
 
 namespace workshop {
@@ -65,6 +66,90 @@ where pedido.dtfatura is null and pedido.status IN ('I','A'))"));
             advice.rowsWithIndex = reach.value(0).toLongLong();
     }
     return advice;
+}
+
+namespace {
+
+struct HistoryIndex
+{
+    const char* table;
+    const char* column;
+    const char* purpose;
+    const char* create;
+    // One read as the terminal makes it, for EXPLAIN (:v is a value of the column).
+    const char* probe;
+    // How many rows one value of the column has, on average.
+    const char* perValue;
+};
+
+const HistoryIndex kHistoryIndexes[] = {
+    {"log_sistema", "codproblema",
+     "o relógio e os botões da tela de trabalho, a pausa e a retomada, o lembrete do login e o \"pausado\" do quadro",
+     "CREATE INDEX ix_log_sistema_problema ON log_sistema (codproblema)",
+     "select codlog from log_sistema where codproblema = :v",
+     "select count(*) / greatest(count(distinct codproblema), 1) from log_sistema where codproblema is not null"},
+    {"log_sistema", "data", "o relatório do dia (--report)",
+     "CREATE INDEX ix_log_sistema_data ON log_sistema (data)",
+     "select codlog from log_sistema where data = :v",
+     "select count(*) / greatest(count(distinct data), 1) from log_sistema where data is not null"},
+    {"solicitacaoitens", "numped", "as contagens de peças de cada painel do quadro e a conferência do FINALIZAR",
+     "CREATE INDEX ix_solicitacaoitens_pedido ON solicitacaoitens (numped, codproblema)",
+     "select codsolicitacao from solicitacaoitens where numped = :v",
+     "select count(*) / greatest(count(distinct numped), 1) from solicitacaoitens where numped is not null"},
+    {"solicitacaoitens", "codproblema", "a tela de solicitação de peças",
+     "CREATE INDEX ix_solicitacaoitens_problema ON solicitacaoitens (codproblema)",
+     "select codsolicitacao from solicitacaoitens where codproblema = :v",
+     "select count(*) / greatest(count(distinct codproblema), 1) from solicitacaoitens where codproblema is not null"},
+};
+
+} // namespace
+
+QStringList historyIndexStatements()
+{
+    QStringList out;
+    for (const HistoryIndex& h : kHistoryIndexes)
+        out << QString::fromLatin1(h.create);
+    return out;
+}
+
+QList<HistoryIndexAdvice> adviseHistoryIndexes(data::Database& db)
+{
+    // The first column of every index of the tables concerned.
+    data::Statement indexes(db, QStringLiteral(R"(select table_name, index_name, column_name
+from information_schema.statistics
+where table_schema = database()
+and table_name in ('log_sistema', 'solicitacaoitens')
+and seq_in_index = 1)"));
+    indexes.exec();
+    QMap<QString, QString> leading; // "table/column" -> index
+    while (indexes.next())
+        leading.insert(indexes.value(0).toString().toLower() + u'/' + indexes.value(2).toString().toLower(),
+                       indexes.value(1).toString());
+
+    QList<HistoryIndexAdvice> out;
+    for (const HistoryIndex& h : kHistoryIndexes) {
+        HistoryIndexAdvice a;
+        a.table = QString::fromLatin1(h.table);
+        a.column = QString::fromLatin1(h.column);
+        a.purpose = QString::fromUtf8(h.purpose);
+        a.createStatement = QString::fromLatin1(h.create);
+        const QString key = a.table + u'/' + a.column.toLower();
+        a.served = leading.contains(key);
+        a.servingIndex = leading.value(key);
+        data::Statement plan(db, QStringLiteral("explain ") + QString::fromLatin1(h.probe));
+        plan.bind(QStringLiteral("v"), a.column == QLatin1String("data") ? QVariant(QDate::currentDate()) : QVariant(0));
+        plan.exec();
+        if (plan.next())
+            a.rowsNow = plan.value(QStringLiteral("rows")).toLongLong();
+        if (!a.served) {
+            data::Statement per(db, QString::fromLatin1(h.perValue));
+            per.exec();
+            if (per.next())
+                a.rowsWithIndex = qMax<qint64>(1, qRound64(per.value(0).toDouble()));
+        }
+        out << a;
+    }
+    return out;
 }
 
 } // namespace workshop

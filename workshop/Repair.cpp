@@ -417,10 +417,66 @@ and dtinicio is not null)"));
     return true;
 }
 
+bool Repair::lockRepair()
+{
+    data::Statement lock(m_db, QStringLiteral(R"(select codproblema from problemaitens
+where codproblema=:codproblema
+and status='M'
+and dtfim is null
+and dtinicio is not null
+for update)"));
+    lock.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
+    return lock.next();
+}
+
 bool Repair::pausedNow()
 {
     const qint64 code = data::integerValue(m_target.codproblema);
     return pausedByLog(readRepairLogEvents(m_db, {code}).value(code));
+}
+
+std::optional<bool> Repair::claimWithPauseState(std::optional<data::Transaction>& tx)
+{
+    // Whether the repair is paused comes from its log rows, and the log has
+    // no index these rows can use: reading them is a pass over the whole
+    // history. That pass must not run while the item's row is held, or a
+    // colleague's finish waits on it. So:
+    //  1. claim the row briefly and note where the log's key ends: every
+    //     pause, resume, finish and reopen of the item is written under this
+    //     claim, so all those made before have committed, and any made later
+    //     takes a key above the mark (a single-row insert takes the next key
+    //     of the server's counter; a cluster node has applied the rows up to
+    //     the mark, whose claim it had to order before its own, and its
+    //     counter follows what it applies);
+    //  2. read the item's rows with nothing held;
+    //  3. claim again and read only the rows above the mark: a range of the
+    //     log's key, a few rows, whatever the history.
+    // A log emptied in between (its keys start again) sends it round once more.
+    const qint64 code = data::integerValue(m_target.codproblema);
+    for (int round = 0;; ++round) {
+        qint64 mark = 0;
+        {
+            data::Transaction first(m_db);
+            // On one server the row's lock is enough here; a cluster node
+            // must write the row so that the cluster orders this claim.
+            if (!(m_db.isClusterNode() ? claimRepair() : lockRepair()))
+                return std::nullopt;
+            mark = logKeyEnd(m_db);
+            first.commit();
+        }
+        KeyedRepairEvents events = readKeyedRepairLogEvents(m_db, code);
+        if (m_betweenClaims)
+            m_betweenClaims();
+        tx.emplace(m_db);
+        if (!claimRepair())
+            return std::nullopt;
+        if (logKeyEnd(m_db) < mark && round < 2) {
+            tx.reset();
+            continue;
+        }
+        readKeyedRepairLogEventsAfter(m_db, code, mark, events);
+        return pausedByLog(eventsOf(events));
+    }
 }
 
 QString Repair::pauseTextRefusal(const QString& reason)
@@ -431,13 +487,14 @@ QString Repair::pauseTextRefusal(const QString& reason)
 
 Transition Repair::pauseOnce(const QString& reason)
 {
-    data::Transaction tx(m_db);
-    if (!claimRepair())
+    std::optional<data::Transaction> tx;
+    const std::optional<bool> paused = claimWithPauseState(tx);
+    if (!paused)
         return found(); // rolled back: nothing of ours is left
-    if (pausedNow())
+    if (*paused)
         return Transition::FoundPaused;
     writeLog(LogPausado, reason);
-    tx.commit();
+    tx->commit();
     applog::action(whoForLog(m_user), digits(m_target.headerNumped), data::valueText(m_target.codproblema),
                    QStringLiteral("pausa do conserto"));
     return Transition::Done;
@@ -445,13 +502,14 @@ Transition Repair::pauseOnce(const QString& reason)
 
 Transition Repair::resumeOnce()
 {
-    data::Transaction tx(m_db);
-    if (!claimRepair())
+    std::optional<data::Transaction> tx;
+    const std::optional<bool> paused = claimWithPauseState(tx);
+    if (!paused)
         return found();
-    if (!pausedNow())
+    if (!*paused)
         return Transition::FoundResumed;
     writeLog(LogRetomado);
-    tx.commit();
+    tx->commit();
     applog::action(whoForLog(m_user), digits(m_target.headerNumped), data::valueText(m_target.codproblema),
                    QStringLiteral("retomada do conserto"));
     return Transition::Done;

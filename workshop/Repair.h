@@ -2,11 +2,15 @@
 
 #include "data/Database.h"
 #include "data/Dataset.h"
+#include "data/Statement.h"
 #include "workshop/UserContext.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <functional>
+#include <optional>
 
 namespace workshop {
 
@@ -154,6 +158,11 @@ public:
     // Text without leading and trailing blanks and control characters.
     static QString trimmed(const QString& text);
 
+    // Runs in a pause or a resume after the log was read and before the row
+    // is claimed again, with nothing held: the moment where a colleague's
+    // action or the office can come between (for tests).
+    void setBetweenClaims(std::function<void()> hook) { m_betweenClaims = std::move(hook); }
+
 private:
     // One run of each action; the public ones run these through
     // data::oneWinner (again after a cluster's refusal, never blindly after a
@@ -171,8 +180,15 @@ private:
     // Locks and writes the problem item's row when it is under repair; false
     // when it is not (nothing written).
     bool claimRepair();
-    // Paused now, by the log: read inside the transaction, after the claim.
+    // The same row locked only, when it is under repair.
+    bool lockRepair();
+    // Paused now, by the log (outside any transaction).
     bool pausedNow();
+    // Claims the problem item's row for a pause or a resume, in `tx`, and
+    // tells whether the repair is paused now, exactly, without reading the
+    // log's history while the row is held (see Repair.cpp). Empty when the
+    // item is no longer under repair (nothing written).
+    std::optional<bool> claimWithPauseState(std::optional<data::Transaction>& tx);
     void lockOrder();
     // The state found after a guard matched no row.
     Transition found();
@@ -180,6 +196,7 @@ private:
     data::Database& m_db;
     RepairTarget m_target;
     const UserContext& m_user;
+    std::function<void()> m_betweenClaims;
 };
 
 } // namespace workshop

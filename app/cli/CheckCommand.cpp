@@ -43,6 +43,29 @@ void printIndexAdvice(data::Database& db)
     }
 }
 
+// The same for the other tables that grow with the history.
+void printHistoryIndexAdvice(data::Database& db)
+{
+    try {
+        for (const workshop::HistoryIndexAdvice& a : workshop::adviseHistoryIndexes(db)) {
+            if (a.served) {
+                out() << "índice:    " << a.table << " por " << a.column << ": usa o índice " << a.servingIndex
+                      << " (EXPLAIN: " << a.rowsNow << " linhas)\n";
+                continue;
+            }
+            out() << "índice:    " << a.table << " sem índice por " << a.column << ": " << a.purpose
+                  << " leem " << a.rowsNow << " linhas de " << a.table << " a cada vez (EXPLAIN)";
+            if (a.rowsWithIndex >= 0)
+                out() << ", com o índice abaixo cerca de " << a.rowsWithIndex;
+            out() << ".\n"
+                  << "           Sugestão ao responsável pelo banco (o terminal não o cria):\n"
+                  << "           " << a.createStatement << ";\n";
+        }
+    } catch (const data::DbError& e) {
+        out() << "índice:    não verificado: " << e.message() << "\n";
+    }
+}
+
 } // namespace
 
 int check()
@@ -147,8 +170,10 @@ int check()
                 out() << "  AVISO: sem transações; uma falha no meio de uma ação não é desfeita";
             out() << "\n";
         }
-        if (schema.missing.isEmpty())
+        if (schema.missing.isEmpty()) {
             printIndexAdvice(db);
+            printHistoryIndexAdvice(db);
+        }
         out().flush();
         return schema.missing.isEmpty() ? 0 : 1;
     } catch (const data::DbError& e) {

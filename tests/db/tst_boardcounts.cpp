@@ -4,12 +4,14 @@
 #include "TestDatabase.h"
 
 #include "data/Database.h"
+#include "data/Statement.h"
 #include "workshop/BoardCounts.h"
 #include "workshop/RepairEvents.h"
 
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 
 Q_DECLARE_METATYPE(workshop::OrderCounts)
 
@@ -81,6 +83,8 @@ private slots:
     void counts();
     void paused();
     void followedLog();
+    void followedWhateverTheKeysDo_data();
+    void followedWhateverTheKeysDo();
     void manyOrders();
     void edgesOfTheLists();
     void texts_data();
@@ -223,6 +227,96 @@ void TestBoardCounts::followedLog()
         QVERIFY2(followed == fresh, step.what);
         QVERIFY2(fresh == step.paused, step.what);
     }
+}
+
+// The board's pause state, followed across refreshes, is what a fresh read
+// gives whatever the log's keys do: a pause committed late while the office
+// wrote past the follower's margin, a key reserved far above (a batch, or a
+// cluster node's own counter), a pause with a key far below the newest (a
+// node whose counter was behind), a log emptied by the office. With an
+// index on the log's problem column it is exact at the next refresh;
+// without one, the rows far from the keys read last wait for the follower's
+// periodic whole read, and no longer.
+void TestBoardCounts::followedWhateverTheKeysDo_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("indexed");
+    for (const char* way : {"late commit past the margin", "a key reserved far above", "a key far below the newest",
+                            "the log emptied"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, with the index").arg(QLatin1String(way))))
+            << QString::fromLatin1(way) << true;
+        QTest::newRow(qPrintable(QStringLiteral("%1, without").arg(QLatin1String(way))))
+            << QString::fromLatin1(way) << false;
+    }
+}
+
+void TestBoardCounts::followedWhateverTheKeysDo()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, indexed);
+    TestDatabase t(QStringLiteral("tst_boardcounts_keys"));
+    REQUIRE_DB(t);
+    seed(t);
+    if (indexed)
+        t.exec("create index ix_log_problema on log_sistema (codproblema)");
+    const QString pause = QStringLiteral("PAUSADO O CONSERTO DO PROBLEMA: X - MOTIVO: ALMOÇO");
+    const char* office = "insert into log_sistema (data, hora, log) values ('2026-12-10', '09:00:00', 'ESCRITORIO')";
+    for (int i = 0; i < 100; ++i)
+        t.exec(office);
+    t.exec("insert into log_sistema (data, hora, log, numped, codproblema) values ('2026-12-10', '15:00:00', ?, 1, 13)",
+           {pause});
+
+    data::Database db(QStringLiteral("tst_boardcounts_keys"));
+    db.setSettings(t.settings());
+    workshop::RepairLogFollower follower;
+    follower.setFullReadEvery(std::numeric_limits<qint64>::max());
+    const QList<qint64> board = {1, 2};
+    const auto pausedOf = [&](workshop::RepairLogFollower* f) {
+        const auto c = workshop::readBoardCounts(db, board, f);
+        return QList<int>{c.value(1).paused, c.value(2).paused};
+    };
+    QCOMPARE(pausedOf(&follower), (QList<int>{1, 0}));
+
+    // Order 2's item 21 is paused by a row the follower's key range misses.
+    data::Database late(QStringLiteral("tst_boardcounts_keys_late"));
+    late.setSettings(t.settings());
+    const QString insertPause = QStringLiteral(R"(insert into log_sistema (codlog, data, hora, log, numped, codproblema)
+values (:codlog, '2026-12-10', '16:00:00', :log, 2, 21))");
+    if (way.startsWith(u"late commit")) {
+        data::Transaction tx(late);
+        data::Statement(late, insertPause).bind(QStringLiteral("codlog"), QVariant()).bind(QStringLiteral("log"), pause).exec();
+        for (int i = 0; i < workshop::RepairLogFollower::Overlap + 100; ++i)
+            t.exec(office);
+        QCOMPARE(pausedOf(&follower), (QList<int>{1, 0})); // read past it while it was not visible
+        tx.commit();
+    } else if (way.startsWith(u"a key reserved")) {
+        data::Transaction tx(late);
+        data::Statement(late, insertPause).bind(QStringLiteral("codlog"), QVariant()).bind(QStringLiteral("log"), pause).exec();
+        t.exec("insert into log_sistema (codlog, data, hora, log) values (1000000, '2026-12-10', '09:00:00', 'LOTE')");
+        QCOMPARE(pausedOf(&follower), (QList<int>{1, 0}));
+        tx.commit();
+    } else if (way.startsWith(u"a key far below")) {
+        // A key left free below the newest, as another node's counter gives.
+        t.exec("delete from log_sistema where codlog = 50");
+        t.exec("insert into log_sistema (codlog, data, hora, log) values (1000000, '2026-12-10', '09:00:00', 'OUTRO NO')");
+        QCOMPARE(pausedOf(&follower), (QList<int>{1, 0}));
+        data::Statement(late, insertPause).bind(QStringLiteral("codlog"), 50).bind(QStringLiteral("log"), pause).exec();
+    } else {
+        t.exec("truncate table log_sistema");
+        data::Statement(late, insertPause).bind(QStringLiteral("codlog"), QVariant()).bind(QStringLiteral("log"), pause).exec();
+    }
+
+    const QList<int> fresh = pausedOf(nullptr);
+    QCOMPARE(fresh, way == u"the log emptied" ? (QList<int>{0, 1}) : (QList<int>{1, 1}));
+    if (indexed || way == u"the log emptied") {
+        QCOMPARE(pausedOf(&follower), fresh);
+    } else {
+        // Between whole reads it may lag; the next whole read ends that.
+        follower.setFullReadEvery(0);
+        QCOMPARE(pausedOf(&follower), fresh);
+    }
+    // Only what the board asks for is held.
+    QVERIFY(follower.followed() <= 4);
 }
 
 // An office-sized board: thousands of orders in the one statement.

@@ -11,6 +11,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/OneWinner.h"
+#include "data/Statement.h"
 #include "workshop/BoardActions.h"
 #include "workshop/Repair.h"
 
@@ -50,6 +51,8 @@ private slots:
     void twoTakeOversOfOneOrder();
     void twoTakeOversFromTheWaitingList();
     void twoObservationPosts();
+    void twoPausesOfOneRepair();
+    void aPauseOnANodeKeysAboveWhatItApplied();
     void lostCommitIsReadBack_data();
     void lostCommitIsReadBack();
 
@@ -317,6 +320,55 @@ void TestClusterRaces::twoObservationPosts()
 // The node's link dies around a start's COMMIT: the start is not sent again;
 // the row read back on a new connection says whether it was done, and the
 // mechanic is told so.
+// Two mechanics pause one repair on two nodes: one pause, the other told it
+// was paused elsewhere. The pause reads the log with nothing held, between
+// two claims of the item's row, and the cluster orders the claims.
+void TestClusterRaces::twoPausesOfOneRepair()
+{
+    constexpr int rounds = 12;
+    seedOrders(600, rounds, 1, "M", true);
+    const workshop::UserContext users[2] = {testUser(), beto(QStringLiteral("1"))};
+    std::atomic<int> done{0};
+    std::atomic<int> refusedAsPaused{0};
+    const int errors = runTwoTerminals(twoNodes(), QStringLiteral("cluster_pause"), rounds, [&](data::Database& db, int n, int i) {
+        const Transition t = workshop::Repair(db, repairTarget(10 * (600 + i), 600 + i), users[n]).pause(QString());
+        if (t == Transition::Done)
+            done++;
+        else if (t == Transition::FoundPaused)
+            refusedAsPaused++;
+    });
+    QCOMPARE(errors, 0);
+    QCOMPARE(done.load(), rounds);
+    QCOMPARE(refusedAsPaused.load(), rounds);
+    for (int i = 0; i < rounds; ++i)
+        QCOMPARE(count("log_sistema", "codproblema=? and log like 'PAUSADO%'", {10 * (600 + i)}), 1);
+}
+
+// What the pause's exactness rests on: a node that has applied another
+// node's log rows gives its own next row a key above them, so the rows of a
+// pause made after the claim it had to order first are above the mark.
+void TestClusterRaces::aPauseOnANodeKeysAboveWhatItApplied()
+{
+    seedOrders(700, 1, 1, "M", true);
+    data::Database first(QStringLiteral("cluster_keys_1"));
+    first.setSettings(m_cdb->settings(1));
+    QVERIFY(first.open(false));
+    data::Statement(first, QStringLiteral(R"(insert into log_sistema (codlog, data, hora, log)
+values (50000000, current_date, current_time, 'ESCRITORIO'))")).exec();
+    QCOMPARE(count("log_sistema", "codlog = 50000000"), 1); // applied everywhere
+    data::Database second(QStringLiteral("cluster_keys_2"));
+    second.setSettings(m_cdb->settings(2));
+    QVERIFY(second.open(false));
+    // A causal read on the second node: it has applied the row once this answers.
+    data::Statement(second, QStringLiteral("set session wsrep_sync_wait = 1")).exec();
+    data::Statement seen(second, QStringLiteral("select count(*) from log_sistema where codlog = 50000000"));
+    seen.exec();
+    QVERIFY(seen.next() && seen.value(0).toInt() == 1);
+    data::Statement(second, QStringLiteral("set session wsrep_sync_wait = 0")).exec();
+    QCOMPARE(workshop::Repair(second, repairTarget(7000, 700), testUser()).pause(QString()), Transition::Done);
+    QVERIFY(scalar("select codlog from log_sistema where codproblema = 7000").toLongLong() > 50000000);
+}
+
 void TestClusterRaces::lostCommitIsReadBack_data()
 {
     QTest::addColumn<bool>("reachesServer");

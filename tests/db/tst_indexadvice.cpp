@@ -7,6 +7,7 @@
 #include "data/Database.h"
 #include "workshop/IndexAdvice.h"
 
+#include <QList>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -88,6 +89,47 @@ private slots:
         QCOMPARE(a.served, served);
         if (served)
             QCOMPARE(a.servingIndex, u"ix_test"_s);
+    }
+
+    // The log and the parts requests grow with the history too: each read
+    // by a problem item, an order or a date is advised its index, with the
+    // rows it reads now and would read with it; once IT creates the
+    // advised lines, each is served and its plan reads a few rows.
+    void historyTablesAdvisedThenServed()
+    {
+        // 2,000 log rows over 400 problem items and 40 days; 800 requests
+        // over 400 orders.
+        m_db->exec(u"insert into log_sistema (data, hora, log, codproblema) select '2020-01-01' + interval (seq % 40) day, "
+                   "'09:00:00', 'PAUSADO O CONSERTO DO PROBLEMA: X', seq % 400 from seq_1_to_2000"_s);
+        m_db->exec(u"insert into solicitacaoitens (numped, codproblema, status, codprod, qt) select seq % 400, seq % 400, "
+                   "'A', 1, 1 from seq_1_to_800"_s);
+        m_db->exec(u"analyze table log_sistema, solicitacaoitens"_s);
+        data::Database db(u"indexadvice_history"_s);
+        db.setSettings(m_db->settings());
+        QVERIFY(db.open());
+
+        const QList<workshop::HistoryIndexAdvice> before = workshop::adviseHistoryIndexes(db);
+        QCOMPARE(before.size(), workshop::historyIndexStatements().size());
+        for (const workshop::HistoryIndexAdvice& a : before) {
+            QVERIFY2(!a.served, qPrintable(a.createStatement));
+            const qint64 rows = a.table == u"log_sistema"_s ? 2000 : 800;
+            QVERIFY2(a.rowsNow >= rows * 9 / 10, qPrintable(a.createStatement + u" "_s + QString::number(a.rowsNow)));
+            QVERIFY2(a.rowsWithIndex > 0 && a.rowsWithIndex <= 50, qPrintable(a.createStatement));
+            QVERIFY(a.createStatement.startsWith(u"CREATE INDEX ix_"_s + a.table));
+        }
+        // Said, not done.
+        QCOMPARE(m_db->scalar(u"select count(*) from information_schema.statistics where table_schema = database() "
+                              "and table_name in ('log_sistema', 'solicitacaoitens') and index_name <> 'PRIMARY'"_s)
+                     .toInt(),
+                 0);
+
+        for (const QString& create : workshop::historyIndexStatements())
+            m_db->exec(create);
+        m_db->exec(u"analyze table log_sistema, solicitacaoitens"_s);
+        for (const workshop::HistoryIndexAdvice& a : workshop::adviseHistoryIndexes(db)) {
+            QVERIFY2(a.served, qPrintable(a.createStatement));
+            QVERIFY2(a.rowsNow <= 100, qPrintable(a.createStatement + u" "_s + QString::number(a.rowsNow)));
+        }
     }
 };
 

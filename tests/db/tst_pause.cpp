@@ -7,6 +7,7 @@
 
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/Statement.h"
 #include "workshop/Repair.h"
 
 #include <QtTest>
@@ -55,6 +56,8 @@ private slots:
     void reasonTheLogCannotHold();
     void twoPausesAtOnce();
     void pauseRacingAFinish();
+    void somethingComesBetweenTheClaims_data();
+    void somethingComesBetweenTheClaims();
 
 private:
     // Earlier rows of the log for the problem item: "P" pause, "R" resume,
@@ -184,9 +187,12 @@ void TestPause::pauseWritesTheProblemRowAndPutsItBack()
     const workshop::UserContext u = testUser();
     QCOMPARE(workshop::Repair(*m_db, target(), u).pause(QString()), Transition::Done);
     const QList<QVariantList> writes = t.rows("select antes, depois from vt_writes");
-    QCOMPARE(writes.size(), 2);
-    QVERIFY(writes.at(0).at(0).toString() != writes.at(0).at(1).toString()); // a real change, not a no-op
-    QCOMPARE(writes.at(1).at(1).toString(), QStringLiteral("M"));
+    // Each claim is a real change (not a no-op) straight back to 'M'.
+    QVERIFY(!writes.isEmpty() && writes.size() % 2 == 0);
+    for (qsizetype i = 0; i < writes.size(); i += 2) {
+        QVERIFY(writes.at(i).at(0).toString() != writes.at(i).at(1).toString());
+        QCOMPARE(writes.at(i + 1).at(1).toString(), QStringLiteral("M"));
+    }
     QCOMPARE(problemRow(t), before);
 
     // A refused pause leaves nothing either: its claim is rolled back.
@@ -301,6 +307,84 @@ void TestPause::pauseRacingAFinish()
                       "where p.log like 'PAUSADO%' and f.log like 'FINALIZADO%' and p.codlog > f.codlog")
                  .toInt(),
              0);
+}
+
+// A pause or a resume reads the item's log rows with nothing held, between
+// two short claims of its row. Whatever comes in between (a colleague's
+// pause, resume or finish, the office emptying the log), the outcome is what
+// a fresh read would give, and the row is free for the colleague meanwhile.
+void TestPause::somethingComesBetweenTheClaims_data()
+{
+    QTest::addColumn<QString>("before");      // the item's log rows before (see logRows)
+    QTest::addColumn<bool>("pause");          // ours is a pause; otherwise a resume
+    QTest::addColumn<QString>("between");     // what happens between the claims
+    QTest::addColumn<Transition>("expected");
+    QTest::addColumn<int>("pauseRows");
+    QTest::addColumn<int>("resumeRows");
+    QTest::newRow("nothing: the row is free") << "" << true << "check the row is free" << Transition::Done << 1 << 0;
+    QTest::newRow("a colleague pauses") << "" << true << "pause" << Transition::FoundPaused << 1 << 0;
+    QTest::newRow("a colleague pauses after a resume") << "PR" << true << "pause" << Transition::FoundPaused << 2 << 1;
+    QTest::newRow("a colleague resumes") << "P" << false << "resume" << Transition::FoundResumed << 1 << 1;
+    QTest::newRow("a colleague finishes") << "P" << false << "finish" << Transition::FoundFinished << 1 << 0;
+    QTest::newRow("the office empties the log (paused before)")
+        << "P" << false << "truncate" << Transition::FoundResumed << 0 << 0;
+    QTest::newRow("the office empties the log and a colleague pauses")
+        << "" << true << "truncate, pause" << Transition::FoundPaused << 1 << 0;
+}
+
+void TestPause::somethingComesBetweenTheClaims()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, pause);
+    QFETCH(QString, between);
+    QFETCH(Transition, expected);
+    QFETCH(int, pauseRows);
+    QFETCH(int, resumeRows);
+    TestDatabase& t = *m_tdb;
+    // Office rows around the item's, so that the log's keys are not the item's alone.
+    for (int i = 0; i < 50; ++i)
+        t.exec("insert into log_sistema (data, hora, log) values (current_date, current_time, 'ESCRITORIO')");
+    logRows(before);
+    for (int i = 0; i < 50; ++i)
+        t.exec("insert into log_sistema (data, hora, log) values (current_date, current_time, 'ESCRITORIO')");
+
+    data::Database colleague(QStringLiteral("tst_pause_colleague"));
+    colleague.setSettings(t.settings());
+    const workshop::UserContext u = testUser();
+    workshop::Repair ours(*m_db, target(), u);
+    int hookRuns = 0;
+    ours.setBetweenClaims([&] {
+        if (hookRuns++ > 0)
+            return; // only the first round; a log emptied sends it round again
+        for (const QString& step : between.split(QStringLiteral(", "))) {
+            workshop::Repair theirs(colleague, target(), u);
+            if (step == QLatin1String("check the row is free")) {
+                // NOWAIT: an error at once if our pause still held the row.
+                data::Transaction tx(colleague);
+                data::Statement lock(colleague, QStringLiteral(R"(select codproblema from problemaitens
+where codproblema = :k
+for update nowait)"));
+                lock.bind(QStringLiteral("k"), kProblem).exec();
+                QVERIFY(lock.next());
+            } else if (step == QLatin1String("pause")) {
+                QCOMPARE(theirs.pause(QString()), Transition::Done);
+            } else if (step == QLatin1String("resume")) {
+                QCOMPARE(theirs.resume(), Transition::Done);
+            } else if (step == QLatin1String("finish")) {
+                QCOMPARE(theirs.finish().transition, Transition::Done);
+            } else if (step == QLatin1String("truncate")) {
+                t.exec("truncate table log_sistema");
+            }
+        }
+    });
+    const Transition got = pause ? ours.pause(QString()) : ours.resume();
+    QCOMPARE(hookRuns >= 1, true);
+    QCOMPARE(got, expected);
+    QCOMPARE(t.count("log_sistema", "log like 'PAUSADO%'"), qint64(pauseRows));
+    QCOMPARE(t.count("log_sistema", "log like 'RETOMADO%'"), qint64(resumeRows));
+    // The row is as it was for the office: no mark left behind.
+    QVERIFY(t.rows("select status from problemaitens where codproblema = ?", {kProblem}).value(0).value(0).toString()
+            != QLatin1String("m"));
 }
 
 QTEST_GUILESS_MAIN(TestPause)
