@@ -39,6 +39,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -139,15 +140,23 @@ Figures measure(data::Database& db, qint64 orders, int runs)
         workshop::Repair(db, target, user).buttons();
         workshop::readRepairClock(db, item);
     });
-    // The claims are what holds the row: the whole action less the pass
-    // made between them with nothing held.
-    double pass = 0;
+    // The row is held from the second claim to the commit (the first claim
+    // is a lock and one lookup of the log's last key): timed from the
+    // moment between the claims to the action's end.
+    std::vector<double> held;
     f.pauseResume = bench::timeMs(runs, [&] {
-        workshop::Repair(db, target, user).pause(QString());
-        workshop::Repair(db, target, user).resume();
+        for (int step = 0; step < 2; ++step) {
+            workshop::Repair r(db, target, user);
+            QElapsedTimer sinceBetween;
+            r.setBetweenClaims([&sinceBetween] { sinceBetween.start(); });
+            if (step == 0)
+                r.pause(QString());
+            else
+                r.resume();
+            held.push_back(sinceBetween.nsecsElapsed() / 1e6);
+        }
     });
-    pass = bench::timeMs(runs, [&] { workshop::readKeyedRepairLogEvents(db, item); });
-    f.rowHeld = std::max(0.0, (f.pauseResume - 2 * pass) / 2);
+    f.rowHeld = bench::median(held);
     f.reminder = bench::timeMs(runs, [&] { workshop::longRunningRepairs(db, 7, 8); });
     f.reportDay = bench::timeMs(runs, [&] {
         const QDate day(2020, 6, 1);
@@ -225,7 +234,7 @@ int main(int argc, char** argv)
     line("board refresh, steady (follower)", without.refreshSteady, with.refreshSteady);
     line("work screen open (buttons and clock)", without.workScreen, with.workScreen);
     line("pause and resume, whole", without.pauseResume, with.pauseResume);
-    line("  of which the row is held, per action", without.rowHeld, with.rowHeld);
+    line("  of which the row is held (second claim to commit), per action", without.rowHeld, with.rowHeld);
     line("login reminder", without.reminder, with.reminder);
     line("day report, one day", without.reportDay, with.reportDay);
     return 0;
