@@ -100,6 +100,18 @@ const HistoryIndex kHistoryIndexes[] = {
      "CREATE INDEX ix_solicitacaoitens_problema ON solicitacaoitens (codproblema)",
      "select codsolicitacao from solicitacaoitens where codproblema = :v",
      "select count(*) / greatest(count(distinct codproblema), 1) from solicitacaoitens where codproblema is not null"},
+    {"problemaitens", "status", "o lembrete de consertos esquecidos no login",
+     "CREATE INDEX ix_problemaitens_situacao ON problemaitens (status, codusur)",
+     "select codproblema from problemaitens where status = 'M' and codusur = :v",
+     "select count(*) / greatest(count(distinct status, codusur), 1) from problemaitens where status = 'M'"},
+    {"problemaitens", "dtinicio", "os consertos iniciados no relatório do dia (--report)",
+     "CREATE INDEX ix_problemaitens_inicio ON problemaitens (dtinicio)",
+     "select codproblema from problemaitens where dtinicio = :v",
+     "select count(*) / greatest(count(distinct dtinicio), 1) from problemaitens where dtinicio is not null"},
+    {"problemaitens", "dtfim", "os consertos finalizados no relatório do dia (--report)",
+     "CREATE INDEX ix_problemaitens_fim ON problemaitens (dtfim)",
+     "select codproblema from problemaitens where dtfim = :v",
+     "select count(*) / greatest(count(distinct dtfim), 1) from problemaitens where dtfim is not null"},
 };
 
 } // namespace
@@ -118,7 +130,7 @@ QList<HistoryIndexAdvice> adviseHistoryIndexes(data::Database& db)
     data::Statement indexes(db, QStringLiteral(R"(select table_name, index_name, column_name
 from information_schema.statistics
 where table_schema = database()
-and table_name in ('log_sistema', 'solicitacaoitens')
+and table_name in ('log_sistema', 'solicitacaoitens', 'problemaitens')
 and seq_in_index = 1)"));
     indexes.exec();
     QMap<QString, QString> leading; // "table/column" -> index
@@ -137,7 +149,8 @@ and seq_in_index = 1)"));
         a.served = leading.contains(key);
         a.servingIndex = leading.value(key);
         data::Statement plan(db, QStringLiteral("explain ") + QString::fromLatin1(h.probe));
-        plan.bind(QStringLiteral("v"), a.column == QLatin1String("data") ? QVariant(QDate::currentDate()) : QVariant(0));
+        const bool date = a.column == QLatin1String("data") || a.column.startsWith(QLatin1String("dt"));
+        plan.bind(QStringLiteral("v"), date ? QVariant(QDate::currentDate()) : QVariant(0));
         plan.exec();
         if (plan.next())
             a.rowsNow = plan.value(QStringLiteral("rows")).toLongLong();

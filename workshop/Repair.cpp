@@ -91,19 +91,24 @@ where coditem in %1)").arg(data::Statement::listPlaceholders(QStringLiteral("k")
     s.bind(QStringLiteral("codbox"), SoNumeros(m_user.CODBOX)).bindList(QStringLiteral("k"), lines).exec();
 }
 
-RepairButtons Repair::buttons()
+RepairButtons Repair::stampButtons()
 {
     data::Statement s(m_db, QStringLiteral(R"(select dtinicio,dtfim,status from problemaitens where codproblema=:codproblema)"));
     s.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
     RepairButtons b;
-    bool underRepair = false;
     if (s.next()) {
         b.iniciar = data::valueText(s.value(0)).isEmpty();
         b.finalizar = data::valueText(s.value(1)).isEmpty();
-        underRepair = !b.iniciar && b.finalizar && data::valueText(s.value(2)) == QLatin1String("M");
+        b.underRepair = !b.iniciar && b.finalizar && data::valueText(s.value(2)) == QLatin1String("M");
     }
     // No row: both fields read as empty text, both buttons enabled.
-    if (underRepair) {
+    return b;
+}
+
+RepairButtons Repair::buttons()
+{
+    RepairButtons b = stampButtons();
+    if (b.underRepair) {
         const bool paused = pausedNow();
         b.pausar = !paused;
         b.retomar = paused;

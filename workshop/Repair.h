@@ -31,6 +31,7 @@ struct RepairButtons
     bool finalizar = true; // dtfim is NULL
     bool pausar = false;   // under repair and not paused
     bool retomar = false;  // under repair and paused
+    bool underRepair = false; // started, "M" and not finished: pausar or retomar applies
 };
 
 // What a guarded transition did. Each transition acts only on the state the
@@ -116,6 +117,10 @@ public:
     // Reads the problem item's dates (LiberaBotoes), and whether a repair
     // under repair is paused.
     RepairButtons buttons();
+    // The same from the problem item's row alone (a key lookup): pausar and
+    // retomar are left off, for a caller that has the pause state from a
+    // background read of the log.
+    RepairButtons stampButtons();
 
     // A parts request of the order and problem item still pending ('P').
     bool hasPendingRequest();

@@ -103,7 +103,10 @@ private slots:
                    "'09:00:00', 'PAUSADO O CONSERTO DO PROBLEMA: X', seq % 400 from seq_1_to_2000"_s);
         m_db->exec(u"insert into solicitacaoitens (numped, codproblema, status, codprod, qt) select seq % 400, seq % 400, "
                    "'A', 1, 1 from seq_1_to_800"_s);
-        m_db->exec(u"analyze table log_sistema, solicitacaoitens"_s);
+        m_db->exec(u"insert into problemaitens (codproblema, numped, status, codusur, dtinicio, dtfim) select seq, seq % 400, "
+                   "if(seq % 100 = 0, 'M', 'F'), seq % 7, '2020-01-01' + interval (seq % 40) day, "
+                   "if(seq % 100 = 0, null, '2020-01-01' + interval (seq % 40) day) from seq_1_to_2000"_s);
+        m_db->exec(u"analyze table log_sistema, solicitacaoitens, problemaitens"_s);
         data::Database db(u"indexadvice_history"_s);
         db.setSettings(m_db->settings());
         QVERIFY(db.open());
@@ -112,20 +115,21 @@ private slots:
         QCOMPARE(before.size(), workshop::historyIndexStatements().size());
         for (const workshop::HistoryIndexAdvice& a : before) {
             QVERIFY2(!a.served, qPrintable(a.createStatement));
-            const qint64 rows = a.table == u"log_sistema"_s ? 2000 : 800;
+            const qint64 rows = a.table == u"solicitacaoitens"_s ? 800 : 2000;
             QVERIFY2(a.rowsNow >= rows * 9 / 10, qPrintable(a.createStatement + u" "_s + QString::number(a.rowsNow)));
             QVERIFY2(a.rowsWithIndex > 0 && a.rowsWithIndex <= 50, qPrintable(a.createStatement));
             QVERIFY(a.createStatement.startsWith(u"CREATE INDEX ix_"_s + a.table));
         }
         // Said, not done.
         QCOMPARE(m_db->scalar(u"select count(*) from information_schema.statistics where table_schema = database() "
-                              "and table_name in ('log_sistema', 'solicitacaoitens') and index_name <> 'PRIMARY'"_s)
+                              "and table_name in ('log_sistema', 'solicitacaoitens', 'problemaitens') "
+                              "and index_name not in ('PRIMARY', 'idx_problemaitens_numped')"_s)
                      .toInt(),
                  0);
 
         for (const QString& create : workshop::historyIndexStatements())
             m_db->exec(create);
-        m_db->exec(u"analyze table log_sistema, solicitacaoitens"_s);
+        m_db->exec(u"analyze table log_sistema, solicitacaoitens, problemaitens"_s);
         for (const workshop::HistoryIndexAdvice& a : workshop::adviseHistoryIndexes(db)) {
             QVERIFY2(a.served, qPrintable(a.createStatement));
             QVERIFY2(a.rowsNow <= 100, qPrintable(a.createStatement + u" "_s + QString::number(a.rowsNow)));

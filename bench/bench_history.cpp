@@ -1,0 +1,241 @@
+// Ten years of a garage's history against the reads of the floor: 1,000,000
+// service orders (40 open, on the board, each with a repair under way), a
+// system log of 10,000,000 rows (most of them the office's, the rest the
+// terminal's starts, pauses, resumes and finishes), 1,000,000 parts
+// requests. Each read runs first without any index but the office schema's
+// own, then with every index --check advises, and the table gives both:
+//   refresh        the board and waiting list, their counts, the pause state
+//                  (the follower's first read of the items, then a steady one)
+//   work screen    what opening a repair's work screen reads (its buttons,
+//                  with the pause state, and its clock)
+//   pause+resume   a pause and its resume, whole; and the part of it that
+//                  holds the problem item's row (the two claims)
+//   reminder       the login's reminder of long-running repairs
+//   report (day)   the day report for one day
+// The refresh, the work screen and the reminder are what the window's thread
+// waited for before these reads moved or were made cheap: each figure is the
+// longest stall they could cause.
+//
+// Server: VANTOREL_DB_HOST/PORT/USER/PASSWORD (bench/run-history-bench.sh
+// starts a private one). Options: --orders N (1000000), --log-rows N
+// (10000000), --requests N (1000000), --runs N (3). A benchmark reports; it
+// does not fail.
+#include "bench/BenchFigures.h"
+#include "data/Database.h"
+#include "data/Statement.h"
+#include "db/SchemaLoader.h"
+#include "workshop/BoardCounts.h"
+#include "workshop/BoardQueries.h"
+#include "workshop/DayReportQueries.h"
+#include "workshop/IndexAdvice.h"
+#include "workshop/Repair.h"
+#include "workshop/RepairClock.h"
+#include "workshop/RepairEvents.h"
+#include "workshop/RepairReminder.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const char* const kDatabase = "bench_history";
+constexpr int kOpen = 40; // orders on the board, each with a repair under way
+
+bool run(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(q.lastError().text()), qPrintable(sql));
+        return false;
+    }
+    return true;
+}
+
+bool fill(QSqlDatabase& admin, qint64 orders, qint64 logRows, qint64 requests)
+{
+    QString error;
+    if (!createWorkshopDatabase(admin, QLatin1String(kDatabase), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    const qint64 history = orders - kOpen;
+    // Every fifth log row is the terminal's, for one of the problem items;
+    // the rest are the office's, with no problem item.
+    return run(admin, QStringLiteral(R"(insert into pedido (numped, tipoos, tipopedido, status, dtpedido, dtfatura, codfuncTecnico)
+ select seq, 'S', 'I', if(seq > %1, 'A', 'E'), '2016-01-01' + interval (seq % 3650) day,
+ if(seq > %1, null, '2016-01-02' + interval (seq % 3650) day), 5
+ from seq_1_to_%2)")
+                          .arg(history)
+                          .arg(orders))
+        && run(admin, QStringLiteral(R"(insert into problemaitens (codproblema, numped, descricao, status, codusur, usuario,
+ dtinicio, hrinicio, dtfim, hrfim)
+ select seq, seq, concat('PROBLEMA ', seq), if(seq > %1, 'M', 'F'), 7, 'ANA',
+ if(seq > %1, current_date, '2016-01-01' + interval (seq % 3650) day), '08:00:00',
+ if(seq > %1, null, '2016-01-01' + interval (seq % 3650) day), if(seq > %1, null, '17:00:00')
+ from seq_1_to_%2)")
+                          .arg(history)
+                          .arg(orders))
+        && run(admin, QStringLiteral(R"(insert into log_sistema (data, hora, log, numped, codusur, usuario, codproblema)
+ select '2016-01-01' + interval (seq div 2800) day, sec_to_time(28800 + seq % 28000),
+ case when seq % 5 <> 0 then 'ALTERADO O CADASTRO DO CLIENTE'
+   when seq % 20 = 0 then 'PAUSADO O CONSERTO DO PROBLEMA: PROBLEMA - MOTIVO: ALMOCO'
+   when seq % 20 = 5 then 'RETOMADO O CONSERTO DO PROBLEMA: PROBLEMA'
+   when seq % 20 = 10 then 'INICIADO O CONSERTO DO PROBLEMA: PROBLEMA'
+   else 'FINALIZADO O CONSERTO DO PROBLEMA: PROBLEMA' end,
+ if(seq % 5 = 0, 1 + (seq div 20) % %2, null), 7, 'ANA', if(seq % 5 = 0, 1 + (seq div 20) % %2, null)
+ from seq_1_to_%1)")
+                          .arg(logRows)
+                          .arg(orders))
+        && run(admin, QStringLiteral(R"(insert into solicitacaoitens (dtsolicitacao, hrsolicitacao, codusur, usuario, codprod, qt,
+ status, numped, codproblema)
+ select '2016-01-01' + interval (seq % 3650) day, '09:00:00', 7, 'ANA', 1, 1, 'A', 1 + seq % %2, 1 + seq % %2
+ from seq_1_to_%1)")
+                          .arg(requests)
+                          .arg(orders))
+        && run(admin, QStringLiteral("analyze table pedido, problemaitens, log_sistema, solicitacaoitens"));
+}
+
+struct Figures
+{
+    double refreshFirst = 0;
+    double refreshSteady = 0;
+    double workScreen = 0;
+    double pauseResume = 0;
+    double rowHeld = 0;
+    double reminder = 0;
+    double reportDay = 0;
+};
+
+Figures measure(data::Database& db, qint64 orders, int runs)
+{
+    Figures f;
+    const qint64 item = orders; // the newest: under repair, on the board
+    workshop::RepairTarget target{item, item, item, QStringLiteral("PROBLEMA")};
+    workshop::UserContext user;
+    user.USUARIO = QStringLiteral("ANA");
+    user.CODUSUARIO = QStringLiteral("7");
+
+    QList<qint64> board;
+    f.refreshFirst = bench::timeMs(runs, [&] {
+        const workshop::BoardSplit lists = workshop::loadBoardAndWaiting(db, false, QString());
+        workshop::RepairLogFollower follower;
+        board.clear();
+        for (qint64 n = orders - kOpen + 1; n <= orders; ++n)
+            board << n;
+        workshop::readBoardCounts(db, board, &follower);
+        Q_UNUSED(lists);
+    });
+    workshop::RepairLogFollower steady;
+    workshop::readBoardCounts(db, board, &steady);
+    f.refreshSteady = bench::timeMs(runs, [&] {
+        workshop::loadBoardAndWaiting(db, false, QString());
+        workshop::readBoardCounts(db, board, &steady);
+    });
+    f.workScreen = bench::timeMs(runs, [&] {
+        workshop::Repair(db, target, user).buttons();
+        workshop::readRepairClock(db, item);
+    });
+    // The row is held from the second claim to the commit (the first claim
+    // is a lock and one lookup of the log's last key): timed from the
+    // moment between the claims to the action's end.
+    std::vector<double> held;
+    f.pauseResume = bench::timeMs(runs, [&] {
+        for (int step = 0; step < 2; ++step) {
+            workshop::Repair r(db, target, user);
+            QElapsedTimer sinceBetween;
+            r.setBetweenClaims([&sinceBetween] { sinceBetween.start(); });
+            if (step == 0)
+                r.pause(QString());
+            else
+                r.resume();
+            held.push_back(sinceBetween.nsecsElapsed() / 1e6);
+        }
+    });
+    f.rowHeld = bench::median(held);
+    f.reminder = bench::timeMs(runs, [&] { workshop::longRunningRepairs(db, 7, 8); });
+    f.reportDay = bench::timeMs(runs, [&] {
+        const QDate day(2020, 6, 1);
+        workshop::readDayReport(db, day, day);
+    });
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qint64 orders = 1000000;
+    qint64 logRows = 10000000;
+    qint64 requests = 1000000;
+    int runs = 3;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--orders"))
+            orders = std::max<qint64>(kOpen + 1, args[i + 1].toLongLong());
+        else if (args[i] == QLatin1String("--log-rows"))
+            logRows = args[i + 1].toLongLong();
+        else if (args[i] == QLatin1String("--requests"))
+            requests = args[i + 1].toLongLong();
+        else if (args[i] == QLatin1String("--runs"))
+            runs = std::max(1, args[i + 1].toInt());
+    }
+
+    data::ConnectionSettings s = data::ConnectionSettings::fromEnvironment();
+    s.host = qEnvironmentVariable("VANTOREL_DB_HOST", QStringLiteral("127.0.0.1"));
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("bench_history_admin"));
+        admin.setHostName(s.host);
+        admin.setPort(s.port);
+        admin.setUserName(s.user);
+        admin.setPassword(s.password);
+        if (!admin.open()) {
+            std::fprintf(stderr, "%s\n", qPrintable(admin.lastError().text()));
+            return 1;
+        }
+        std::printf("filling: %lld orders, %lld log rows, %lld parts requests...\n", static_cast<long long>(orders),
+                    static_cast<long long>(logRows), static_cast<long long>(requests));
+        std::fflush(stdout);
+        QElapsedTimer fillTime;
+        fillTime.start();
+        if (!fill(admin, orders, logRows, requests))
+            return 1;
+        std::printf("filled in %.0f s\n", fillTime.elapsed() / 1000.0);
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_history_admin"));
+
+    s.database = QString::fromLatin1(kDatabase);
+    data::Database db(QStringLiteral("bench_history"));
+    db.setReadTimeout(600);
+    db.setSettings(s);
+    db.open();
+    const Figures without = measure(db, orders, runs);
+    {
+        QElapsedTimer indexTime;
+        indexTime.start();
+        QStringList creates{workshop::boardIndexStatement()};
+        creates << workshop::historyIndexStatements();
+        for (const QString& c : creates)
+            data::Statement(db, c).exec();
+        data::Statement(db, QStringLiteral("analyze table pedido, log_sistema, solicitacaoitens")).exec();
+        std::printf("advised indexes made in %.0f s\n", indexTime.elapsed() / 1000.0);
+    }
+    const Figures with = measure(db, orders, runs);
+
+    std::printf("\n| read (median of %d, ms) | without the advised indexes | with them |\n|---|---|---|\n", runs);
+    const auto line = [](const char* what, double a, double b) { std::printf("| %s | %.1f | %.1f |\n", what, a, b); };
+    line("board refresh, pause state read afresh", without.refreshFirst, with.refreshFirst);
+    line("board refresh, steady (follower)", without.refreshSteady, with.refreshSteady);
+    line("work screen open (buttons and clock)", without.workScreen, with.workScreen);
+    line("pause and resume, whole", without.pauseResume, with.pauseResume);
+    line("  of which the row is held (second claim to commit), per action", without.rowHeld, with.rowHeld);
+    line("login reminder", without.reminder, with.reminder);
+    line("day report, one day", without.reportDay, with.reportDay);
+    return 0;
+}
