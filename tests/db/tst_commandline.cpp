@@ -95,6 +95,10 @@ private slots:
                                      << QStringList{u"Setas, Page Up/Page Down"_s, u"Enter "_s, u"F7 "_s, u"F8 "_s,
                                                     u"F5 "_s};
         QTest::newRow("unknown option") << QStringList{u"--desconhecida"_s} << 1 << QStringList{u"desconhecida"_s};
+        // A reversed range says which date is later, before anything connects.
+        QTest::newRow("--report reversed dates")
+            << QStringList{u"--report"_s, u"2026-12-10"_s, u"2026-12-01"_s} << 2
+            << QStringList{u"datas inválidas: a data inicial (2026-12-10) é posterior à final (2026-12-01)"_s};
     }
 
     void informationOptions()
