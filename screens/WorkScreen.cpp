@@ -261,6 +261,13 @@ void WorkScreen::addProblemTexts(QWidget* upper, QVBoxLayout* uv)
     QPalette pausedPalette = m_lblPausado->palette();
     pausedPalette.setColor(QPalette::WindowText, QColor(255, 0, 0));
     m_lblPausado->setPalette(pausedPalette);
+    // Room kept for the longest clock texts, so that a pause, a resume or a
+    // clock past a hundred hours never widens the window or moves the header.
+    m_lblPausado->setMinimumWidth(m_lblPausado->fontMetrics().horizontalAdvance(QStringLiteral("PAUSADO HÁ 000:00:00")));
+    m_lblTempoConserto->setMinimumWidth(
+        m_lblTempoConserto->fontMetrics().horizontalAdvance(QStringLiteral("TEMPO DE CONSERTO 000:00:00")));
+    for (QLabel* l : {m_lblPausado, m_lblTempoConserto})
+        l->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     descriptionLine->addWidget(m_lblPausado);
     descriptionLine->addSpacing(8);
     descriptionLine->addWidget(m_lblTempoConserto);
@@ -434,10 +441,18 @@ void WorkScreen::LiberaBotoes()
     m_btnIniciar->setEnabled(b.iniciar);
     m_btnFinalizar->setEnabled(b.finalizar);
     m_btnPausar->setEnabled(b.pausar);
-    m_btnPausar->setVisible(!b.retomar && b.finalizar);
     m_btnRetomar->setEnabled(b.retomar);
-    m_btnRetomar->setVisible(b.retomar);
-    m_btnReabrir->setVisible(!b.finalizar); // dtfim is set: finished
+    // One button of the pause's place at a time (REABRIR when dtfim is set:
+    // finished); the one leaving is hidden first, since two shown together
+    // even for a moment would widen the window for good.
+    const std::pair<ui::GlowButton*, bool> place[] = {
+        {m_btnPausar, !b.retomar && b.finalizar}, {m_btnRetomar, b.retomar}, {m_btnReabrir, !b.finalizar}};
+    for (const auto& [button, shown] : place)
+        if (!shown)
+            button->hide();
+    for (const auto& [button, shown] : place)
+        if (shown)
+            button->show();
 
     m_repairClock = workshop::readRepairClock(session().db(), target().codproblema);
     if (m_repairClock.running)
@@ -463,8 +478,7 @@ void WorkScreen::afterTransition(workshop::Transition t)
 
 void WorkScreen::btnPausarClick()
 {
-    if (!ui::messages().ask(QStringLiteral("Deseja PAUSAR o serviço agora?"), kAtencao))
-        return;
+    // The reason dialog asks the question itself: one step.
     PauseReasonDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
