@@ -354,7 +354,13 @@ QString sysTxtMissingText()
 
 QString sysTxtMissingLines(const QString& path)
 {
-    return sysTxtMissingText() + QStringLiteral("\n(procurado em ") + path + QStringLiteral(")\n");
+    // Both places, in the order they are tried, as --check lists them: the
+    // one beside the program is often the one IT meant.
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sys.txt"));
+    QString places = path;
+    if (QFileInfo(beside).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+        places = beside + QStringLiteral(" e em ") + path;
+    return sysTxtMissingText() + QStringLiteral("\n(procurado em ") + places + QStringLiteral(")\n");
 }
 
 BeforeConnect sysTxtBeforeConnect(SysTxtMissing onMissing)
