@@ -438,7 +438,8 @@ void MainWindow::Image5Click(int row)
     const QString numped = clickedOrder(qryOS(), row);
     if (numped.isEmpty() || refusedOffline())
         return;
-    if (!ui::messages().ask(QStringLiteral("Deseja colocar atendimento como AGUARDANDO APROVAÇÃO?"),
+    // The question names the order, so a click on the wrong panel is seen.
+    if (!ui::messages().ask(QStringLiteral("Deseja colocar a O.S. %1 como AGUARDANDO APROVAÇÃO?").arg(numped),
                             QStringLiteral("Atenção")))
         return;
     if (!guarded([&] { workshop::putOnHold(m_session.db(), numped); }))
@@ -455,7 +456,7 @@ void MainWindow::Image6Click(int row)
     const QString pedido = clickedOrder(qryOS(), row);
     if (pedido.isEmpty() || refusedOffline())
         return;
-    if (!ui::messages().ask(QStringLiteral("Deseja assumir o serviço?"), QStringLiteral("Atenção")))
+    if (!ui::messages().ask(QStringLiteral("Deseja assumir o serviço da O.S. %1?").arg(pedido), QStringLiteral("Atenção")))
         return;
     workshop::UserContext& ctx = workshop::userContext();
     ctx.CODFUNC = QStringLiteral("0");

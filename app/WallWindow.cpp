@@ -4,17 +4,20 @@
 #include "app/Screenshot.h"
 #include "data/BackgroundThread.h"
 #include "data/ConnectionSettings.h"
-#include "widgets/BoardPanel.h"
+#include "widgets/Fonts.h"
 #include "widgets/Pictures.h"
 #include "widgets/StaleBanner.h"
 #include "widgets/Veil.h"
+#include "widgets/WallPanel.h"
 #include "workshop/Clock.h"
 
 #include <QApplication>
 #include <QTextStream>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -22,6 +25,9 @@
 namespace {
 
 constexpr int kBannerHeight = 60;
+const QColor kHeaderBackground{0, 0, 128};
+constexpr int kMostAcross = 4;
+constexpr int kMostDown = 4;
 
 } // namespace
 
@@ -65,22 +71,61 @@ void WallWindow::start()
     m_tickTimer.start();
 }
 
-QRect WallWindow::boardArea() const
+void WallWindow::fillScreen(QScreen* screen)
+{
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    // In a bare X session nobody acts on "full screen", and the window would
+    // keep the size it was made with: it takes the screen's size itself, and
+    // a window manager, where there is one, then makes it full screen.
+    if (screen)
+        setGeometry(screen->availableGeometry());
+    showFullScreen();
+}
+
+WallWindow::Grid WallWindow::gridFor(const QSize& area, int screenHeight)
+{
+    const int minimum = minimumLargeText(screenHeight);
+    Grid best;
+    best.largeText = ui::WallPanelLayout::largeTextFor(area);
+    for (int across = 1; across <= kMostAcross; ++across) {
+        for (int down = 1; down <= kMostDown; ++down) {
+            const int large = ui::WallPanelLayout::largeTextFor(QSize(area.width() / across, area.height() / down));
+            if (large < minimum)
+                continue;
+            const int count = across * down;
+            const int bestCount = best.columns * best.rows;
+            if (count > bestCount || (count == bestCount && large > best.largeText))
+                best = Grid{across, down, large};
+        }
+    }
+    return best;
+}
+
+QRect WallWindow::headerArea() const
 {
     QRect r = rect();
     if (m_banner->isVisible())
         r.setTop(m_banner->geometry().bottom() + 1);
+    r.setHeight(headerHeight(height()));
     return r;
 }
 
-int WallWindow::columns() const
+QRect WallWindow::boardArea() const
 {
-    return std::max(1, int(boardArea().width() / (ui::BoardPanelLayout::MinimumWidth * Scale)));
+    QRect r = rect();
+    r.setTop(headerArea().bottom() + 1);
+    return r;
 }
 
-int WallWindow::rows() const
+WallWindow::Grid WallWindow::grid() const
 {
-    return std::max(1, int(boardArea().height() / (ui::BoardPanelLayout::MinimumHeight * Scale)));
+    // Chosen for the screen without the banner, so that the pages stay the
+    // same while it shows; the panels then share what is left.
+    Grid g = gridFor(QSize(width(), height() - headerHeight(height())), height());
+    const QRect area = boardArea();
+    g.largeText = ui::WallPanelLayout::largeTextFor(QSize(area.width() / g.columns, area.height() / g.rows));
+    return g;
 }
 
 int WallWindow::pageCount() const
@@ -118,29 +163,38 @@ QRect WallWindow::panelRect(int indexOnPage) const
 void WallWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QDateTime now = workshop::now();
     const QString folder = ui::statusPictureFolder();
     const data::Dataset& ds = m_session.qryOS();
+    Painting painting;
+
+    // The header: which page of how many, and the time.
+    painting.header = headerArea();
+    painting.headerFont = ui::tahoma(std::max(12, painting.header.height() * 3 / 5), true);
+    painting.pageText = QStringLiteral("PÁGINA %1/%2").arg(std::min(m_page, pageCount() - 1) + 1).arg(pageCount());
+    painting.timeText = QLocale().toString(now.time(), QStringLiteral("HH:mm"));
+    p.fillRect(painting.header, kHeaderBackground);
+    p.setFont(painting.headerFont);
+    p.setPen(Qt::white);
+    const QRect headerText = painting.header.adjusted(painting.header.height() / 3, 0, -painting.header.height() / 3, 0);
+    p.drawText(headerText, Qt::AlignLeft | Qt::AlignVCenter, painting.pageText);
+    p.drawText(headerText, Qt::AlignRight | Qt::AlignVCenter, painting.timeText);
+
+    const int large = grid().largeText;
     const QList<int> shown = rowsShown();
     for (int i = 0; i < shown.size(); ++i) {
         const int row = shown.at(i);
         const QRect target = panelRect(i);
-        // The terminal's panel, laid out at the size that scales to the
-        // target: the same elements, read from across the floor.
-        const QRect panel(0, 0, int(target.width() / Scale), int(target.height() / Scale));
         bool isNumber = false;
         const qint64 order = ds.value(row, QStringLiteral("numped")).toLongLong(&isNumber);
         const auto it = isNumber ? m_counts.constFind(order) : m_counts.constEnd();
-        p.save();
-        p.translate(target.topLeft());
-        p.scale(Scale, Scale);
-        ui::paintBoardPanel(p, panel, ds, row, false, now, folder, it == m_counts.constEnd() ? nullptr : &*it,
-                            false);
-        p.restore();
+        painting.panels << target;
+        painting.items << ui::paintWallPanel(p, target, large, ds, row, now, folder,
+                                             it == m_counts.constEnd() ? nullptr : &*it);
     }
     if (m_stale)
         ui::paintVeil(p, boardArea());
+    m_painting = std::move(painting);
 }
 
 void WallWindow::resizeEvent(QResizeEvent* e)
@@ -200,7 +254,11 @@ int runWallDisplay(const QString& screenshotFile)
     // refresh does.
     WallWindow window(session, data::sysTxtBeforeConnect());
     window.setCursor(Qt::BlankCursor);
-    window.showFullScreen();
+    window.fillScreen(QGuiApplication::primaryScreen());
+    // A TV switched to another resolution: the display follows.
+    if (QScreen* screen = window.screen())
+        QObject::connect(screen, &QScreen::availableGeometryChanged, &window,
+                         [&window, screen] { window.fillScreen(screen); });
     if (!screenshotFile.isEmpty())
         screenshotAfterFirstRefresh(window, &WallWindow::refreshed, screenshotFile);
     window.start();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/BoardPanel.h"
 #include "workshop/BoardLoader.h"
 #include "workshop/Session.h"
 
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 class QLabel;
+class QScreen;
 
 // The board for a screen on the workshop's wall: the panels of the board
 // drawn large enough to be read across the floor, a page at a time, with the
@@ -18,9 +20,6 @@ class WallWindow : public QWidget
 {
     Q_OBJECT
 public:
-    // The panels' drawing is the terminal's, scaled: its 11-pixel texts
-    // become 28 pixels and more.
-    static constexpr double Scale = 2.6;
     static constexpr int PageInterval = 15000;
     static constexpr int RefreshInterval = 60000;
     static constexpr int ReconnectInterval = 10000;
@@ -31,6 +30,37 @@ public:
     // The first refresh; the timers run from here on.
     void start();
 
+    // Shows the display over the whole of the screen, whether or not a
+    // window manager is there to act on "full screen".
+    void fillScreen(QScreen* screen);
+
+    // How the panels are laid out in an area: as many as fit with the plate
+    // and the time left at least MinimumLargeText(height) pixels high.
+    struct Grid
+    {
+        int columns = 1;
+        int rows = 1;
+        int largeText = 1; // pixel height of the plate and the time left
+    };
+    static Grid gridFor(const QSize& area, int screenHeight);
+    // The plate's and the time's height the grid keeps to: 1/24 of the
+    // screen's height, and never under 24 pixels.
+    static int minimumLargeText(int screenHeight) { return std::max(24, screenHeight / 24); }
+    static int headerHeight(int screenHeight) { return std::max(24, screenHeight / 18); }
+
+    // What the last paint drew: the header with the page and the time, and
+    // each panel with its elements, as drawn.
+    struct Painting
+    {
+        QRect header;
+        QString pageText;
+        QString timeText;
+        QFont headerFont;
+        QList<QRect> panels;
+        QList<QList<ui::BoardPanelItem>> items;
+    };
+    const Painting& lastPainting() const { return m_painting; }
+
     data::Dataset& board() { return m_session.qryOS(); }
     workshop::BoardLoader* loader() const { return m_loader; }
     QLabel* banner() const { return m_banner; }
@@ -38,8 +68,9 @@ public:
     QTimer& pageTimer() { return m_pageTimer; }
     QTimer& refreshTimer() { return m_refreshTimer; }
 
-    int columns() const;
-    int rows() const;
+    Grid grid() const;
+    int columns() const { return grid().columns; }
+    int rows() const { return grid().rows; }
     int panelsPerPage() const { return columns() * rows(); }
     int pageCount() const;
     int page() const { return m_page; }
@@ -60,6 +91,7 @@ private:
     void onRefreshed(const workshop::BoardSnapshot& snap);
     void onRefreshFailed(const QString& message, bool connectionLost);
     void setStale(bool stale);
+    QRect headerArea() const;
     QRect boardArea() const;
 
     workshop::Session& m_session;
@@ -73,6 +105,7 @@ private:
     QDateTime m_readAt;
     bool m_stale = false;
     int m_page = 0;
+    Painting m_painting;
 };
 
 // `vantorel --painel`: the wall display, full screen, until it is closed.

@@ -31,7 +31,8 @@ QString description()
                "e, se ali não houver, em %2.\n"
                "Porta, banco, usuário e senha: arquivo de configurações %3 (VANTOREL_CONF indica outro).\n"
                "Variáveis de ambiente, que valem sobre o arquivo: VANTOREL_DB_PORT, VANTOREL_DB_NAME,\n"
-               "VANTOREL_DB_USER, VANTOREL_DB_PASSWORD, VANTOREL_REMINDER_HOURS; e ainda VANTOREL_CONF,\n"
+               "VANTOREL_DB_USER, VANTOREL_DB_PASSWORD, VANTOREL_DB_HOSTS (os outros nós de um cluster),\n"
+               "VANTOREL_REMINDER_HOURS, VANTOREL_OPENING_HOURS (expediente do --report); e ainda VANTOREL_CONF,\n"
                "VANTOREL_LOG_DIR (pasta do log) e VANTOREL_IMAGES (pasta das imagens de status).\n"
                "--check mostra o que está em uso e de onde veio.")
         .arg(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sys.txt")),
@@ -47,7 +48,9 @@ struct Options
                                                  "ARQUIVO e termina."),
                                   QStringLiteral("ARQUIVO")};
     QCommandLineOption check{QStringLiteral("check"),
-                             QStringLiteral("Confere as configurações e o banco de dados e diz onde fica o log.")};
+                             QStringLiteral("Confere as configurações e o banco de dados e diz onde fica o log. Sai com 0 "
+                                            "se está tudo certo, 3 se nada falta mas há avisos (AVISO), 1 se falta "
+                                            "algo ou não conectou.")};
     QCommandLineOption printBoard{QStringLiteral("print-board"),
                                   QStringLiteral("Imprime o quadro e a lista de espera como texto separado por "
                                                  "tabulações.")};
@@ -74,7 +77,10 @@ struct Options
         parser.addOption(report);
         parser.addOption(reportHtml);
         parser.addOption(painel);
-        parser.addPositionalArgument(QStringLiteral("DE [ATE]"), QStringLiteral("Datas do --report."));
+        // The usage line reads as the modes there are: dates only with --report.
+        parser.addPositionalArgument(QStringLiteral("DE [ATE]"), QStringLiteral("Datas do --report."),
+                                     QStringLiteral("[--check | --print-board | --painel | --report DE [ATE] "
+                                                    "[--report-html ARQUIVO]]"));
     }
 };
 

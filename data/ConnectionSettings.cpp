@@ -183,7 +183,8 @@ ConnectionSettings ConnectionSettings::load(const QString& settingsFile, Setting
         IniValues ini = parseIni(bytes);
         static const QStringList known{QStringLiteral("database/port"), QStringLiteral("database/name"),
                                        QStringLiteral("database/user"), QStringLiteral("database/password"),
-                                       QStringLiteral("database/hosts"), QStringLiteral("workshop/reminder_hours")};
+                                       QStringLiteral("database/hosts"), QStringLiteral("workshop/reminder_hours"),
+                                       QStringLiteral("workshop/opening_hours")};
         for (auto it = ini.values.constBegin(); it != ini.values.constEnd(); ++it)
             if (!known.contains(it.key()))
                 ini.problem(QStringLiteral("chave desconhecida: %1").arg(it.key()));
@@ -353,7 +354,13 @@ QString sysTxtMissingText()
 
 QString sysTxtMissingLines(const QString& path)
 {
-    return sysTxtMissingText() + QStringLiteral("\n(procurado em ") + path + QStringLiteral(")\n");
+    // Both places, in the order they are tried, as --check lists them: the
+    // one beside the program is often the one IT meant.
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sys.txt"));
+    QString places = path;
+    if (QFileInfo(beside).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+        places = beside + QStringLiteral(" e em ") + path;
+    return sysTxtMissingText() + QStringLiteral("\n(procurado em ") + places + QStringLiteral(")\n");
 }
 
 BeforeConnect sysTxtBeforeConnect(SysTxtMissing onMissing)

@@ -101,7 +101,7 @@ SysTxtResult readSysTxt(const QString& executableDir, const QString& fallback = 
 SysTxtResult programSysTxt();
 
 // What a person is told when sys.txt is in neither place; on a terminal,
-// with the place looked for under it.
+// with both places looked for under it (beside the program, then `path`).
 QString sysTxtMissingText();
 QString sysTxtMissingLines(const QString& path);
 

@@ -6,6 +6,7 @@
 #include "widgets/Messages.h"
 #include "workshop/BoardActions.h"
 #include "workshop/Login.h"
+#include "workshop/Clock.h"
 #include "workshop/RepairReminder.h"
 #include "workshop/UserContext.h"
 
@@ -40,7 +41,10 @@ void remindRunningRepairs(workshop::Session& session)
         return workshop::longRunningRepairs(session.db(), workshop::codeValue(workshop::userContext().CODUSUARIO),
                                             hours);
     });
-    if (running && !running->isEmpty())
+    // Once a day per user, unless one more repair has joined the list: a
+    // notice before every action would soon be clicked away unread.
+    if (running && workshop::reminderDue(workshop::codeValue(workshop::userContext().CODUSUARIO),
+                                         workshop::now().date(), *running))
         ui::messages().inform(workshop::reminderText(*running, hours, QLocale()), QStringLiteral("Atenção"));
 }
 

@@ -122,10 +122,12 @@ void PartsRequestScreen::buildHeader()
             v->setObjectName(QStringLiteral("DBText2"));
         hl->addWidget(v, 1, col++);
     }
-    // "ANO" and "COR" are bound to nothing on this screen.
-    for (const char* title : {"ANO", "COR"}) {
+    // The order's year and colour, from the same header row.
+    for (const auto& [title, field] : {std::pair{"ANO", "ano"}, std::pair{"COR", "cor"}}) {
         hl->addWidget(ui::boldLabel(QString::fromUtf8(title), header), 0, col);
-        hl->addWidget(new ui::AccentLabel(header), 1, col++);
+        auto* v = navyValue(m_ctx.header, QString::fromLatin1(field), header);
+        v->setObjectName(QStringLiteral("DBText%1").arg(QLatin1String(title)));
+        hl->addWidget(v, 1, col++);
     }
     hl->setColumnStretch(col++, 1);
     const std::pair<const char*, const char*> right[] = {{"DT. ENTRADA", "dtpedido"},
@@ -173,6 +175,11 @@ QFrame* PartsRequestScreen::buildEntryPanel()
     btnInserir->setObjectName(QStringLiteral("btnInserir"));
     btnInserir->setEnabled(false); // until the lookup has found a product
     pl->addWidget(btnInserir, 1, 2);
+
+    btnExcluir = makeButton(QStringLiteral("EXCLUIR SOLICITAÇÃO"), -1, Panel3);
+    btnExcluir->setObjectName(QStringLiteral("btnExcluir"));
+    btnExcluir->setToolTip(QStringLiteral("Excluir a solicitação selecionada na lista (tecla Delete)"));
+    pl->addWidget(btnExcluir, 1, 4);
 
     auto* found = new QHBoxLayout;
     found->addWidget(ui::boldLabel(QStringLiteral("ITEM/SERVIÇO:"), Panel3));
@@ -247,6 +254,7 @@ void PartsRequestScreen::connectHandlers()
     connect(edtCodProd, &QLineEdit::textChanged, this, &PartsRequestScreen::edtCodProdChange);
     connect(qryProcuraItens, &data::Dataset::dataChanged, this, &PartsRequestScreen::dscProcuraItensDataChange);
     connect(btnInserir, &QPushButton::clicked, this, &PartsRequestScreen::btnInserirClick);
+    connect(btnExcluir, &QPushButton::clicked, this, &PartsRequestScreen::EXCLUIR1Click);
 }
 
 PartsRequestScreen::~PartsRequestScreen() = default;
@@ -313,6 +321,14 @@ void PartsRequestScreen::EXCLUIR1Click()
         ui::messages().warn(kNotPending, kAtencao);
         return;
     }
+    // A key or a click in the wrong row costs the stock room a request:
+    // the question names what would go.
+    if (!ui::messages().ask(QStringLiteral("Deseja excluir a solicitação de %1 (código %2, quantidade %3)?")
+                                .arg(qryLista->asString(QStringLiteral("descricao")).trimmed(),
+                                     qryLista->asString(QStringLiteral("codprod")),
+                                     qryLista->asString(QStringLiteral("qt"))),
+                            kAtencao))
+        return;
     const auto deleted = runReported([this] {
         const bool done = workshop::withdrawPartsRequest(
             session().db(), qryLista->value(QStringLiteral("codsolicitacao")),

@@ -42,6 +42,8 @@ public:
     QLineEdit* edtCodProd = nullptr;
     QSpinBox* edtQTDE = nullptr;
     ui::GlowButton* btnInserir = nullptr;
+    // Withdraws the selected request, as Delete and the list's menu do.
+    ui::GlowButton* btnExcluir = nullptr;
     ui::DataGrid* requestList = nullptr;
     QMenu* popupMenu = nullptr;
     QAction* withdrawAction = nullptr;

@@ -12,6 +12,7 @@
 #include "widgets/ProblemPanels.h"
 #include "workshop/BoardActions.h"
 #include "workshop/BoardQueries.h"
+#include "workshop/ProblemStates.h"
 #include "workshop/Problems.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     , m_qryLista(new data::Dataset(session.db(), this))
     , m_qryPedido(new data::Dataset(session.db(), this))
     , m_qryProblemas(new data::Dataset(session.db(), this))
+    , m_states(new workshop::ProblemStatesLoader(session.db().settings(), this))
 {
     setObjectName(QStringLiteral("frmProblemas"));
     setWindowTitle(QStringLiteral("Descrição dos Problemas"));
@@ -224,6 +226,9 @@ void ProblemsScreen::connectHandlers()
     connect(m_btnAtualizar, &QPushButton::clicked, this, &ProblemsScreen::btnAtualizarClick);
     connect(m_panels, &ui::ProblemPanels::openRequested, this, &ProblemsScreen::RzDBMemo1DblClick);
     connect(m_qryLista, &data::Dataset::currentChanged, this, &ProblemsScreen::dasListaDataChange);
+    connect(m_states, &workshop::ProblemStatesLoader::statesRead, m_panels, &ui::ProblemPanels::setStates);
+    // A failed read leaves no state shown rather than an old one.
+    connect(m_states, &workshop::ProblemStatesLoader::readFailed, m_panels, [this] { m_panels->setStates({}); });
 }
 
 ProblemsScreen::~ProblemsScreen() = default;
@@ -242,6 +247,7 @@ bool ProblemsScreen::load()
         m_qryDefeito->close();
         m_qryDefeito->setParam(QStringLiteral("numped"), m_numped);
         m_qryDefeito->open();
+        m_states->read(m_numped);
     });
 }
 
@@ -276,6 +282,7 @@ void ProblemsScreen::btnAtualizarClick()
             m_qryDefeito->refresh();
         else
             m_qryDefeito->open();
+        m_states->read(m_numped);
     });
 }
 
@@ -296,9 +303,11 @@ void ProblemsScreen::RzDBMemo1DblClick()
     });
     if (!found)
         return;
-    if (*found)
+    if (*found) {
         openWorkScreen();
-    else
+        // The repair may have moved on there.
+        m_states->read(m_numped);
+    } else
         ui::messages().warn(QStringLiteral("Este serviço já está sendo executado"), QStringLiteral("Atenção"));
 }
 

@@ -7,6 +7,10 @@
 class QTabWidget;
 class QPlainTextEdit;
 
+namespace workshop {
+class ProblemStatesLoader;
+}
+
 namespace ui {
 class ProblemPanels;
 class DataGrid;
@@ -38,6 +42,9 @@ public:
     data::Dataset& qryPedido() { return *m_qryPedido; }
     data::Dataset& qryProblemas() { return *m_qryProblemas; }
     ui::ProblemPanels* problemPanels() const { return m_panels; }
+    // Reads the problems' states in the background; the panels show them
+    // when they come.
+    workshop::ProblemStatesLoader* statesLoader() const { return m_states; }
     QTabWidget* pages() const { return m_pages; }
 
     // Handlers.
@@ -72,5 +79,6 @@ private:
     ui::DataGrid* m_dbGrid2 = nullptr;
     ui::DataMemo* m_memo2 = nullptr;
     ui::GlowButton* m_btnAtualizar = nullptr;
+    workshop::ProblemStatesLoader* m_states = nullptr;
 };
 

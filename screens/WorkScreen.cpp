@@ -261,6 +261,13 @@ void WorkScreen::addProblemTexts(QWidget* upper, QVBoxLayout* uv)
     QPalette pausedPalette = m_lblPausado->palette();
     pausedPalette.setColor(QPalette::WindowText, QColor(255, 0, 0));
     m_lblPausado->setPalette(pausedPalette);
+    // Room kept for the longest clock texts, so that a pause, a resume or a
+    // clock past a hundred hours never widens the window or moves the header.
+    m_lblPausado->setMinimumWidth(m_lblPausado->fontMetrics().horizontalAdvance(QStringLiteral("PAUSADO HÁ 000:00:00")));
+    m_lblTempoConserto->setMinimumWidth(
+        m_lblTempoConserto->fontMetrics().horizontalAdvance(QStringLiteral("TEMPO DE CONSERTO 000:00:00")));
+    for (QLabel* l : {m_lblPausado, m_lblTempoConserto})
+        l->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     descriptionLine->addWidget(m_lblPausado);
     descriptionLine->addSpacing(8);
     descriptionLine->addWidget(m_lblTempoConserto);
@@ -301,15 +308,21 @@ QHBoxLayout* WorkScreen::buildButtons(QWidget* upper)
     m_btnPausar->setObjectName(QStringLiteral("btnPausar"));
     m_btnRetomar = makeButton(QStringLiteral("RETOMAR"), -1, upper);
     m_btnRetomar->setObjectName(QStringLiteral("btnRetomar"));
-    const int pauseWidth = std::max({100, m_btnPausar->sizeHint().width(), m_btnRetomar->sizeHint().width()});
-    for (ui::GlowButton* b : {m_btnPausar, m_btnRetomar})
+    // A finished repair has nothing to pause: its place offers the reopen.
+    m_btnReabrir = makeButton(QStringLiteral("REABRIR"), -1, upper);
+    m_btnReabrir->setObjectName(QStringLiteral("btnReabrir"));
+    const int pauseWidth = std::max({100, m_btnPausar->sizeHint().width(), m_btnRetomar->sizeHint().width(),
+                                     m_btnReabrir->sizeHint().width()});
+    for (ui::GlowButton* b : {m_btnPausar, m_btnRetomar, m_btnReabrir})
         b->setFixedSize(pauseWidth, 41);
     m_btnPausar->setEnabled(false);
     m_btnRetomar->hide();
+    m_btnReabrir->hide();
     buttons->addWidget(m_btnIniciar);
     buttons->addStretch(1);
     buttons->addWidget(m_btnPausar);
     buttons->addWidget(m_btnRetomar);
+    buttons->addWidget(m_btnReabrir);
     buttons->addStretch(1);
     buttons->addWidget(m_btnSolicitacao);
     buttons->addStretch(1);
@@ -367,7 +380,8 @@ void WorkScreen::setTabOrders()
     setTabOrder(m_memo1, m_btnIniciar);
     setTabOrder(m_btnIniciar, m_btnPausar);
     setTabOrder(m_btnPausar, m_btnRetomar);
-    setTabOrder(m_btnRetomar, m_btnSolicitacao);
+    setTabOrder(m_btnRetomar, m_btnReabrir);
+    setTabOrder(m_btnReabrir, m_btnSolicitacao);
     setTabOrder(m_btnSolicitacao, m_btnFinalizar);
     setTabOrder(m_btnFinalizar, m_memo2);
     setTabOrder(m_memo2, m_grid);
@@ -380,6 +394,7 @@ void WorkScreen::connectButtons()
     connect(m_btnPausar, &QPushButton::clicked, this, &WorkScreen::btnPausarClick);
     connect(m_btnRetomar, &QPushButton::clicked, this, &WorkScreen::btnRetomarClick);
     connect(m_btnSolicitacao, &QPushButton::clicked, this, &WorkScreen::btnSolicitacaoClick);
+    connect(m_btnReabrir, &QPushButton::clicked, this, &WorkScreen::btnReabrirClick);
 }
 
 WorkScreen::CellStyle WorkScreen::itemCellStyle(const QString& revenda, bool selected)
@@ -426,9 +441,18 @@ void WorkScreen::LiberaBotoes()
     m_btnIniciar->setEnabled(b.iniciar);
     m_btnFinalizar->setEnabled(b.finalizar);
     m_btnPausar->setEnabled(b.pausar);
-    m_btnPausar->setVisible(!b.retomar);
     m_btnRetomar->setEnabled(b.retomar);
-    m_btnRetomar->setVisible(b.retomar);
+    // One button of the pause's place at a time (REABRIR when dtfim is set:
+    // finished); the one leaving is hidden first, since two shown together
+    // even for a moment would widen the window for good.
+    const std::pair<ui::GlowButton*, bool> place[] = {
+        {m_btnPausar, !b.retomar && b.finalizar}, {m_btnRetomar, b.retomar}, {m_btnReabrir, !b.finalizar}};
+    for (const auto& [button, shown] : place)
+        if (!shown)
+            button->hide();
+    for (const auto& [button, shown] : place)
+        if (shown)
+            button->show();
 
     m_repairClock = workshop::readRepairClock(session().db(), target().codproblema);
     if (m_repairClock.running)
@@ -454,8 +478,7 @@ void WorkScreen::afterTransition(workshop::Transition t)
 
 void WorkScreen::btnPausarClick()
 {
-    if (!ui::messages().ask(QStringLiteral("Deseja PAUSAR o serviço agora?"), kAtencao))
-        return;
+    // The reason dialog asks the question itself: one step.
     PauseReasonDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -547,27 +570,38 @@ void WorkScreen::btnSolicitacaoClick()
     const auto buttons = runReported([&] { return r.buttons(); });
     if (!buttons)
         return;
-    if (!buttons->finalizar) { // dtfim is set: finished
-        if (!ui::messages().ask(QStringLiteral("Esse serviço já está finalizado. Deseja reabrir?"), kAtencao))
-            return;
-        const auto t = runReported([&] {
-            const workshop::Transition reopened = r.reopen();
-            LiberaBotoes();
-            return reopened;
-        });
-        if (!t)
-            return;
-        if (*t != workshop::Transition::Done) {
-            // Reopened meanwhile elsewhere: what the screen showed is gone.
-            ui::messages().warn(*t == workshop::Transition::FoundUnderRepair
-                                    ? QStringLiteral("Este conserto já foi reaberto em outro terminal.")
-                                    : workshop::refusalText(*t),
-                                kAtencao);
-            return;
-        }
-    }
+    if (!buttons->finalizar && !reopenFinished(r)) // dtfim is set: finished
+        return;
     PartsRequestScreen screen(session(), m_ctx, this);
     screen.exec();
+}
+
+void WorkScreen::btnReabrirClick()
+{
+    workshop::Repair r = repair();
+    reopenFinished(r);
+}
+
+bool WorkScreen::reopenFinished(workshop::Repair& r)
+{
+    if (!ui::messages().ask(QStringLiteral("Esse serviço já está finalizado. Deseja reabrir?"), kAtencao))
+        return false;
+    const auto t = runReported([&] {
+        const workshop::Transition reopened = r.reopen();
+        LiberaBotoes();
+        return reopened;
+    });
+    if (!t)
+        return false;
+    if (*t != workshop::Transition::Done) {
+        // Reopened meanwhile elsewhere: what the screen showed is gone.
+        ui::messages().warn(*t == workshop::Transition::FoundUnderRepair
+                                ? QStringLiteral("Este conserto já foi reaberto em outro terminal.")
+                                : workshop::refusalText(*t),
+                            kAtencao);
+        return false;
+    }
+    return true;
 }
 
 bool WorkScreen::postObservation(bool leaving)

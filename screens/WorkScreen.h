@@ -51,6 +51,9 @@ public:
     void btnPausarClick();
     void btnRetomarClick();
     void btnSolicitacaoClick();
+    // The visible way to reopen a finished repair: the same question and
+    // step as the request button's.
+    void btnReabrirClick();
     void RzDBMemo2Exit();
 
     // Colours of a cell of DBGrid1: services (revenda "N") on yellow; the
@@ -88,6 +91,8 @@ private:
     // After a start, pause or resume: the buttons are read again, then a
     // refused transition is told.
     void afterTransition(workshop::Transition t);
+    // Asks, then reopens the finished repair; true when it was reopened.
+    bool reopenFinished(workshop::Repair& r);
     void TimerConsertoTimer();
     // The problem item's code, which names its kept observation.
     QString draftKey() const;
@@ -105,6 +110,7 @@ private:
     ui::GlowButton* m_btnFinalizar = nullptr;
     ui::GlowButton* m_btnPausar = nullptr;
     ui::GlowButton* m_btnRetomar = nullptr;
+    ui::GlowButton* m_btnReabrir = nullptr;
     ui::DataGrid* m_grid = nullptr;
     QLabel* m_lblTempoConserto = nullptr;
     QLabel* m_lblPausado = nullptr;

@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace ui {
@@ -75,6 +77,37 @@ QRect BoardGrid::actionHitRect(int row, Action a) const
     if (panel.isEmpty())
         return {};
     return BoardPanelLayout::actionHitRect(panel, static_cast<int>(a));
+}
+
+QString BoardGrid::actionToolTip(int row, Action a) const
+{
+    if (!m_dataset || row < 0 || row >= m_dataset->recordCount())
+        return {};
+    const QString order = m_dataset->asString(row, QStringLiteral("numped"));
+    switch (a) {
+    case Action::Problems: return QStringLiteral("Problemas da O.S. %1 (Enter)").arg(order);
+    case Action::OnHold: return QStringLiteral("Colocar a O.S. %1 como AGUARDANDO APROVAÇÃO (F7)").arg(order);
+    case Action::TakeOver: return QStringLiteral("Assumir o serviço da O.S. %1 (F8)").arg(order);
+    }
+    return {};
+}
+
+bool BoardGrid::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const int row = rowAt(help->pos());
+        for (Action a : {Action::Problems, Action::OnHold, Action::TakeOver}) {
+            if (row >= 0 && actionHitRect(row, a).contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), actionToolTip(row, a), this, actionHitRect(row, a));
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        e->ignore();
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 void BoardGrid::syncScrollBar()

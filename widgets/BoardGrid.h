@@ -32,6 +32,9 @@ public:
     QRect panelRect(int row) const;           // in widget coordinates; empty when not visible
     QRect actionRect(int row, Action a) const; // the picture's place in the panel
     QRect actionHitRect(int row, Action a) const; // where a click reaches it
+    // What a picture does, for its tooltip: its action, the row's order and
+    // the key that does the same ("Problemas da O.S. 120 (Enter)").
+    QString actionToolTip(int row, Action a) const;
 
     // Panels shown under a pale veil: still readable, plainly not current.
     void setDimmed(bool dimmed);
@@ -55,6 +58,7 @@ signals:
     void actionClicked(int row, ui::BoardGrid::Action action);
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;

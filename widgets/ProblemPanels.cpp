@@ -11,12 +11,30 @@ namespace ui {
 
 namespace {
 
+constexpr int kStateLine = 16;
+
+QColor stateColour(workshop::ProblemState state)
+{
+    switch (state) {
+    case workshop::ProblemState::NotStarted: return QColor(64, 64, 64);
+    case workshop::ProblemState::UnderRepair: return QColor(0, 0, 128);
+    case workshop::ProblemState::Paused: return QColor(168, 80, 0);
+    case workshop::ProblemState::Finished: return QColor(0, 110, 0);
+    }
+    return Qt::black;
+}
+
 // Draws a problem item as its panel: the description on the tooltip colour
-// in a plain box, in 12-pixel text wrapped at the panel's width.
+// in a plain box, in 12-pixel text wrapped at the panel's width, and its
+// state in bold on the panel's last line.
 class ProblemPanelDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit ProblemPanelDelegate(ProblemPanels* panels)
+        : QStyledItemDelegate(panels)
+        , m_panels(panels)
+    {
+    }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
@@ -33,7 +51,8 @@ public:
         painter->setPen(option.palette.color(QPalette::WindowText));
         painter->drawRect(r.adjusted(0, 0, -1, -1));
         // The frame's pixel and the text's margin, as a text box lays it out.
-        const QRect text = r.adjusted(5, 5, -5, -5);
+        const workshop::ProblemStatus* state = m_panels->stateOf(index.row());
+        const QRect text = r.adjusted(5, 5, -5, state ? -5 - kStateLine : -5);
         QFont f = option.font;
         f.setPixelSize(12);
         painter->setFont(f);
@@ -41,6 +60,13 @@ public:
         painter->setClipRect(r.adjusted(1, 1, -1, -1));
         painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                           index.data(Qt::DisplayRole).toString());
+        if (state) {
+            f.setBold(true);
+            painter->setFont(f);
+            painter->setPen(stateColour(state->state));
+            painter->drawText(QRect(text.left(), text.bottom() + 1, text.width(), kStateLine),
+                              Qt::AlignLeft | Qt::AlignVCenter, workshop::problemStatusText(*state));
+        }
         painter->restore();
         // The current panel of a focused list shows it, as the text cursor
         // did in a panel.
@@ -52,6 +78,9 @@ public:
             option.widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, option.widget);
         }
     }
+
+private:
+    ProblemPanels* m_panels;
 };
 
 } // namespace
@@ -86,6 +115,26 @@ int ProblemPanels::count() const
 QString ProblemPanels::panelText(int row) const
 {
     return m_model->index(row, 0).data().toString();
+}
+
+void ProblemPanels::setStates(QHash<qint64, workshop::ProblemStatus> states)
+{
+    m_states = std::move(states);
+    viewport()->update();
+}
+
+const workshop::ProblemStatus* ProblemPanels::stateOf(int row) const
+{
+    if (row < 0 || row >= m_dataset->recordCount())
+        return nullptr;
+    const auto it = m_states.constFind(m_dataset->value(row, QStringLiteral("codproblema")).toLongLong());
+    return it == m_states.constEnd() ? nullptr : &*it;
+}
+
+QString ProblemPanels::stateText(int row) const
+{
+    const workshop::ProblemStatus* s = stateOf(row);
+    return s ? workshop::problemStatusText(*s) : QString();
 }
 
 QRect ProblemPanels::panelRect(int row) const

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <iterator>
 
 namespace workshop {
 
@@ -27,7 +28,11 @@ QString line(const QString& name, const QString& code, const TechnicianFigures& 
                        durationText(f.seconds),
                        QString::number(f.seconds),
                        QString::number(f.reopens),
-                       QString::number(f.pauses)}
+                       QString::number(f.pauses),
+                       durationText(f.openSeconds),
+                       QString::number(f.openSeconds),
+                       durationText(f.openUnion),
+                       QString::number(f.openUnion)}
                .join(QLatin1Char('\t'))
         + QLatin1Char('\n');
 }
@@ -45,11 +50,43 @@ QString dateRangeText(const DayReport& r)
 
 } // namespace
 
+QList<ReportColumnNote> reportColumnNotes(const DayReport& r)
+{
+    return {
+        {QStringLiteral("iniciados"), QStringLiteral("Iniciados"),
+         QStringLiteral("consertos iniciados nas datas, de quem os iniciou")},
+        {QStringLiteral("finalizados"), QStringLiteral("Finalizados"),
+         QStringLiteral("consertos finalizados nas datas, de quem os finalizou")},
+        {QStringLiteral("tempo, segundos"), QStringLiteral("Tempo trabalhado"),
+         QStringLiteral("tempo trabalhado nas datas, a qualquer hora, só nos consertos já finalizados (nas datas ou "
+                        "depois), de quem os finalizou; consertos ainda abertos não contam, e consertos ao mesmo "
+                        "tempo somam cada um")},
+        {QStringLiteral("reaberturas"), QStringLiteral("Reaberturas"),
+         QStringLiteral("reaberturas de conserto nas datas, de quem reabriu")},
+        {QStringLiteral("pausas"), QStringLiteral("Pausas"), QStringLiteral("pausas de conserto nas datas, de quem pausou")},
+        {QStringLiteral("tempo_expediente, segundos_expediente"), QStringLiteral("No expediente (soma)"),
+         QStringLiteral("tempo trabalhado nas datas dentro do expediente (%1), em todos os consertos que o técnico "
+                        "iniciou: finalizados nas datas, finalizados depois ou ainda abertos (até a hora do "
+                        "relatório); cada dia conta o que nele se trabalhou, sem as pausas; consertos ao mesmo "
+                        "tempo somam cada um")
+             .arg(r.openingHours)},
+        {QStringLiteral("tempo_sem_sobreposicao, segundos_sem_sobreposicao"),
+         QStringLiteral("No expediente (sem sobreposição)"),
+         QStringLiteral("o mesmo tempo, com os consertos que correram ao mesmo tempo contados uma vez só: o tempo em "
+                        "que o técnico tinha ao menos um conserto em andamento")},
+        {QStringLiteral("TOTAL"), QStringLiteral("TOTAL"), QStringLiteral("a soma das linhas dos técnicos")},
+    };
+}
+
 QString reportText(const DayReport& r)
 {
     QString out = QStringLiteral("# relatorio\t%1\t%2\n")
                       .arg(r.from.toString(Qt::ISODate), r.to.toString(Qt::ISODate));
-    out += QStringLiteral("tecnico\tcodusur\tiniciados\tfinalizados\ttempo\tsegundos\treaberturas\tpausas\n");
+    out += QStringLiteral("# expediente\t%1\n").arg(r.openingHours);
+    for (const ReportColumnNote& n : reportColumnNotes(r))
+        out += QStringLiteral("# %1\t%2\n").arg(n.columns, n.text);
+    out += QStringLiteral("tecnico\tcodusur\tiniciados\tfinalizados\ttempo\tsegundos\treaberturas\tpausas"
+                          "\ttempo_expediente\tsegundos_expediente\ttempo_sem_sobreposicao\tsegundos_sem_sobreposicao\n");
     for (const TechnicianFigures& f : r.technicians)
         out += line(technicianName(f), QString::number(f.codusur), f);
     out += line(QStringLiteral("TOTAL"), QString(), r.total());
@@ -81,10 +118,12 @@ QString chart(const TechnicianFigures& f, int maxCount, qint64 maxSeconds)
         {QStringLiteral("Reaberturas"), frac(f.reopens, maxCount), QString::number(f.reopens), "#c0392b"},
         {QStringLiteral("Tempo trabalhado"), frac(static_cast<double>(f.seconds), static_cast<double>(maxSeconds)),
          durationText(f.seconds), "#d08a00"},
+        {QStringLiteral("No expediente"), frac(static_cast<double>(f.openUnion), static_cast<double>(maxSeconds)),
+         durationText(f.openUnion), "#6a3d9a"},
     };
     const int labelW = 140, barW = 360, rowH = 24, valueW = 90;
     const int width = labelW + barW + valueW;
-    const int height = rowH * 4 + 8;
+    const int height = rowH * int(std::size(bars)) + 8;
     QString s = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
                                "viewBox=\"0 0 %1 %2\" role=\"img\" aria-label=\"%3\">\n")
                     .arg(width)
@@ -120,7 +159,7 @@ QString reportHtml(const DayReport& r)
     qint64 maxSeconds = 0;
     for (const TechnicianFigures& f : r.technicians) {
         maxCount = std::max({maxCount, f.started, f.finished, f.reopens});
-        maxSeconds = std::max(maxSeconds, f.seconds);
+        maxSeconds = std::max({maxSeconds, f.seconds, f.openUnion});
     }
     const QString title = QStringLiteral("Oficina em números: ") + dateRangeText(r);
     QString h;
@@ -132,6 +171,7 @@ QString reportHtml(const DayReport& r)
                         "th,td{border:1px solid #999;padding:4px 10px}\n"
                         "td.n{text-align:right}\ntr.total td{font-weight:bold}\n</style>\n");
     h += QStringLiteral("</head>\n<body>\n<h1>%1</h1>\n").arg(esc(title));
+    h += QStringLiteral("<p>Expediente: %1</p>\n").arg(esc(r.openingHours));
     if (r.technicians.isEmpty())
         h += QStringLiteral("<p>Nenhum conserto iniciado, finalizado ou reaberto nestas datas.</p>\n");
     for (const TechnicianFigures& f : r.technicians) {
@@ -140,18 +180,24 @@ QString reportHtml(const DayReport& r)
         h += QStringLiteral("</section>\n");
     }
     h += QStringLiteral("<table>\n<thead><tr><th>Técnico</th><th>Código</th><th>Iniciados</th><th>Finalizados</th>"
-                        "<th>Tempo trabalhado</th><th>Reaberturas</th><th>Pausas</th></tr></thead>\n<tbody>\n");
+                        "<th>Tempo trabalhado</th><th>Reaberturas</th><th>Pausas</th>"
+                        "<th>No expediente (soma)</th><th>No expediente (sem sobreposição)</th></tr></thead>\n<tbody>\n");
     auto row = [&](const QString& name, const QString& code, const TechnicianFigures& f, bool total) {
         h += QStringLiteral("<tr%1><td>%2</td><td class=\"n\">%3</td><td class=\"n\">%4</td><td class=\"n\">%5</td>"
-                            "<td class=\"n\">%6</td><td class=\"n\">%7</td><td class=\"n\">%8</td></tr>\n")
+                            "<td class=\"n\">%6</td><td class=\"n\">%7</td><td class=\"n\">%8</td>")
                  .arg(total ? QStringLiteral(" class=\"total\"") : QString(), esc(name), code,
                       QString::number(f.started), QString::number(f.finished), durationText(f.seconds),
                       QString::number(f.reopens), QString::number(f.pauses));
+        h += QStringLiteral("<td class=\"n\">%1</td><td class=\"n\">%2</td></tr>\n")
+                 .arg(durationText(f.openSeconds), durationText(f.openUnion));
     };
     for (const TechnicianFigures& f : r.technicians)
         row(technicianName(f), QString::number(f.codusur), f, false);
     row(QStringLiteral("TOTAL"), QString(), r.total(), true);
-    h += QStringLiteral("</tbody>\n</table>\n</body>\n</html>\n");
+    h += QStringLiteral("</tbody>\n</table>\n<h2>O que cada coluna conta</h2>\n<dl>\n");
+    for (const ReportColumnNote& n : reportColumnNotes(r))
+        h += QStringLiteral("<dt>%1</dt><dd>%2</dd>\n").arg(esc(n.htmlColumns), esc(n.text));
+    h += QStringLiteral("</dl>\n</body>\n</html>\n");
     return h;
 }
 

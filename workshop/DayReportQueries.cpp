@@ -31,6 +31,22 @@ QString reportFinishedSql()
  and (dtinicio <= :ate or dtinicio is null))");
 }
 
+QString reportWorkedSql()
+{
+    // Every repair with work on the dates: started by the last date, and
+    // finished on or after the first or not finished at all (under repair
+    // now, or reopened). The server's moment comes with each row, as the end
+    // of the repairs still under way.
+    return QStringLiteral(R"(select codproblema, codusur, usuario,
+ status = 'M' and dtfim is null em_conserto,
+ timestampdiff(second, '1970-01-01', timestamp(dtinicio, hrinicio)) inicio,
+ timestampdiff(second, '1970-01-01', timestamp(dtfim, hrfim)) fim,
+ timestampdiff(second, '1970-01-01', now()) agora
+ from problemaitens
+ where dtinicio <= :ate
+ and (dtfim >= :de or dtfim is null))");
+}
+
 QString reportEventsSql()
 {
     // The pause, resume, finish and reopen rows from the day the earliest of
@@ -61,9 +77,14 @@ QString reportLogSql()
  group by codusur)");
 }
 
-DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to)
+DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to, const OpeningHours& hours,
+                        std::optional<qint64> now)
 {
-    DayReportTally tally(from, to);
+    DayReportTally tally(from, to, hours, now.value_or(0));
+    // NULL stamps: no time of day, no time counted.
+    const auto stamp = [](const QVariant& v) {
+        return data::isNullValue(v) ? std::nullopt : std::optional<qint64>(data::integerValue(v));
+    };
     {
         data::Statement st(db, reportStartedSql());
         st.bind(QStringLiteral("de"), from).bind(QStringLiteral("ate"), to).exec();
@@ -78,14 +99,21 @@ DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to)
             .bind(QStringLiteral("de2"), from)
             .bind(QStringLiteral("ate2"), to)
             .exec();
-        // NULL stamps: no time of day, no time counted.
-        const auto stamp = [](const QVariant& v) {
-            return data::isNullValue(v) ? std::nullopt : std::optional<qint64>(data::integerValue(v));
-        };
         while (st.next())
             tally.addFinished(data::integerValue(st.value(0)), data::integerValue(st.value(1)),
                               data::valueText(st.value(2)), data::integerValue(st.value(3)) != 0,
                               stamp(st.value(4)), stamp(st.value(5)));
+    }
+    {
+        data::Statement st(db, reportWorkedSql());
+        st.bind(QStringLiteral("de"), from).bind(QStringLiteral("ate"), to).exec();
+        while (st.next()) {
+            if (!now)
+                tally.setNow(data::integerValue(st.value(6)));
+            tally.addWorked(data::integerValue(st.value(0)), data::integerValue(st.value(1)),
+                            data::valueText(st.value(2)), data::integerValue(st.value(3)) != 0, stamp(st.value(4)),
+                            stamp(st.value(5)));
+        }
     }
     if (const QDate since = tally.eventsSince(); since.isValid()) {
         data::Statement st(db, reportEventsSql());

@@ -89,7 +89,8 @@ QString pausedClockText(const RepairClock& c, const QDateTime& serverNow)
     if (!c.paused || !c.pausedSince.isValid())
         return {};
     const qint64 s = std::max<qint64>(0, c.pausedSince.secsTo(serverNow));
-    return QStringLiteral("PAUSADO HÁ %1:%2").arg(s / 3600).arg((s / 60) % 60, 2, 10, QLatin1Char('0'));
+    // The same form as the time worked beside it.
+    return QStringLiteral("PAUSADO HÁ ") + durationText(s);
 }
 
 } // namespace workshop

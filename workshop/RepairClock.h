@@ -49,7 +49,7 @@ qint64 repairSeconds(const RepairClock& clock, const QDateTime& serverNow);
 // "TEMPO TRABALHADO 1:05:09" while paused, "TEMPO DE CONSERTO 2:30:00" once
 // finished, empty before the start; always the time worked.
 QString repairClockText(const RepairClock& clock, const QDateTime& serverNow);
-// "PAUSADO HÁ 0:45" (hours and minutes) while paused; empty otherwise.
+// "PAUSADO HÁ 0:45:10" (as the time worked) while paused; empty otherwise.
 QString pausedClockText(const RepairClock& clock, const QDateTime& serverNow);
 
 } // namespace workshop

@@ -7,6 +7,9 @@
 #include "workshop/TextHelpers.h"
 #include "workshop/WorkedTime.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace workshop {
 
 int reminderHours()
@@ -18,6 +21,45 @@ int reminderHours()
     bool ok = false;
     const int h = text.trimmed().toInt(&ok);
     return ok && h >= 1 ? h : DefaultReminderHours;
+}
+
+namespace {
+
+struct Reminded
+{
+    QDate day;
+    QSet<qint64> repairs; // named by the day's reminders
+};
+
+QHash<qint64, Reminded>& reminded()
+{
+    static QHash<qint64, Reminded> byUser;
+    return byUser;
+}
+
+} // namespace
+
+bool reminderDue(qint64 codusur, const QDate& day, const QList<RunningRepair>& repairs)
+{
+    if (repairs.isEmpty())
+        return false;
+    Reminded& r = reminded()[codusur];
+    if (r.day != day) {
+        r.day = day;
+        r.repairs.clear();
+    }
+    bool news = false;
+    for (const RunningRepair& repair : repairs)
+        if (!r.repairs.contains(repair.codproblema)) {
+            news = true;
+            r.repairs.insert(repair.codproblema);
+        }
+    return news;
+}
+
+void forgetReminders()
+{
+    reminded().clear();
 }
 
 QString longRunningRepairsSql()

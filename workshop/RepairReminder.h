@@ -38,6 +38,14 @@ QString longRunningRepairsSql();
 // counts from the start of its day. Throws data::DbError.
 QList<RunningRepair> longRunningRepairs(data::Database& db, qint64 codusur, int hours);
 
+// Whether the reminder of `repairs` is due for this user on `day`: once a
+// day per user, and again that day only when the list holds a repair that no
+// earlier reminder of the day named (one more left running). Remembers what
+// it answers yes to, for as long as the program runs. Window's thread only.
+bool reminderDue(qint64 codusur, const QDate& day, const QList<RunningRepair>& repairs);
+// Forgets every reminder given (a new day starts afresh by itself).
+void forgetReminders();
+
 // The notice's text: one line per repair (O.S., plate, problem, started at).
 QString reminderText(const QList<RunningRepair>& repairs, int hours, const QLocale& locale);
 

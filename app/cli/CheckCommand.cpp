@@ -70,6 +70,9 @@ void printHistoryIndexAdvice(data::Database& db)
 
 int check()
 {
+    // Every "AVISO" line counts: with nothing missing, the exit code still
+    // tells a script that something wants looking at.
+    int warnings = 0;
     data::SettingsReport rep;
     data::ConnectionSettings s = data::ConnectionSettings::load(data::settingsFilePath(), &rep);
     data::Database db(QStringLiteral("vantorel-check"));
@@ -103,8 +106,10 @@ int check()
                   : !rep.fileReadable             ? QStringLiteral(" (ilegível)")
                                                   : QString())
           << "\n";
-    for (const QString& problem : rep.problems)
+    for (const QString& problem : rep.problems) {
         out() << "AVISO:     " << rep.file << ": " << problem << "\n";
+        ++warnings;
+    }
     // In quotes, so that a blank at either end can be seen; the host is used
     // exactly as written.
     out() << "host:      ";
@@ -125,23 +130,31 @@ int check()
     if (!s.password.isEmpty())
         out() << "  (" << data::originText(rep.password, rep, "VANTOREL_DB_PASSWORD") << ")";
     out() << "\n";
-    for (const QString& w : rep.passwordWarnings)
+    for (const QString& w : rep.passwordWarnings) {
         out() << "AVISO:     senha: " << w << "\n";
-    if (rep.passwordReadableByAll)
+        ++warnings;
+    }
+    if (rep.passwordReadableByAll) {
         out() << "AVISO:     " << rep.file
               << " guarda a senha e pode ser lido por todos os usuários; restrinja-o (chmod 640 e um grupo dos"
                  " usuários do terminal)\n";
+        ++warnings;
+    }
     out() << "log:       " << applog::path() << "\n";
     const QString logProblem = applog::writableProblem();
-    if (!logProblem.isEmpty())
+    if (!logProblem.isEmpty()) {
         out() << "AVISO:     o log não pode ser gravado (" << logProblem
               << "); defina VANTOREL_LOG_DIR com uma pasta que o usuário possa gravar\n";
+        ++warnings;
+    }
     // Set by mistake on a workstation, it makes every action fail.
-    if (qEnvironmentVariableIsSet(workshop::FixedMomentVariable))
+    if (qEnvironmentVariableIsSet(workshop::FixedMomentVariable)) {
         out() << "AVISO:     " << workshop::FixedMomentVariable << " está definida ("
               << qEnvironmentVariable(workshop::FixedMomentVariable)
               << "): o relógio do terminal fica parado e nenhuma ação grava no banco; ela serve só para as figuras "
                  "do manual. Retire-a do ambiente desta estação\n";
+        ++warnings;
+    }
     out() << "imagens:   " << ui::statusPictureFolder()
           << (QFileInfo(ui::statusPictureFolder()).isDir() ? QString() : QStringLiteral(" (ausente)")) << "\n";
     out().flush();
@@ -158,16 +171,20 @@ int check()
         out() << "conexão:   ok, servidor " << v.value(0).toString() << "\n";
         // Read once: the cluster's lines judge the same engines.
         const workshop::SchemaReport schema = workshop::checkSchema(db);
-        for (const QString& line : workshop::clusterCheckLines(db, rep, schema.engines))
+        for (const QString& line : workshop::clusterCheckLines(db, rep, schema.engines)) {
             out() << line << "\n";
+            warnings += line.startsWith(QLatin1String("AVISO")) ? 1 : 0;
+        }
         if (schema.missing.isEmpty())
             out() << "tabelas:   nada falta\n";
         for (const QString& m : schema.missing)
             out() << "FALTA:     " << m << "\n";
         for (const workshop::TableEngine& e : schema.engines) {
             out() << "motor:     " << e.table << " " << (e.engine.isEmpty() ? QStringLiteral("-") : e.engine);
-            if (!e.engine.isEmpty() && !e.transactional)
+            if (!e.engine.isEmpty() && !e.transactional) {
                 out() << "  AVISO: sem transações; uma falha no meio de uma ação não é desfeita";
+                ++warnings;
+            }
             out() << "\n";
         }
         if (schema.missing.isEmpty()) {
@@ -175,7 +192,7 @@ int check()
             printHistoryIndexAdvice(db);
         }
         out().flush();
-        return schema.missing.isEmpty() ? 0 : 1;
+        return !schema.missing.isEmpty() ? 1 : warnings > 0 ? CheckWarnings : 0;
     } catch (const data::DbError& e) {
         out() << "conexão:   falhou: " << applog::redact(e.message()) << "\n";
         out().flush();

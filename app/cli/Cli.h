@@ -18,6 +18,11 @@ QTextStream& err();
 data::BeforeConnect beforeConnect();
 
 // --check: what is in use and where it came from, then the connection.
+// Exits 0 when all is well, CheckWarnings when nothing is missing but it
+// warned (an "AVISO" line: a table without transactions, a settings file
+// readable by all, a log that cannot be written, a cluster node passed over,
+// ...), 1 when something is missing or it could not connect.
+inline constexpr int CheckWarnings = 3;
 int check();
 // --print-board: the board and the waiting list as tab-separated text.
 int printBoard();

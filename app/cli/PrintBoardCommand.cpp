@@ -73,7 +73,7 @@ int printBoard()
         haveCounts = false;
     }
     out() << "# board\tO.S.\tplaca\tcliente\tstatus\ttecnico\tfaixa\ttempo\tconcluidos\tproblemas\taguardando"
-             "\trecusadas\tcor\tsituacao\n";
+             "\trecusadas\tcor\tsituacao\tpausado\n";
     for (int r = 0; r < os.recordCount(); ++r) {
         const workshop::RemainingTime rt
             = workshop::remainingTime(data::dateValue(os.value(r, QStringLiteral("dtprevisao"))),
@@ -90,7 +90,13 @@ int printBoard()
         } else {
             out() << "\t\t\t\t";
         }
-        out() << boardWordsColumns(rt.strip, os.asString(r, QStringLiteral("status_1"))) << '\n';
+        out() << boardWordsColumns(rt.strip, os.asString(r, QStringLiteral("status_1")));
+        // "pausado" where the panel shows it (every repair under way on the
+        // order paused), as the last column.
+        out() << '\t'
+              << (haveCounts ? workshop::pausedText(counts.value(os.value(r, QStringLiteral("numped")).toLongLong()))
+                             : QString())
+              << '\n';
     }
     out() << "# waiting\tO.S.\tplaca\tcliente\tstatus\ttecnico\tcor\tcores\n";
     data::Dataset& w = session.qryPendentes();

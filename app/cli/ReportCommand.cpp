@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "workshop/DayReportOutput.h"
 #include "workshop/DayReportQueries.h"
+#include "workshop/OpeningHours.h"
 
 #include <QSaveFile>
 
@@ -38,7 +39,13 @@ int report(const QStringList& args)
     const QDate from = workshop::parseReportDate(dates.at(0));
     const QDate to = dates.size() > 1 ? workshop::parseReportDate(dates.at(1)) : from;
     if (!from.isValid() || !to.isValid() || to < from) {
-        err() << "datas inválidas: " << dates.join(QLatin1Char(' ')) << "\n";
+        err() << "datas inválidas: " << workshop::reportDatesProblem(dates, from, to) << "\n";
+        return 2;
+    }
+    QString hoursError;
+    const std::optional<workshop::OpeningHours> hours = workshop::openingHoursSetting(&hoursError);
+    if (!hours) {
+        err() << hoursError << "\n";
         return 2;
     }
 
@@ -48,7 +55,7 @@ int report(const QStringList& args)
     try {
         if (!db.open())
             return 1;
-        r = workshop::readDayReport(db, from, to);
+        r = workshop::readDayReport(db, from, to, *hours);
     } catch (const data::DbError& e) {
         err() << "erro: " << e.message() << "\n";
         return 1;

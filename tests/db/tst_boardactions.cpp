@@ -148,8 +148,9 @@ private slots:
         QTest::addColumn<int>("logins");
         QTest::addColumn<QStringList>("messages");
 
-        const QString ask5 = QStringLiteral("ask:Deseja colocar atendimento como AGUARDANDO APROVAÇÃO?");
-        const QString ask6 = QStringLiteral("ask:Deseja assumir o serviço?");
+        // Each question names the order it acts on.
+        const QString ask5 = QStringLiteral("ask:Deseja colocar a O.S. 102 como AGUARDANDO APROVAÇÃO?");
+        const QString ask6 = QStringLiteral("ask:Deseja assumir o serviço da O.S. 102?");
         QTest::newRow("on hold, yes") << "hold" << true << "" << 5 << QStringList() << "O" << 5 << QStringList() << 0
                                       << QStringList{ask5, "inform:Atendimento colocado como AGUARDANDO APROVAÇÃO com sucesso"};
         QTest::newRow("on hold, no") << "hold" << false << "" << 5 << QStringList() << "A" << 5 << QStringList() << 0

@@ -89,12 +89,21 @@ private slots:
                                                u"VANTOREL_DB_PASSWORD"_s,
                                                u"VANTOREL_CONF"_s,
                                                u"VANTOREL_LOG_DIR"_s,
+                                               u"VANTOREL_DB_HOSTS"_s,
                                                u"--painel"_s};
+        // The usage line reads as the modes there are, dates only with --report.
+        QTest::newRow("--help usage line")
+            << QStringList{u"--help"_s} << 0
+            << QStringList{u"[opções] [--check | --print-board | --painel | --report DE [ATE] [--report-html ARQUIVO]]\n"_s};
         // The board's keys, one line each.
         QTest::newRow("--help keys") << QStringList{u"--help"_s} << 0
                                      << QStringList{u"Setas, Page Up/Page Down"_s, u"Enter "_s, u"F7 "_s, u"F8 "_s,
                                                     u"F5 "_s};
         QTest::newRow("unknown option") << QStringList{u"--desconhecida"_s} << 1 << QStringList{u"desconhecida"_s};
+        // A reversed range says which date is later, before anything connects.
+        QTest::newRow("--report reversed dates")
+            << QStringList{u"--report"_s, u"2026-12-10"_s, u"2026-12-01"_s} << 2
+            << QStringList{u"datas inválidas: a data inicial (2026-12-10) é posterior à final (2026-12-01)"_s};
     }
 
     void informationOptions()
@@ -131,7 +140,8 @@ private slots:
         env.insert(u"VANTOREL_DB_PORT"_s, QString::number(server.port));
         env.insert(u"VANTOREL_DB_USER"_s, server.user);
         Run r = run({u"--check"_s}, env);
-        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        // Nothing missing, but a warning: its own exit code.
+        QVERIFY2(r.code == 3, qPrintable(r.out + r.err));
         auto line = [&r](const QString& start) {
             for (const QString& l : r.out.split(u'\n'))
                 if (l.startsWith(start))
@@ -178,6 +188,16 @@ private slots:
         QVERIFY2(line(u"AVISO:     VANTOREL_FIXED_MOMENT está definida (2026-03-10T10:30:00)"_s)
                      .contains(u"nenhuma ação grava no banco"_s),
                  qPrintable(r.out));
+        QVERIFY2(r.code == 3, qPrintable(r.out + r.err)); // a warning's exit code
+        env.remove(u"VANTOREL_FIXED_MOMENT"_s);
+
+        // A table the terminal writes without transactions: nothing is
+        // missing, yet the exit code says there is something to look at.
+        tdb.exec(u"alter table imprimir engine=MyISAM"_s);
+        r = run({u"--check"_s}, env);
+        QVERIFY2(r.code == 3, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(u"motor:     imprimir MyISAM  AVISO: sem transações"_s), qPrintable(r.out));
+        QVERIFY2(r.out.contains(u"tabelas:   nada falta"_s), qPrintable(r.out));
     }
     // What IT needs to see in --check: both places sys.txt was looked for,
     // the host in quotes with its trailing blank (kept, and said), a folder
@@ -252,8 +272,9 @@ private slots:
         const Run r = run(args, env);
         QCOMPARE(r.code, 1);
         // Under a display Qt may say something of its own first.
+        // Both places, in the order they are tried, as --check names them.
         const QString said = u"Arquivo sys.txt não encontrato. Por favor, entre em contato com o suporte\n"
-                             "(procurado em "_s + fallback + u")\n"_s;
+                             "(procurado em "_s + m_dir.filePath(u"sys.txt"_s) + u" e em "_s + fallback + u")\n"_s;
         QVERIFY2(display ? r.err.endsWith(said) && r.err.count(u"Arquivo sys.txt"_s) == 1 : r.err == said, qPrintable(r.err));
         QCOMPARE(r.out, QString());
     }
@@ -282,6 +303,9 @@ private slots:
                  "hrApv, codprod, qt) values ('P', 7, 72, '2026-12-10', '09:10:00', NULL, NULL, 1, 1), "
                  "('R', 7, 72, '2026-12-10', '09:20:00', '2026-12-10', '09:30:00', 2, 1), "
                  "('A', 7, 72, '2026-12-10', '09:20:00', '2026-12-10', '09:30:00', 3, 1)"_s);
+        // Order 7's one repair under way is paused: the panel says "pausado".
+        tdb.exec(u"insert into log_sistema (data, hora, log, numped, codusur, usuario, codproblema) values "
+                 "('2026-12-10', '10:00:00', 'PAUSADO O CONSERTO DO PROBLEMA: X - MOTIVO: ALMOÇO', 7, 1, 'ANA', 72)"_s);
         const data::ConnectionSettings server = TestDatabase::serverSettings();
         QFile sys(m_dir.filePath(u"sys.txt"_s));
         QVERIFY(sys.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -311,7 +335,7 @@ private slots:
         // reads comes after them.
         QCOMPARE(header, (QStringList{u"# board"_s, u"O.S."_s, u"placa"_s, u"cliente"_s, u"status"_s, u"tecnico"_s,
                                       u"faixa"_s, u"tempo"_s, u"concluidos"_s, u"problemas"_s, u"aguardando"_s,
-                                      u"recusadas"_s, u"cor"_s, u"situacao"_s}));
+                                      u"recusadas"_s, u"cor"_s, u"situacao"_s, u"pausado"_s}));
         QCOMPARE(waitingHeader, (QStringList{u"# waiting"_s, u"O.S."_s, u"placa"_s, u"cliente"_s, u"status"_s,
                                              u"tecnico"_s, u"cor"_s, u"cores"_s}));
         QCOMPARE(board.size(), 2);
@@ -321,8 +345,8 @@ private slots:
         QCOMPARE(board.value(u"7"_s).mid(counts, 4), (QStringList{u"1"_s, u"3"_s, u"1"_s, u"1"_s}));
         QCOMPARE(board.value(u"8"_s).mid(counts, 4), (QStringList{u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
         // No promised date: red, as the panel shows it.
-        QCOMPARE(board.value(u"7"_s).mid(header.size() - 2), (QStringList{u"vermelho"_s, u"EM INSPEÇÃO"_s}));
-        QCOMPARE(board.value(u"8"_s).mid(header.size() - 2), (QStringList{u"verde"_s, u"EM INSPEÇÃO"_s}));
+        QCOMPARE(board.value(u"7"_s).mid(header.size() - 3), (QStringList{u"vermelho"_s, u"EM INSPEÇÃO"_s, u"pausado"_s}));
+        QCOMPARE(board.value(u"8"_s).mid(header.size() - 3), (QStringList{u"verde"_s, u"EM INSPEÇÃO"_s, QString()}));
         QCOMPARE(waiting.size(), 1);
         QCOMPARE(waiting.value(u"9"_s).size(), waitingHeader.size());
         QCOMPARE(waiting.value(u"9"_s).mid(waitingHeader.size() - 2),

@@ -1,9 +1,12 @@
 // The day in numbers against the real server: a small fixture whose figures
 // were worked out by hand, on tables in utf8mb4 and in latin1 as an office
-// database may hold them, and the HTML page.
+// database may hold them, and the HTML page. The report's moment is fixed at
+// Saturday 12/12 12:00 for the repairs still under repair; the opening hours
+// are the standard Monday to Saturday 08:00-18:00.
 #include "TestDatabase.h"
 
 #include "data/Database.h"
+#include "workshop/DayReport.h"
 #include "workshop/DayReportOutput.h"
 #include "workshop/DayReportQueries.h"
 
@@ -28,6 +31,14 @@ namespace {
 //    BETO end 10/12 16:30:00: 5400 s, the hour between is not worked
 // System log: reopens ANA 10/12, BETO 10/12 twice, ANA 09/12, JOÃO 11/12;
 // a start and a finish row that are not reopens.
+//
+// Within the opening hours, credited to who started (10/12 is a Thursday):
+//  ANA on 10/12: 1 08:00-10:30, 2 09:00-18:00 (still open), 3 08:00-09:15:30:
+//    45930 s one by one, 36000 s (08:00-18:00) counted once; on 09/12 3's
+//    16:00-18:00; on 11/12 2's whole day.
+//  BETO on 10/12: 4 2700 s, 11 5400 s; 9 has no time of day.
+//  JOÃO: 5 is before the opening (0 s); 10 an hour on 10/12 and on 11/12;
+//    6 the whole of 11/12, over 10's hour.
 void seed(TestDatabase& t)
 {
     const QString joao = QStringLiteral("JOÃO");
@@ -91,7 +102,13 @@ private slots:
     void html();
     void dates_data();
     void dates();
+    void datesProblem_data();
+    void datesProblem();
 };
+
+namespace {
+const qint64 kReportMoment = workshop::wallSeconds(QDate(2026, 12, 12), QTime(12, 0));
+}
 
 void TestDayReport::figures_data()
 {
@@ -100,35 +117,39 @@ void TestDayReport::figures_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("expected");
 
-    const QString header = QStringLiteral("tecnico\tcodusur\tiniciados\tfinalizados\ttempo\tsegundos\treaberturas\tpausas");
+    const QString header = QStringLiteral("tecnico\tcodusur\tiniciados\tfinalizados\ttempo\tsegundos\treaberturas\tpausas"
+                                          "\ttempo_expediente\tsegundos_expediente\ttempo_sem_sobreposicao"
+                                          "\tsegundos_sem_sobreposicao");
     // BETO's 3 on 10/12 is 9:15:30 of it; JOÃO's 10 counts its hour of 10/12.
     const QStringList day10 = {
         "# relatorio\t2026-12-10\t2026-12-10",
         header,
-        "ANA\t7\t3\t2\t2:30:00\t9000\t1\t0",
-        "BETO\t8\t3\t4\t11:30:30\t41430\t3\t0",
-        "JOÃO\t9\t2\t1\t1:20:00\t4800\t0\t1",
-        "TOTAL\t\t8\t7\t15:20:30\t55230\t4\t1",
+        "ANA\t7\t3\t2\t2:30:00\t9000\t1\t0\t12:45:30\t45930\t10:00:00\t36000",
+        "BETO\t8\t3\t4\t11:30:30\t41430\t3\t0\t2:15:00\t8100\t2:15:00\t8100",
+        "JOÃO\t9\t2\t1\t1:20:00\t4800\t0\t1\t1:00:00\t3600\t1:00:00\t3600",
+        "TOTAL\t\t8\t7\t15:20:30\t55230\t4\t1\t16:00:30\t57630\t13:15:00\t47700",
     };
     const QStringList days9to10 = {
         "# relatorio\t2026-12-09\t2026-12-10",
         header,
-        "ANA\t7\t4\t2\t2:30:00\t9000\t2\t0",
-        "BETO\t8\t3\t4\t19:30:30\t70230\t3\t0",
-        "JOÃO\t9\t2\t1\t1:20:00\t4800\t0\t1",
-        "TOTAL\t\t9\t7\t23:20:30\t84030\t5\t1",
+        "ANA\t7\t4\t2\t2:30:00\t9000\t2\t0\t14:45:30\t53130\t12:00:00\t43200",
+        "BETO\t8\t3\t4\t19:30:30\t70230\t3\t0\t2:15:00\t8100\t2:15:00\t8100",
+        "JOÃO\t9\t2\t1\t1:20:00\t4800\t0\t1\t1:00:00\t3600\t1:00:00\t3600",
+        "TOTAL\t\t9\t7\t23:20:30\t84030\t5\t1\t18:00:30\t64830\t15:15:00\t54900",
     };
-    // JOÃO's 10 was finished on 11/12 after an hour's work that day.
+    // JOÃO's 10 was finished on 11/12 after an hour's work that day; ANA's
+    // 2, still open, was worked all that day.
     const QStringList day11 = {
         "# relatorio\t2026-12-11\t2026-12-11",
         header,
-        "JOÃO\t9\t1\t1\t1:00:00\t3600\t1\t0",
-        "TOTAL\t\t1\t1\t1:00:00\t3600\t1\t0",
+        "ANA\t7\t0\t0\t0:00:00\t0\t0\t0\t10:00:00\t36000\t10:00:00\t36000",
+        "JOÃO\t9\t1\t1\t1:00:00\t3600\t1\t0\t11:00:00\t39600\t10:00:00\t36000",
+        "TOTAL\t\t1\t1\t1:00:00\t3600\t1\t0\t21:00:00\t75600\t20:00:00\t72000",
     };
     const QStringList empty = {
         "# relatorio\t2026-01-01\t2026-01-31",
         header,
-        "TOTAL\t\t0\t0\t0:00:00\t0\t0\t0",
+        "TOTAL\t\t0\t0\t0:00:00\t0\t0\t0\t0:00:00\t0\t0:00:00\t0",
     };
     for (const QString& cs : {QStringLiteral("utf8mb4"), QStringLiteral("latin1")}) {
         QTest::addRow("one day, %s", qPrintable(cs)) << cs << "2026-12-10" << "2026-12-10" << day10;
@@ -160,9 +181,23 @@ void TestDayReport::figures()
     data::Database db(QStringLiteral("tst_dayreport"));
     db.setSettings(t.settings());
     const workshop::DayReport r
-        = workshop::readDayReport(db, QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate));
+        = workshop::readDayReport(db, QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate),
+                                  workshop::OpeningHours::standard(), kReportMoment);
     QStringList lines = workshop::reportText(r).split(QLatin1Char('\n'));
     QCOMPARE(lines.takeLast(), QString()); // ends with a line break
+    // The dates, the opening hours, then what each column counts: every
+    // column of the header is named by one of those lines.
+    QCOMPARE(lines.value(0), expected.value(0));
+    QCOMPARE(lines.value(1), QStringLiteral("# expediente\tseg-sáb 08:00-18:00"));
+    QStringList explained;
+    while (lines.size() > 2 && lines.at(2).startsWith(QLatin1Char('#'))) {
+        const QString note = lines.takeAt(2);
+        explained << note.mid(2).section(QLatin1Char('\t'), 0, 0).split(QStringLiteral(", "));
+        QVERIFY2(!note.section(QLatin1Char('\t'), 1).trimmed().isEmpty(), qPrintable(note));
+    }
+    for (const QString& column : expected.value(1).split(QLatin1Char('\t')).mid(2))
+        QVERIFY2(explained.contains(column), qPrintable(column));
+    lines.removeAt(1);
     QCOMPARE(lines, expected);
 
     // Read only: nothing was written.
@@ -181,7 +216,8 @@ void TestDayReport::html()
 
     data::Database db(QStringLiteral("tst_dayreport_html"));
     db.setSettings(t.settings());
-    const workshop::DayReport r = workshop::readDayReport(db, QDate(2026, 12, 10), QDate(2026, 12, 10));
+    const workshop::DayReport r = workshop::readDayReport(db, QDate(2026, 12, 10), QDate(2026, 12, 10),
+                                                          workshop::OpeningHours::standard(), kReportMoment);
     QCOMPARE(r.technicians.size(), 4);
     const QString h = workshop::reportHtml(r);
 
@@ -203,6 +239,22 @@ void TestDayReport::html()
                       table)
             > table);
     QVERIFY(h.contains(QLatin1String("<tr class=\"total\"><td>TOTAL</td><td class=\"n\"></td><td class=\"n\">9</td>")));
+    // The same figures as the text: every duration of a technician's line,
+    // in the same order, in the HTML row.
+    for (const QString& line : workshop::reportText(r).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("tecnico")) || line.isEmpty())
+            continue;
+        const QStringList f = line.split(QLatin1Char('\t'));
+        QString cells;
+        for (int c : {2, 3, 4, 6, 7, 8, 10})
+            cells += QStringLiteral("<td class=\"n\">%1</td>").arg(f.at(c));
+        QVERIFY2(h.contains(cells + QLatin1String("</tr>")), qPrintable(line));
+    }
+    // What each column counts, and the opening hours.
+    QVERIFY(h.contains(QStringLiteral("<p>Expediente: seg-sáb 08:00-18:00</p>")));
+    const QList<workshop::ReportColumnNote> notes = workshop::reportColumnNotes(r);
+    for (const workshop::ReportColumnNote& n : notes)
+        QVERIFY2(h.contains(QStringLiteral("<dt>%1</dt><dd>").arg(n.htmlColumns.toHtmlEscaped())), qPrintable(n.htmlColumns));
 
     // The longest bar of each scale is full length; a zero is no bar at all.
     QVERIFY(h.contains(QStringLiteral(">Tempo trabalhado</text>")));
@@ -228,6 +280,29 @@ void TestDayReport::dates()
     QFETCH(QString, text);
     QFETCH(QDate, date);
     QCOMPARE(workshop::parseReportDate(text), date);
+}
+
+// A reversed range says which date is later; a text that is no date is named.
+void TestDayReport::datesProblem_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("reversed") << QStringList{"2026-12-10", "01/12/2026"}
+                              << QStringLiteral("a data inicial (2026-12-10) é posterior à final (01/12/2026); escreva "
+                                                "primeiro a mais antiga: 01/12/2026 2026-12-10");
+    QTest::newRow("first no date") << QStringList{"hoje", "2026-12-10"}
+                                   << QStringLiteral("\"hoje\" não é uma data (AAAA-MM-DD ou DD/MM/AAAA)");
+    QTest::newRow("second no date") << QStringList{"2026-12-10", "2026-02-30"}
+                                    << QStringLiteral("\"2026-02-30\" não é uma data (AAAA-MM-DD ou DD/MM/AAAA)");
+}
+
+void TestDayReport::datesProblem()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, said);
+    QCOMPARE(workshop::reportDatesProblem(typed, workshop::parseReportDate(typed.at(0)),
+                                          workshop::parseReportDate(typed.at(1))),
+             said);
 }
 
 QTEST_GUILESS_MAIN(TestDayReport)

@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QWheelEvent>
 
 Q_DECLARE_METATYPE(workshop::OrderCounts)
@@ -263,6 +265,30 @@ private slots:
             QCOMPARE(clicked.at(0).at(0).toInt(), row);
             QCOMPARE(clicked.at(0).at(1).value<ui::BoardGrid::Action>(), action(expected));
         }
+    }
+
+    // Each picture's tooltip names its action, the panel's order and its key;
+    // the rest of the panel has none.
+    void actionToolTips()
+    {
+        m_grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+        const int row = 3; // order 4
+        const auto helpAt = [&](const QPoint& pos) {
+            QHelpEvent e(QEvent::ToolTip, pos, m_grid->mapToGlobal(pos));
+            QApplication::sendEvent(m_grid.get(), &e);
+        };
+        const QStringList expected{u"Problemas da O.S. 4 (Enter)"_s,
+                                   u"Colocar a O.S. 4 como AGUARDANDO APROVAÇÃO (F7)"_s,
+                                   u"Assumir o serviço da O.S. 4 (F8)"_s};
+        for (int i = 0; i < 3; ++i) {
+            const auto a = static_cast<ui::BoardGrid::Action>(i);
+            QCOMPARE(m_grid->actionToolTip(row, a), expected.at(i));
+            helpAt(m_grid->actionRect(row, a).center());
+            QTRY_COMPARE(QToolTip::text(), expected.at(i));
+        }
+        helpAt(m_grid->panelRect(row).topLeft() + QPoint(20, 20));
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 
     // The board from the keyboard: the keys move the current panel (and

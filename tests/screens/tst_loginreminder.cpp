@@ -3,6 +3,8 @@
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
 #include "screens/LoginDialog.h"
+#include "workshop/Clock.h"
+#include "workshop/RepairReminder.h"
 #include "workshop/UserContext.h"
 
 #include <QLineEdit>
@@ -62,6 +64,46 @@ private slots:
     {
         workshop::userContext() = workshop::UserContext();
         workshop::userContext().CODUSUARIO = QStringLiteral("0");
+        workshop::forgetReminders();
+    }
+
+    void cleanup() { workshop::setNowProvider({}); }
+
+    // Once a day per user: the next logins of the day say nothing, unless
+    // one more repair has joined the list; the next day it comes again, and
+    // another user's reminder is their own.
+    void oncePerUserPerDay()
+    {
+        const QDateTime today = QDateTime::currentDateTime();
+        workshop::setNowProvider([&today] { return today; });
+        auto login = [&](const char* name, const char* password) {
+            ScriptedMessages msgs;
+            LoginDialog dlg(*m_session);
+            if (!logIn(dlg, name, password))
+                return QStringList{QStringLiteral("login failed")};
+            return msgs.texts(QStringLiteral("inform"));
+        };
+        QCOMPARE(login("maria", "abc").size(), 1);
+        QCOMPARE(login("maria", "abc"), QStringList());
+        QCOMPARE(login("maria", "abc"), QStringList());
+        // FREIO passes the threshold: the list changed, both are named.
+        qputenv("VANTOREL_REMINDER_HOURS", "1");
+        QStringList said = login("maria", "abc");
+        QCOMPARE(said.size(), 1);
+        QVERIFY(said.at(0).contains(QStringLiteral("RODA")) && said.at(0).contains(QStringLiteral("FREIO")));
+        QCOMPARE(login("maria", "abc"), QStringList());
+        qunsetenv("VANTOREL_REMINDER_HOURS");
+        // JOSE's own repair, on his own count.
+        m_db->exec("insert into problemaitens (codproblema, numped, descricao, status, codusur, usuario, dtinicio, hrinicio) "
+                   "values (3, 500, 'ESCAPE', 'M', 2, 'JOSE', date(now() - interval 9 hour), time(now() - interval 9 hour))");
+        said = login("jose", "def");
+        m_db->exec("delete from problemaitens where codproblema=3");
+        QCOMPARE(said.size(), 1);
+        QVERIFY(said.at(0).contains(QStringLiteral("ESCAPE")));
+        // The next day, again.
+        const QDateTime tomorrow = today.addDays(1);
+        workshop::setNowProvider([&tomorrow] { return tomorrow; });
+        QCOMPARE(login("maria", "abc").size(), 1);
     }
 
     void noticeAfterLoginThenTheActionGoesOn()

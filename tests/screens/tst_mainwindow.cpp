@@ -185,9 +185,10 @@ private slots:
         QTest::keyClick(w.board(), Qt::Key_F7);
         msgs.answer(false);
         QTest::keyClick(w.board(), Qt::Key_F8);
+        const QString order = session->qryOS().asString(1, QStringLiteral("numped"));
         QCOMPARE(msgs.texts(QStringLiteral("ask")),
-                 (QStringList{QStringLiteral("Deseja colocar atendimento como AGUARDANDO APROVAÇÃO?"),
-                              QStringLiteral("Deseja assumir o serviço?")}));
+                 (QStringList{QStringLiteral("Deseja colocar a O.S. %1 como AGUARDANDO APROVAÇÃO?").arg(order),
+                              QStringLiteral("Deseja assumir o serviço da O.S. %1?").arg(order)}));
         QCOMPARE(logins, 1);
         QCOMPARE(msgs.unansweredQuestions(), 0);
         QCOMPARE(session->qryOS().currentIndex(), 1);

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -89,6 +90,7 @@ private slots:
     void withdrawal_data();
     void withdrawal();
     void withdrawalOfARowApprovedAfterLoading();
+    void yearAndColour();
     void rowColours_data();
     void rowColours();
 
@@ -399,31 +401,68 @@ void tst_PartsScreen::lostServerOnTheHandBackIsReported()
     QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 0);
 }
 
+// A pending request is withdrawn by the Delete key, the visible button or
+// the list's menu, each after a question naming the product; one already
+// answered by the stock room is not.
 void tst_PartsScreen::withdrawal_data()
 {
     QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("way"); // "key", "button", "menu"
+    QTest::addColumn<int>("answer");  // -1: no question
     QTest::addColumn<bool>("deleted");
-    QTest::newRow("pending, deleted without a question") << "P" << true;
-    QTest::newRow("approved") << "A" << false;
-    QTest::newRow("refused") << "R" << false;
+    for (const char* way : {"key", "button", "menu"}) {
+        QTest::addRow("pending, %s, yes", way) << "P" << way << 1 << true;
+        QTest::addRow("pending, %s, no", way) << "P" << way << 0 << false;
+    }
+    QTest::newRow("approved") << "A" << "key" << -1 << false;
+    QTest::newRow("refused") << "R" << "button" << -1 << false;
 }
 
 void tst_PartsScreen::withdrawal()
 {
     QFETCH(QString, status);
+    QFETCH(QString, way);
+    QFETCH(int, answer);
     QFETCH(bool, deleted);
     m_tdb->exec(QStringLiteral("insert into solicitacaoitens (codprod, qt, status, numped, codproblema, usuario) "
-                               "values (101, 1, ?, 500, 77, 'BIA'), (104, 1, 'P', 500, 78, 'ANA')"),
+                               "values (101, 2, ?, 500, 77, 'BIA'), (104, 1, 'P', 500, 78, 'ANA')"),
                 {status});
     auto f = openScreen();
     QCOMPARE(f->qryLista->recordCount(), 1); // the other problem item's request is not listed
-    f->requestList->setFocus();
-    QTest::keyClick(f->requestList, Qt::Key_Delete);
+    QVERIFY(f->btnExcluir && f->btnExcluir->isVisible());
+    if (answer >= 0)
+        m_messages->answer(answer == 1);
+    if (way == QLatin1String("key")) {
+        f->requestList->setFocus();
+        QTest::keyClick(f->requestList, Qt::Key_Delete);
+    } else if (way == QLatin1String("button")) {
+        f->btnExcluir->click();
+    } else {
+        f->withdrawAction->trigger();
+    }
+    QCOMPARE(m_messages->texts(QStringLiteral("ask")),
+             answer >= 0 ? QStringList{QStringLiteral("Deseja excluir a solicitação de FILTRO DE OLEO (código 101, "
+                                                      "quantidade 2)?")}
+                         : QStringList{});
     QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens"), QStringLiteral("codproblema=77")), deleted ? 0 : 1);
     QCOMPARE(f->qryLista->recordCount(), deleted ? 0 : 1);
     QCOMPARE(m_messages->texts(QStringLiteral("warn")),
-             deleted ? QStringList() : QStringList{QStringLiteral("Este item não está mais pendente de aprovação")});
+             answer >= 0 ? QStringList() : QStringList{QStringLiteral("Este item não está mais pendente de aprovação")});
     QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens"), QStringLiteral("codproblema=78")), 1);
+}
+
+// The header's ANO and COR show the order's own year and colour.
+void tst_PartsScreen::yearAndColour()
+{
+    m_tdb->exec(QStringLiteral("update pedido set ano='2019', cor='PRATA' where numped=500"));
+    data::Dataset header(m_session->db());
+    header.setSql(QStringLiteral("select numped, placa, '' cliente, modelo, marca, ano, cor, dtpedido, HrPedido, "
+                                 "dtprevisao, HrPrevEntrega from pedido where numped=:numped"));
+    header.setParam(QStringLiteral("numped"), 500);
+    header.open();
+    PartsRequestScreen f(*m_session, WorkContext{&header, m_problem.get()}, nullptr);
+    QCOMPARE(f.findChild<QLabel*>(QStringLiteral("DBTextANO"))->text(), QStringLiteral("2019"));
+    QCOMPARE(f.findChild<QLabel*>(QStringLiteral("DBTextCOR"))->text(), QStringLiteral("PRATA"));
 }
 
 void tst_PartsScreen::withdrawalOfARowApprovedAfterLoading()
@@ -433,11 +472,12 @@ void tst_PartsScreen::withdrawalOfARowApprovedAfterLoading()
     auto f = openScreen();
     QCOMPARE(f->qryLista->asString(QStringLiteral("status")), QStringLiteral("P"));
     m_tdb->exec(QStringLiteral("update solicitacaoitens set status='A', usuarioApv='ESTOQUE'"));
+    m_messages->answer(true);
     f->withdrawAction->trigger();
     QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 1);
-    QCOMPARE(m_messages->shown().size(), 1);
-    QCOMPARE(m_messages->shown().first().text, QStringLiteral("Este item não está mais pendente de aprovação"));
-    QCOMPARE(m_messages->shown().first().caption, QStringLiteral("Atenção"));
+    QCOMPARE(m_messages->shown().size(), 2); // the question, then the refusal
+    QCOMPARE(m_messages->shown().last().text, QStringLiteral("Este item não está mais pendente de aprovação"));
+    QCOMPARE(m_messages->shown().last().caption, QStringLiteral("Atenção"));
     // The list was read again and shows the approval.
     QCOMPARE(f->qryLista->asString(QStringLiteral("status")), QStringLiteral("A"));
     QCOMPARE(f->qryLista->asString(QStringLiteral("usuarioApv")), QStringLiteral("ESTOQUE"));

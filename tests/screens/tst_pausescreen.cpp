@@ -119,16 +119,36 @@ void tst_PauseScreen::pauseThenResume()
     QLabel* paused = screen->findChild<QLabel*>(QStringLiteral("lblPausado"));
     QCOMPARE(paused->text(), QString());
 
-    m_messages->answer(true);
+    // The screen shown at its own size, on a repair worked for two days:
+    // neither the pause nor the resume may widen it or move its header.
+    m_tdb->exec("update problemaitens set dtinicio=date_sub(dtinicio, interval 2 day) where codproblema=?", {kProblem});
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+    QTest::qWait(50);
+    const QSize shownSize = screen->size();
+    QWidget* header = button(*screen, "btnIniciar");
+    const QPoint headerAt = header->mapTo(screen.get(), QPoint(0, 0));
+
+    // One step: the dialog asks, with its reasons and none chosen; PAUSAR
+    // and Enter do nothing until one is picked.
     whenShown("PauseReasonDialog", [](QWidget* w) {
+        QVERIFY(w->findChild<QLabel*>(QStringLiteral("lblPergunta"))->text() == QStringLiteral("Deseja PAUSAR o serviço agora?"));
         auto* reasons = w->findChild<QComboBox*>(QStringLiteral("cbMotivo"));
+        auto* ok = w->findChild<QPushButton*>(QStringLiteral("btnConfirmarPausa"));
         QCOMPARE(reasons->count(), 4);
+        QCOMPARE(reasons->currentIndex(), -1);
+        QVERIFY(!ok->isEnabled());
+        QTest::keyClick(w, Qt::Key_Return);
+        QVERIFY(w->isVisible());
+        // The whole title fits the dialog, with room for a title bar's buttons.
+        QVERIFY(w->width() >= w->fontMetrics().horizontalAdvance(w->windowTitle()) * 2);
         reasons->setCurrentText(QStringLiteral("AGUARDANDO PEÇA"));
+        QVERIFY(ok->isEnabled());
         w->findChild<QLineEdit*>(QStringLiteral("edtMotivo"))->setText(QStringLiteral("amortecedor"));
-        w->findChild<QPushButton*>(QStringLiteral("btnConfirmarPausa"))->click();
+        ok->click();
     });
     pausar->click();
-    QCOMPARE(m_messages->texts(QStringLiteral("ask")), QStringList{QStringLiteral("Deseja PAUSAR o serviço agora?")});
+    QVERIFY(m_messages->texts(QStringLiteral("ask")).isEmpty());
     QCOMPARE(m_tdb->scalar("select log from log_sistema").toString(),
              QStringLiteral("PAUSADO O CONSERTO DO PROBLEMA: RODA - MOTIVO: AGUARDANDO PEÇA - amortecedor"));
     QCOMPARE(m_tdb->scalar("select status from problemaitens").toString(), QStringLiteral("M"));
@@ -139,13 +159,16 @@ void tst_PauseScreen::pauseThenResume()
     QVERIFY(!button(*screen, "btnIniciar")->isEnabled());
     QVERIFY(button(*screen, "btnFinalizar")->isEnabled());
     const qint64 worked = clockSeconds(clock->text(), QStringLiteral("TEMPO TRABALHADO"));
-    QVERIFY2(worked >= 5400 && worked <= 5403, qPrintable(clock->text()));
-    QCOMPARE(paused->text(), QStringLiteral("PAUSADO HÁ 0:00"));
+    QVERIFY2(worked >= 2 * 86400 + 5400 && worked <= 2 * 86400 + 5403, qPrintable(clock->text()));
+    // One time format: the pause's clock as the time worked.
+    QCOMPARE(paused->text(), QStringLiteral("PAUSADO HÁ 0:00:00"));
+    QCOMPARE(screen->size(), shownSize);
+    QCOMPARE(header->mapTo(screen.get(), QPoint(0, 0)), headerAt);
     QCOMPARE(paused->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
     // Ten minutes later the clock has stopped; the pause has run on.
     m_later = 600;
-    QTRY_COMPARE_WITH_TIMEOUT(paused->text(), QStringLiteral("PAUSADO HÁ 0:10"), 2500);
+    QTRY_VERIFY_WITH_TIMEOUT(paused->text().startsWith(QStringLiteral("PAUSADO HÁ 0:10:")), 2500);
     QCOMPARE(clockSeconds(clock->text(), QStringLiteral("TEMPO TRABALHADO")), worked);
 
     m_messages->answer(true);
@@ -155,27 +178,33 @@ void tst_PauseScreen::pauseThenResume()
     QVERIFY(!pausar->isHidden() && pausar->isEnabled());
     QVERIFY(retomar->isHidden());
     QCOMPARE(paused->text(), QString());
+    QTest::qWait(50);
+    QCOMPARE(screen->size(), shownSize);
+    QCOMPARE(header->mapTo(screen.get(), QPoint(0, 0)), headerAt);
     QVERIFY(m_messages->texts(QStringLiteral("warn")).isEmpty());
     QVERIFY(m_messages->texts(QStringLiteral("error")).isEmpty());
 }
 
 void tst_PauseScreen::cancelledPauseWritesNothing_data()
 {
-    QTest::addColumn<bool>("confirm"); // answer to the question
-    QTest::newRow("no to the question") << false;
-    QTest::newRow("reason cancelled") << true;
+    QTest::addColumn<bool>("escape"); // Esc, or CANCELAR
+    QTest::newRow("CANCELAR") << false;
+    QTest::newRow("Esc") << true;
 }
 
 void tst_PauseScreen::cancelledPauseWritesNothing()
 {
-    QFETCH(bool, confirm);
+    QFETCH(bool, escape);
     auto screen = openScreen();
     QVERIFY(screen);
-    m_messages->answer(confirm);
-    if (confirm)
-        whenShown("PauseReasonDialog", [](QWidget* w) {
+    whenShown("PauseReasonDialog", [escape](QWidget* w) {
+        // A reason picked, then left.
+        w->findChild<QComboBox*>(QStringLiteral("cbMotivo"))->setCurrentIndex(0);
+        if (escape)
+            QTest::keyClick(w, Qt::Key_Escape);
+        else
             w->findChild<QPushButton*>(QStringLiteral("btnCancelarPausa"))->click();
-        });
+    });
     button(*screen, "btnPausar")->click();
     QCOMPARE(m_tdb->count("log_sistema"), 0);
     QVERIFY(!button(*screen, "btnPausar")->isHidden());
@@ -189,8 +218,10 @@ void tst_PauseScreen::staleScreenIsRefused()
     m_tdb->exec("insert into log_sistema (data, hora, log, numped, codusur, usuario, codproblema) values "
                 "(current_date, current_time, 'PAUSADO O CONSERTO DO PROBLEMA: RODA - MOTIVO: ALMOÇO', ?, 8, 'BETO', ?)",
                 {kOrder, kProblem});
-    m_messages->answer(true);
-    whenShown("PauseReasonDialog", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    whenShown("PauseReasonDialog", [](QWidget* w) {
+        w->findChild<QComboBox*>(QStringLiteral("cbMotivo"))->setCurrentIndex(0);
+        w->findChild<QPushButton*>(QStringLiteral("btnConfirmarPausa"))->click();
+    });
     button(*screen, "btnPausar")->click();
     QCOMPARE(m_messages->texts(QStringLiteral("warn")),
              QStringList{QStringLiteral("Este conserto já foi pausado em outro terminal.")});

@@ -9,6 +9,7 @@
 #include "workshop/Session.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
@@ -131,6 +132,69 @@ private slots:
         QCOMPARE(ctx.header, &s->header());
         QCOMPARE(ctx.problem, &s->qryDefeito());
         QCOMPARE(s->pages()->currentIndex(), 0);
+    }
+
+    // Each problem's state in words, who has it and the time worked, read
+    // in the background from the items and their log rows together; read
+    // again by "Atualizar".
+    void problemStates()
+    {
+        order(600, "EST0001", "Fiat", "Uno", "2026-12-01");
+        auto log = [&](int cod, const char* date, const char* time, const QString& text) {
+            m_db->exec(QStringLiteral("insert into log_sistema (data, hora, log, numped, codusur, usuario, codproblema) "
+                                      "values (?, ?, ?, 600, 1, 'X', ?)"),
+                       {date, time, text, cod});
+        };
+        auto stamps = [&](int cod, const char* status, const char* usuario, const QVariant& dtfim,
+                          const QVariant& hrfim, const QVariant& usuarioFim) {
+            m_db->exec(QStringLiteral("update problemaitens set status=?, dtinicio='2026-12-01', hrinicio='08:00:00', "
+                                      "usuario=?, dtfim=?, hrfim=?, usuarioFim=? where codproblema=?"),
+                       {status, usuario, dtfim, hrfim, usuarioFim, cod});
+        };
+        for (int cod = 6001; cod <= 6005; ++cod)
+            problem(cod, 600, QStringLiteral("problema %1").arg(cod));
+        m_db->exec(QStringLiteral("update problemaitens set status='A' where codproblema=6001"));
+        stamps(6002, "M", "JOAO", {}, {}, {});
+        stamps(6003, "M", "MARIA", {}, {}, {});
+        log(6003, "2026-12-01", "09:15:00", QStringLiteral("PAUSADO O CONSERTO DO PROBLEMA: x - MOTIVO: ALMOÇO"));
+        stamps(6004, "F", "JOAO", "2026-12-01", "10:30:00", "BETO");
+        log(6004, "2026-12-01", "09:00:00", QStringLiteral("PAUSADO O CONSERTO DO PROBLEMA: x - MOTIVO: ALMOÇO"));
+        log(6004, "2026-12-01", "09:30:00", QStringLiteral("RETOMADO O CONSERTO DO PROBLEMA: x"));
+        // Finished, reopened the next day, then paused: an hour, then half.
+        stamps(6005, "M", "ANA", {}, {}, "BETO");
+        log(6005, "2026-12-01", "09:00:00", QStringLiteral("FINALIZADO O CONSERTO DO PROBLEMA: x"));
+        log(6005, "2026-12-02", "08:00:00", QStringLiteral("REABERTURA DO CONSERTO DO PROBLEMA: x"));
+        log(6005, "2026-12-02", "08:30:00", QStringLiteral("PAUSADO O CONSERTO DO PROBLEMA: x - MOTIVO: OUTRO SERVIÇO"));
+
+        auto s = open(QStringLiteral("600"));
+        QVERIFY(s);
+        ui::ProblemPanels* panels = s->problemPanels();
+        auto rowOf = [&](int cod) {
+            return static_cast<int>(column(s->qryDefeito(), QStringLiteral("codproblema")).indexOf(QString::number(cod)));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!panels->stateText(rowOf(6001)).isEmpty(), 20000);
+        QCOMPARE(panels->stateText(rowOf(6001)), QStringLiteral("não iniciado"));
+        QVERIFY2(panels->stateText(rowOf(6002)).startsWith(QStringLiteral("em conserto · JOAO · ")),
+                 qPrintable(panels->stateText(rowOf(6002))));
+        QVERIFY(panels->stateOf(rowOf(6002))->seconds > 3600);
+        QCOMPARE(panels->stateText(rowOf(6003)), QStringLiteral("pausado · MARIA · 1:15:00 trabalhado"));
+        QCOMPARE(panels->stateText(rowOf(6004)), QStringLiteral("finalizado · BETO · 2:00:00 trabalhado"));
+        QCOMPARE(panels->stateText(rowOf(6005)), QStringLiteral("pausado · ANA · 1:30:00 trabalhado"));
+        // Drawn on the panel, under the description.
+        panels->resize(ui::ProblemPanels::PanelWidth, 6 * ui::ProblemPanels::PanelHeight);
+        const QImage shown = panels->viewport()->grab().toImage();
+        const QRect finished = panels->panelRect(rowOf(6004));
+        bool green = false;
+        for (int y = finished.bottom() - 20; y < finished.bottom() && !green; ++y)
+            for (int x = finished.left() + 5; x < finished.left() + 200 && !green; ++x)
+                green = shown.pixelColor(x, y) == QColor(0, 110, 0);
+        QVERIFY(green);
+
+        // Started meanwhile on another terminal: "Atualizar" reads it.
+        stamps(6001, "M", "PEDRO", {}, {}, {});
+        s->findChild<QPushButton*>(QStringLiteral("btnAtualizar"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(panels->stateText(rowOf(6001)).startsWith(QStringLiteral("em conserto · PEDRO · ")),
+                                 20000);
     }
 
     void otherOrdersAndHistory()

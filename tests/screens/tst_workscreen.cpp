@@ -48,6 +48,8 @@ private slots:
     void finish();
     void partsButton_data();
     void partsButton();
+    void reopenButton_data();
+    void reopenButton();
     void observationOnLeavingTheMemo();
     void memoHighlightFollowsTheClick();
     void escPostsAndStampsThenCloses();
@@ -440,6 +442,64 @@ void tst_WorkScreen::partsButton()
     // A reopen keeps who finished it.
     QCOMPARE(m_tdb->scalar("select usuarioFim from problemaitens where codproblema=?", {kProblem}).toString(),
              QStringLiteral("BETO"));
+}
+
+// REABRIR: offered on a finished repair only, in the pause's place; the
+// request button's question and guarded step, the log row once; a repair
+// reopened meanwhile on another terminal is said so and nothing is written.
+void tst_WorkScreen::reopenButton_data()
+{
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<int>("answer"); // -1: the button is not there
+    QTest::addColumn<bool>("reopenedElsewhere");
+    QTest::addColumn<QString>("warned");
+    QTest::newRow("not finished: no button") << false << -1 << false << QString();
+    QTest::newRow("finished, reopen confirmed") << true << 1 << false << QString();
+    QTest::newRow("finished, reopen refused") << true << 0 << false << QString();
+    QTest::newRow("finished, reopened meanwhile elsewhere")
+        << true << 1 << true << QStringLiteral("Este conserto já foi reaberto em outro terminal.");
+}
+
+void tst_WorkScreen::reopenButton()
+{
+    QFETCH(bool, finished);
+    QFETCH(int, answer);
+    QFETCH(bool, reopenedElsewhere);
+    QFETCH(QString, warned);
+    m_tdb->exec("update problemaitens set status=?, dtinicio=current_date, dtfim=if(?, current_date, null), "
+                "usuarioFim='BETO' where codproblema=?",
+                {finished ? "F" : "M", finished, kProblem});
+    auto screen = openScreen();
+    QVERIFY(screen);
+    auto* reabrir = screen->findChild<QPushButton*>("btnReabrir");
+    auto* pausar = screen->findChild<QPushButton*>("btnPausar");
+    QVERIFY(reabrir && pausar);
+    QCOMPARE(reabrir->isVisibleTo(screen.get()), finished);
+    QCOMPARE(pausar->isVisibleTo(screen.get()), !finished);
+    // The pause's place keeps its width whichever button it shows.
+    QCOMPARE(reabrir->width(), pausar->width());
+    if (answer < 0)
+        return;
+    QVERIFY(reabrir->isEnabled());
+    if (reopenedElsewhere)
+        m_tdb->exec("update problemaitens set status='M', dtfim=null where codproblema=?", {kProblem});
+    m_messages->answer(answer == 1);
+    reabrir->click();
+    QCOMPARE(m_messages->texts("ask"), QStringList{"Esse serviço já está finalizado. Deseja reabrir?"});
+    QCOMPARE(m_messages->texts("warn"), warned.isEmpty() ? QStringList{} : QStringList{warned});
+    const bool reopened = answer == 1 && !reopenedElsewhere;
+    QCOMPARE(m_tdb->count("log_sistema", "log like 'REABERTURA DO CONSERTO DO PROBLEMA: RODA FAZ BARULHO'"),
+             reopened ? 1 : 0);
+    QCOMPARE(status(), answer == 1 ? QStringLiteral("M") : QStringLiteral("F"));
+    // No parts screen: REABRIR only reopens.
+    QVERIFY(screen->findChildren<PartsRequestScreen*>().isEmpty());
+    if (reopened) {
+        QVERIFY(!reabrir->isVisibleTo(screen.get()));
+        QVERIFY(pausar->isVisibleTo(screen.get()) && pausar->isEnabled());
+        QVERIFY(screen->findChild<QPushButton*>("btnFinalizar")->isEnabled());
+    } else if (answer == 0) {
+        QVERIFY(reabrir->isVisibleTo(screen.get()));
+    }
 }
 
 // The colour a memo is drawn in, away from its text: what the mechanic sees,
