@@ -29,10 +29,12 @@ QString description()
                "Vantorel: terminal da oficina\n\n"
                "O servidor do banco de dados é a primeira linha de sys.txt, procurado ao lado do programa (%1)\n"
                "e, se ali não houver, em %2.\n"
-               "Porta, banco, usuário e senha: arquivo de configurações %3 (VANTOREL_CONF indica outro).\n"
+               "Porta, banco, usuário, senha, outros nós e criptografia (tls = preferred, required ou verify;\n"
+               "ca, cert, key): arquivo de configurações %3 (VANTOREL_CONF indica outro).\n"
                "Variáveis de ambiente, que valem sobre o arquivo: VANTOREL_DB_PORT, VANTOREL_DB_NAME,\n"
                "VANTOREL_DB_USER, VANTOREL_DB_PASSWORD, VANTOREL_DB_HOSTS (os outros nós de um cluster),\n"
-               "VANTOREL_REMINDER_HOURS, VANTOREL_OPENING_HOURS (expediente do --report); e ainda VANTOREL_CONF,\n"
+               "VANTOREL_DB_TLS, VANTOREL_DB_CA, VANTOREL_DB_CERT, VANTOREL_DB_KEY, VANTOREL_REMINDER_HOURS,\n"
+               "VANTOREL_OPENING_HOURS (expediente do --report); e ainda VANTOREL_CONF,\n"
                "VANTOREL_LOG_DIR (pasta do log) e VANTOREL_IMAGES (pasta das imagens de status).\n"
                "--check mostra o que está em uso e de onde veio.")
         .arg(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sys.txt")),

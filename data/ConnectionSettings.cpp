@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <tuple>
+
 namespace data {
 
 namespace {
@@ -144,6 +146,46 @@ bool inQuotes(const QString& text)
             || (text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\''))));
 }
 
+// A TLS setting's value: "preferred", "required", "verify" in any case;
+// anything else is reported and taken as verify.
+TlsMode parseTlsMode(const QString& text, const QString& where, QStringList* problems)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("preferred"))
+        return TlsMode::Preferred;
+    if (t == QLatin1String("required"))
+        return TlsMode::Required;
+    if (t != QLatin1String("verify"))
+        *problems << QStringLiteral("%1 inválido: \"%2\" (use preferred, required ou verify); usado verify")
+                         .arg(where, text);
+    return TlsMode::Verify;
+}
+
+// A file of the TLS settings: the driver's option string cannot carry a ';'.
+bool validTlsPath(const QString& path, const QString& where, QStringList* problems)
+{
+    if (!path.contains(QLatin1Char(';')))
+        return true;
+    *problems << QStringLiteral("%1: o caminho não pode conter ';' (ignorado)").arg(where);
+    return false;
+}
+
+// The mode of a file as chmod writes it ("640"), and whether it is wider
+// than owner read-write and group read: someone besides the owner and the
+// group could read it, or someone besides the owner could change it.
+QString fileMode(const QString& path, bool* tooOpen)
+{
+    const QFileDevice::Permissions p = QFileInfo(path).permissions();
+    const int owner = ((p & QFileDevice::ReadOwner) ? 4 : 0) | ((p & QFileDevice::WriteOwner) ? 2 : 0)
+        | ((p & QFileDevice::ExeOwner) ? 1 : 0);
+    const int group = ((p & QFileDevice::ReadGroup) ? 4 : 0) | ((p & QFileDevice::WriteGroup) ? 2 : 0)
+        | ((p & QFileDevice::ExeGroup) ? 1 : 0);
+    const int other = ((p & QFileDevice::ReadOther) ? 4 : 0) | ((p & QFileDevice::WriteOther) ? 2 : 0)
+        | ((p & QFileDevice::ExeOther) ? 1 : 0);
+    *tooOpen = other != 0 || (group & ~4) != 0 || (owner & 1) != 0;
+    return QStringLiteral("%1%2%3").arg(owner).arg(group).arg(other);
+}
+
 bool validPort(const QString& text, int* port)
 {
     bool ok = false;
@@ -183,7 +225,9 @@ ConnectionSettings ConnectionSettings::load(const QString& settingsFile, Setting
         IniValues ini = parseIni(bytes);
         static const QStringList known{QStringLiteral("database/port"), QStringLiteral("database/name"),
                                        QStringLiteral("database/user"), QStringLiteral("database/password"),
-                                       QStringLiteral("database/hosts"), QStringLiteral("workshop/reminder_hours"),
+                                       QStringLiteral("database/hosts"), QStringLiteral("database/tls"),
+                                       QStringLiteral("database/ca"), QStringLiteral("database/cert"),
+                                       QStringLiteral("database/key"), QStringLiteral("workshop/reminder_hours"),
                                        QStringLiteral("workshop/opening_hours")};
         for (auto it = ini.values.constBegin(); it != ini.values.constEnd(); ++it)
             if (!known.contains(it.key()))
@@ -205,8 +249,13 @@ ConnectionSettings ConnectionSettings::load(const QString& settingsFile, Setting
         if (ini.values.contains(QStringLiteral("database/password"))) {
             s.password = ini.values.value(QStringLiteral("database/password"));
             r.password = SettingOrigin::File;
-            r.passwordReadableByAll = !s.password.isEmpty()
-                && (QFileInfo(settingsFile).permissions() & QFileDevice::ReadOther);
+#ifndef Q_OS_WIN
+            if (!s.password.isEmpty()) {
+                bool tooOpen = false;
+                r.passwordFileMode = fileMode(settingsFile, &tooOpen);
+                r.passwordReadableByAll = tooOpen;
+            }
+#endif
             // Said without the password itself: how it was taken, where
             // that may not be what was meant.
             if (ini.passwordTrailingBlanks)
@@ -223,6 +272,19 @@ ConnectionSettings ConnectionSettings::load(const QString& settingsFile, Setting
         if (ini.values.contains(QStringLiteral("database/hosts"))) {
             s.hosts = ini.values.value(QStringLiteral("database/hosts"));
             r.hosts = SettingOrigin::File;
+        }
+        if (ini.values.contains(QStringLiteral("database/tls"))) {
+            s.tls = parseTlsMode(ini.values.value(QStringLiteral("database/tls")), QStringLiteral("tls"), &r.problems);
+            r.tls = SettingOrigin::File;
+        }
+        for (auto [key, field, origin] : {std::tuple{"database/ca", &s.ca, &r.ca},
+                                          std::tuple{"database/cert", &s.cert, &r.cert},
+                                          std::tuple{"database/key", &s.key, &r.key}}) {
+            const QString k = QString::fromLatin1(key);
+            if (ini.values.contains(k) && validTlsPath(ini.values.value(k), k.mid(9), &r.problems)) {
+                *field = ini.values.value(k);
+                *origin = SettingOrigin::File;
+            }
         }
         if (ini.droppedProblems > 0)
             ini.problems << QStringLiteral("mais %1 avisos não mostrados").arg(ini.droppedProblems);
@@ -256,10 +318,35 @@ ConnectionSettings ConnectionSettings::load(const QString& settingsFile, Setting
         s.hosts = qEnvironmentVariable("VANTOREL_DB_HOSTS");
         r.hosts = SettingOrigin::Environment;
     }
+    if (qEnvironmentVariableIsSet("VANTOREL_DB_TLS")) {
+        s.tls = parseTlsMode(qEnvironmentVariable("VANTOREL_DB_TLS"), QStringLiteral("VANTOREL_DB_TLS"), &r.problems);
+        r.tls = SettingOrigin::Environment;
+    }
+    for (auto [name, field, origin] : {std::tuple{"VANTOREL_DB_CA", &s.ca, &r.ca},
+                                       std::tuple{"VANTOREL_DB_CERT", &s.cert, &r.cert},
+                                       std::tuple{"VANTOREL_DB_KEY", &s.key, &r.key}}) {
+        if (!qEnvironmentVariableIsSet(name))
+            continue;
+        const QString value = qEnvironmentVariable(name);
+        if (validTlsPath(value, QString::fromLatin1(name), &r.problems)) {
+            *field = value;
+            *origin = SettingOrigin::Environment;
+        }
+    }
     if (r.hosts != SettingOrigin::Default)
         parseNodeList(s.hosts, s.port, &r.problems);
     applog::addSecret(s.password);
     return s;
+}
+
+QString tlsModeName(TlsMode mode)
+{
+    switch (mode) {
+    case TlsMode::Required: return QStringLiteral("required");
+    case TlsMode::Verify: return QStringLiteral("verify");
+    case TlsMode::Preferred: break;
+    }
+    return QStringLiteral("preferred");
 }
 
 QString settingsFilePath()

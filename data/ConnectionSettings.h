@@ -10,6 +10,16 @@ namespace data {
 // Where a setting in effect came from.
 enum class SettingOrigin { Default, File, Environment };
 
+// How the link to the server is protected (`tls` under [database]).
+//   Preferred: TLS whenever the server offers it, plain otherwise.
+//   Required:  never work over a plain link.
+//   Verify:    also the server's certificate against `ca`, and the host name
+//              the terminal connected to.
+enum class TlsMode { Preferred, Required, Verify };
+
+// "preferred", "required", "verify".
+QString tlsModeName(TlsMode mode);
+
 // The origin of each setting that the settings file and the environment
 // may give, and what was wrong with the file.
 struct SettingsReport
@@ -20,13 +30,20 @@ struct SettingsReport
     // Why what is there is not a settings file (a folder, a link that leads
     // nowhere, binary content, far too big); nothing of it is used then.
     QString notSettingsFile;
-    // The file gives a password and every user of the machine may read it.
+    // The file gives a password and its mode is wider than 600 or 640
+    // (another user may read it, or someone besides its owner may change
+    // it); the mode as chmod writes it ("644").
     bool passwordReadableByAll = false;
+    QString passwordFileMode;
     SettingOrigin port = SettingOrigin::Default;
     SettingOrigin database = SettingOrigin::Default;
     SettingOrigin user = SettingOrigin::Default;
     SettingOrigin password = SettingOrigin::Default;
     SettingOrigin hosts = SettingOrigin::Default;
+    SettingOrigin tls = SettingOrigin::Default;
+    SettingOrigin ca = SettingOrigin::Default;
+    SettingOrigin cert = SettingOrigin::Default;
+    SettingOrigin key = SettingOrigin::Default;
     QStringList problems;  // unknown keys, a bad port... (never a value of the password); capped
     // Where the password in use may not be what was meant: blanks at either
     // end, quotes around it, quotes or blanks dropped from the file's line.
@@ -50,11 +67,22 @@ struct ConnectionSettings
     // order after the host when it cannot be used: "host" or "host:port",
     // comma-separated, as written; see data/NodeList.h.
     QString hosts;
+    // The link's protection and its files (PEM): the certificate authority
+    // the server's certificate must come from, and the terminal's own
+    // certificate and key for a server that asks for one. A `ca` makes the
+    // client library check the server's certificate chain in every mode.
+    // An unknown `tls` value counts as verify: a mistyped protection is
+    // never a weaker one.
+    TlsMode tls = TlsMode::Preferred;
+    QString ca;
+    QString cert;
+    QString key;
 
     // Defaults, then the settings file (settingsFilePath()), then
     // VANTOREL_DB_PORT, VANTOREL_DB_NAME, VANTOREL_DB_USER,
-    // VANTOREL_DB_PASSWORD and VANTOREL_DB_HOSTS from the environment. The
-    // host is not touched.
+    // VANTOREL_DB_PASSWORD, VANTOREL_DB_HOSTS, VANTOREL_DB_TLS,
+    // VANTOREL_DB_CA, VANTOREL_DB_CERT and VANTOREL_DB_KEY from the
+    // environment. The host is not touched.
     static ConnectionSettings fromEnvironment();
     // The same from a given settings file; report (when given) says where
     // each setting came from. A password found is registered with the log as
@@ -70,6 +98,9 @@ struct ConnectionSettings
 //   user = root
 //   password = ...
 //   hosts = 10.0.0.12, 10.0.0.13:3307
+//   tls = preferred | required | verify
+//   ca = /etc/vantorel/ca.pem
+//   cert = ...   key = ...
 QString settingsFilePath();
 
 // One value of the settings file by "section/key" (lower case), as written;

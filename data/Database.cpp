@@ -3,6 +3,7 @@
 #include "data/AppLog.h"
 #include "data/NodeList.h"
 #include "data/Statement.h"
+#include "data/TlsProbe.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -170,10 +171,8 @@ bool Database::open(bool announce)
     db.setPassword(s.password);
     // Never MYSQL_OPT_RECONNECT: a silent reconnect inside a transaction
     // would let a commit "succeed" with nothing saved.
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%3")
-                             .arg(ConnectTimeout)
-                             .arg(nodes.size() > 1 ? qMin(m_readTimeout, FailoverReadTimeout) : m_readTimeout)
-                             .arg(WriteTimeout));
+    db.setConnectOptions(connectOptions(s, nodes.size() > 1 ? qMin(m_readTimeout, FailoverReadTimeout) : m_readTimeout));
+    m_link = LinkSecurity{};
 
     // Each node in turn, sys.txt's host first, until one can be used. With
     // one node, its own error is thrown as it always was.
@@ -183,11 +182,13 @@ bool Database::open(bool announce)
         db.setHostName(node.host);
         db.setPort(node.port);
         try {
+            checkTlsBeforeLogin(node.host, node.port, s);
             if (!db.open()) {
                 const QSqlError e = db.lastError();
                 db.close();
                 throw DbError(e.text(), e.nativeErrorCode(), true);
             }
+            checkTlsAfterLogin(db, node.text(), s);
             QSqlQuery setup(db);
             if (!setup.exec(sessionSetupSql())) {
                 const QSqlError e = setup.lastError();
@@ -205,6 +206,7 @@ bool Database::open(bool announce)
             break;
         } catch (const DbError& e) {
             db.close();
+            m_link = LinkSecurity{};
             m_nodeAttempts << node.text() + QStringLiteral(": ") + e.message();
             if (!firstFailure)
                 firstFailure = e;
@@ -243,6 +245,72 @@ bool Database::open(bool announce)
     if (announce)
         emit connected();
     return true;
+}
+
+QString Database::connectOptions(const ConnectionSettings& s, int readTimeout)
+{
+    QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%3")
+                          .arg(ConnectTimeout)
+                          .arg(readTimeout)
+                          .arg(WriteTimeout);
+    // Any TLS option makes the client library ask for TLS whenever the
+    // server offers it (and go on in plain when it does not: see
+    // checkTlsBeforeLogin). A `ca` also makes it check the server's
+    // certificate chain. Without any file, a cipher list alone turns TLS on.
+    QStringList tls;
+    if (!s.ca.isEmpty())
+        tls << QStringLiteral("SSL_CA=") + s.ca;
+    if (!s.cert.isEmpty())
+        tls << QStringLiteral("SSL_CERT=") + s.cert;
+    if (!s.key.isEmpty())
+        tls << QStringLiteral("SSL_KEY=") + s.key;
+    if (tls.isEmpty())
+        tls << QStringLiteral("SSL_CIPHER=HIGH:!aNULL");
+    return options + QLatin1Char(';') + tls.join(QLatin1Char(';'));
+}
+
+void Database::checkTlsBeforeLogin(const QString& host, int port, const ConnectionSettings& s)
+{
+    if (s.tls == TlsMode::Preferred || isLocalSocketHost(host))
+        return;
+    const bool verify = s.tls == TlsMode::Verify;
+    if (verify && s.ca.isEmpty())
+        throw DbError(QStringLiteral("A configuração pede tls = verify, mas não diz qual é a autoridade certificadora "
+                                     "do servidor (ca = arquivo PEM em [database]); a conexão não foi feita."));
+    const TlsProbe probe = probeServerTls(host, port, s, verify, ConnectTimeout * 1000);
+    if (!probe.reached) // down, refusing or not a server: as the library would find it
+        throw DbError(probe.problem, QString(), true);
+    if (!probe.offersTls)
+        throw DbError(QStringLiteral("A conexão com o banco de dados foi recusada: %1, e a configuração exige "
+                                     "criptografia (tls = %2). Nenhuma senha foi enviada.")
+                          .arg(probe.problem, tlsModeName(s.tls)));
+    if (verify && !probe.verified)
+        throw DbError(QStringLiteral("A conexão com o banco de dados foi recusada: %1. Pode haver uma máquina no meio "
+                                     "da conexão, ou o certificado do servidor mudou (tls = verify). Nenhuma senha "
+                                     "foi enviada.")
+                          .arg(probe.problem));
+}
+
+void Database::checkTlsAfterLogin(QSqlDatabase& db, const QString& node, const ConnectionSettings& s)
+{
+    LinkSecurity link;
+    link.localSocket = isLocalSocketHost(db.hostName());
+    const QHash<QString, QString> status =
+        namedValues(db, QStringLiteral("SHOW SESSION STATUS WHERE Variable_name IN ('Ssl_version', 'Ssl_cipher')"));
+    link.tlsVersion = status.value(QStringLiteral("ssl_version"));
+    link.cipher = status.value(QStringLiteral("ssl_cipher"));
+    if (!link.tlsVersion.isEmpty()) {
+        link.chainChecked = !s.ca.isEmpty();
+        link.nameChecked = s.tls == TlsMode::Verify && !link.localSocket;
+    } else if (s.tls != TlsMode::Preferred && !link.localSocket) {
+        // Offered before the login, plain after it: something in between
+        // took the offer away. Nothing more is sent over it.
+        db.close();
+        throw DbError(QStringLiteral("A conexão com o banco de dados em %1 não está criptografada, e a configuração "
+                                     "exige criptografia (tls = %2); a conexão foi encerrada.")
+                          .arg(node, tlsModeName(s.tls)));
+    }
+    m_link = link;
 }
 
 bool Database::runAgainAfterLoss(const QSqlError& error, bool plainRead)

@@ -15,6 +15,19 @@ namespace data {
 // The terminal's one connection to the workshop database. Every statement of
 // every screen runs on it. Opening it runs the before-connect step (which may
 // abandon the attempt), the session set-up, then announces `connected`.
+// How the link in use is protected, as measured when it opened.
+struct LinkSecurity
+{
+    bool localSocket = false; // the local socket, no network crossed
+    QString tlsVersion;       // "TLSv1.3"; empty: plain
+    QString cipher;
+    // The server's certificate was checked against the settings' `ca` by the
+    // client library (its chain) and, with tls = verify, by the terminal
+    // before the login (chain and host name).
+    bool chainChecked = false;
+    bool nameChecked = false;
+};
+
 class Database : public QObject
 {
     Q_OBJECT
@@ -51,6 +64,11 @@ public:
     // What the last open found at each node it tried, in order:
     // "host:port: why it was passed" and, last, "host:port: em uso".
     QStringList nodeAttempts() const { return m_nodeAttempts; }
+    // How the link opened last is protected; empty while not connected.
+    LinkSecurity linkSecurity() const { return m_link; }
+    // The connect options of the client library for these settings: the
+    // time-outs, then the TLS files (see the .cpp).
+    static QString connectOptions(const ConnectionSettings& s, int readTimeout);
     // Keeps this connection to one node ("host:port", as nodeInUse gives
     // it), closing it when it is open on another; empty lets it choose
     // again. For a connection that stops another one's statement: a
@@ -129,6 +147,12 @@ signals:
 
 private:
     void measureServerClock(QSqlDatabase& db);
+    // Before the client library connects to a node: what the settings'
+    // TLS mode demands of it; throws DbError when it falls short.
+    void checkTlsBeforeLogin(const QString& host, int port, const ConnectionSettings& s);
+    // Once connected: how the link is protected, refused (DbError) when
+    // the mode demands TLS and the link is plain.
+    void checkTlsAfterLogin(QSqlDatabase& db, const QString& node, const ConnectionSettings& s);
 
     QString m_name;
     ConnectionSettings m_settings;
@@ -142,6 +166,7 @@ private:
     QString m_nodeInUse;
     QStringList m_nodeAttempts;
     QString m_onlyNode;
+    LinkSecurity m_link;
 };
 
 } // namespace data

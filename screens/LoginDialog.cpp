@@ -1,12 +1,14 @@
 #include "screens/LoginDialog.h"
 
 #include "screens/Reported.h"
+#include "data/AppLog.h"
 #include "widgets/CaseValidator.h"
 #include "widgets/Fonts.h"
 #include "widgets/Messages.h"
 #include "workshop/BoardActions.h"
 #include "workshop/Login.h"
 #include "workshop/Clock.h"
+#include "workshop/LoginThrottle.h"
 #include "workshop/RepairReminder.h"
 #include "workshop/UserContext.h"
 
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -54,6 +57,7 @@ LoginDialog::LoginDialog(workshop::Session& session, const QString& takeOverOrde
     : QDialog(parent)
     , m_session(session)
     , m_takeOverOrder(takeOverOrder)
+    , m_throttle(&workshop::LoginThrottle::shared())
 {
     setObjectName(QStringLiteral("Login"));
     setWindowTitle(QStringLiteral("Quorvane - Sistema de Gerenciamento de Autorizada"));
@@ -116,6 +120,23 @@ LoginDialog::LoginDialog(workshop::Session& session, const QString& takeOverOrde
         b->setAutoDefault(false);
         b->setDefault(false);
     }
+
+    // Where the wait after wrong passwords counts down: left of the boxes,
+    // clear of everything else.
+    m_espera = whiteLabel(QString(), ui::tahoma(9, true), this);
+    m_espera->setObjectName(QStringLiteral("lblEspera"));
+    m_espera->setWordWrap(true);
+    m_espera->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_espera->setGeometry(10, 54, 165, 76);
+    QPalette waitPal = m_espera->palette();
+    waitPal.setColor(QPalette::WindowText, QColor(0xFF, 0xE0, 0x80));
+    m_espera->setPalette(waitPal);
+    m_espera->hide();
+    m_waitTimer = new QTimer(this);
+    m_waitTimer->setInterval(1000);
+    connect(m_waitTimer, &QTimer::timeout, this, &LoginDialog::refreshWait);
+    // Another name has its own count.
+    connect(m_nome, &QLineEdit::textChanged, this, &LoginDialog::refreshWait);
 
     setTabOrder(m_nome, m_senha);
     setTabOrder(m_senha, m_ok);
@@ -214,8 +235,43 @@ void LoginDialog::okClicked()
         done(QDialog::Accepted);
 }
 
+void LoginDialog::setThrottle(workshop::LoginThrottle* throttle)
+{
+    m_throttle = throttle;
+    refreshWait();
+}
+
+void LoginDialog::refreshWait()
+{
+    const qint64 ms = m_throttle->remainingMs(m_nome->text());
+    if (ms <= 0) {
+        m_espera->hide();
+        m_waitTimer->stop();
+        return;
+    }
+    const qint64 seconds = (ms + 999) / 1000;
+    m_espera->setText(QStringLiteral("Muitas senhas erradas para este usuário. Aguarde %1 s para tentar de novo.")
+                          .arg(seconds));
+    m_espera->show();
+    if (!m_waitTimer->isActive())
+        m_waitTimer->start();
+}
+
 void LoginDialog::BitBtn1Click()
 {
+    const QString name = m_nome->text().trimmed();
+    // While the name must wait, the try is not even checked: no answer of
+    // the server can tell a guess apart then.
+    if (const qint64 wait = m_throttle->remainingMs(name); wait > 0) {
+        applog::note(QStringLiteral("login recusado: usuário %1, tentativa antes do fim da espera (%2 s restantes)")
+                         .arg(name)
+                         .arg((wait + 999) / 1000));
+        m_senha->clear();
+        setResult(0);
+        refreshWait();
+        m_nome->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     m_checking = true;
     // On an error the dialog still ends as accepted, with what was stored
     // before it left in place; openers judge by the user context.
@@ -224,10 +280,17 @@ void LoginDialog::BitBtn1Click()
     if (outcome) {
         switch (*outcome) {
         case workshop::LoginOutcome::Ok:
+            m_throttle->succeeded(name);
             setResult(QDialog::Accepted);
             remindRunningRepairs(m_session);
             break;
         case workshop::LoginOutcome::WrongCredentials:
+            // The name and the moment, never what was typed as the password.
+            m_throttle->failed(name);
+            applog::note(QStringLiteral("login recusado: usuário %1, senha ou login errado (%2ª seguida)")
+                             .arg(name)
+                             .arg(m_throttle->failures(name)));
+            refreshWait();
             ui::messages().warn(QStringLiteral("Senha ou login errado."), QStringLiteral("Informação"));
             m_senha->clear();
             setResult(0);

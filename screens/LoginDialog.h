@@ -6,7 +6,12 @@
 
 #include <functional>
 
+namespace workshop {
+class LoginThrottle;
+}
+
 class QLabel;
+class QTimer;
 class QLineEdit;
 class QPushButton;
 
@@ -31,6 +36,13 @@ public:
     QLineEdit* passwordEdit() const { return m_senha; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
+    // The countdown shown while tries for the typed name must wait.
+    QLabel* waitLabel() const { return m_espera; }
+    // The throttle of wrong passwords (the program's one unless set: tests).
+    void setThrottle(workshop::LoginThrottle* throttle);
+    // Shows the wait left for the name in the box, and hides it once over;
+    // the dialog runs it every second while there is one.
+    void refreshWait();
 
     // Handlers.
     void FormActivate();
@@ -56,6 +68,9 @@ private:
     QLineEdit* m_senha;
     QPushButton* m_ok;
     QPushButton* m_cancel;
+    QLabel* m_espera;
+    QTimer* m_waitTimer;
+    workshop::LoginThrottle* m_throttle;
     bool m_checking = false;
     bool m_exitQueued = false;
 };

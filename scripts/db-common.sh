@@ -30,3 +30,38 @@ GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1' WITH GRANT OPTION;
 FLUSH PRIVILEGES;
 SQL
 }
+
+# db_make_certs DIR: test certificates, made afresh with openssl, in DIR:
+#   ca.pem                      the authority the test server's certificate is from
+#   server-cert.pem, -key.pem   the server's, for localhost and 127.0.0.1
+#   other-ca.pem                another authority, not the server's
+#   other-cert.pem, -key.pem    from that other authority, for localhost and 127.0.0.1
+#   wrongname-cert.pem, -key.pem from the server's authority, for another host name
+# Small elliptic-curve keys: cheap enough to make at every start.
+db_make_certs() {
+  local d=$1
+  mkdir -p "$d"
+  (
+    cd "$d"
+    umask 077
+    local curve=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+    openssl req -x509 "${curve[@]}" -days 30 -subj "/CN=Vantorel test CA" \
+      -keyout ca-key.pem -out ca.pem 2>/dev/null
+    openssl req -x509 "${curve[@]}" -days 30 -subj "/CN=Other test CA" \
+      -keyout other-ca-key.pem -out other-ca.pem 2>/dev/null
+    # name CA SAN
+    make_leaf() {
+      openssl req "${curve[@]}" -subj "/CN=$1" -keyout "$1-key.pem" -out "$1.csr" 2>/dev/null
+      printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth,clientAuth\n' "$3" >"$1.ext"
+      openssl x509 -req -in "$1.csr" -CA "$2.pem" -CAkey "$2-key.pem" -CAcreateserial -days 30 \
+        -extfile "$1.ext" -out "$1-cert.pem" 2>/dev/null
+      rm -f "$1.csr" "$1.ext"
+    }
+    make_leaf server ca "DNS:localhost,IP:127.0.0.1"
+    make_leaf other other-ca "DNS:localhost,IP:127.0.0.1"
+    make_leaf wrongname ca "DNS:outro.invalid"
+    make_leaf client ca "DNS:client.invalid"
+    chmod 644 ./*.pem
+    chmod 600 ./*-key.pem
+  ) || { echo "openssl could not make the test certificates in $d" >&2; return 1; }
+}

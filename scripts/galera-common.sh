@@ -35,6 +35,7 @@ galera_node_args() {
     --sql-mode=ONLY_FULL_GROUP_BY,STRICT_TRANS_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION \
     --innodb-buffer-pool-size=64M --innodb-log-file-size=48M --innodb-flush-log-at-trx-commit=2 \
     --max-connections=200 \
+    --ssl-ca="$BASE/tls/ca.pem" --ssl-cert="$BASE/tls/server-cert.pem" --ssl-key="$BASE/tls/server-key.pem" \
     --binlog-format=ROW --default-storage-engine=InnoDB --innodb-autoinc-lock-mode=2 \
     --wsrep-on=ON --wsrep-provider="$PROVIDER" --wsrep-cluster-name=vantorel_test \
     --wsrep-cluster-address="gcomm://$(galera_member_list)" \

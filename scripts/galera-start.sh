@@ -91,6 +91,9 @@ umask 077
 INIT="$N1/init.sql"
 db_write_root_init "$INIT" "$PASSWORD"
 umask 022
+# Every node offers TLS with a certificate made for the test, so that the
+# terminal's default (TLS whenever offered) runs the cluster tests encrypted.
+db_make_certs "$BASE/tls" || fail "the test certificates could not be made"
 [ "$RUN_USER" = "$(id -un)" ] || chown -R "$RUN_USER" "$BASE"
 
 cat >"$DIR/cluster.env" <<ENV
@@ -98,6 +101,7 @@ VANTOREL_GALERA_NODES=127.0.0.1:$SQL_PORT_1,127.0.0.1:$SQL_PORT_2,127.0.0.1:$SQL
 VANTOREL_GALERA_USER=root
 VANTOREL_GALERA_PASSWORD=$PASSWORD
 VANTOREL_GALERA_DIR=$DIR
+VANTOREL_GALERA_CA=$BASE/tls/ca.pem
 VANTOREL_GALERA_PIDFILE_1=$BASE/node1/mariadb.pid
 VANTOREL_GALERA_PIDFILE_2=$BASE/node2/mariadb.pid
 VANTOREL_GALERA_PIDFILE_3=$BASE/node3/mariadb.pid

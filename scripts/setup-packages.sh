@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql libgl-dev
-  mariadb-server mariadb-client galera-4 rsync iproute2
+  mariadb-server mariadb-client galera-4 rsync iproute2 openssl
   fonts-dejavu-core fonts-liberation2 fonts-wine qt6-translations-l10n locales
   dpkg-dev fakeroot file lintian
   python3 xauth xvfb

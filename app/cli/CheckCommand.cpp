@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <tuple>
+
 namespace cli {
 
 namespace {
@@ -64,6 +66,51 @@ void printHistoryIndexAdvice(data::Database& db)
     } catch (const data::DbError& e) {
         out() << "índice:    não verificado: " << e.message() << "\n";
     }
+}
+
+// "TLSv1.3" as a person reads it: "TLS 1.3".
+QString tlsVersionText(const QString& version)
+{
+    QString v = version;
+    if (v.startsWith(QLatin1String("TLSv")))
+        v = QStringLiteral("TLS ") + v.mid(4);
+    return v;
+}
+
+// How the link in use is protected, and what that leaves open.
+void printLink(const data::Database& db, const data::ConnectionSettings& s)
+{
+    const data::LinkSecurity link = db.linkSecurity();
+    if (link.localSocket && link.tlsVersion.isEmpty()) {
+        out() << "ligação:   soquete local (não passa pela rede)\n";
+        return;
+    }
+    if (link.tlsVersion.isEmpty()) {
+        out() << "ligação:   sem criptografia\n";
+        if (!s.password.isEmpty())
+            out() << "AVISO:     a ligação não é criptografada e há senha definida: a senha do banco, as senhas dos "
+                     "mecânicos e as ordens de serviço passam pela rede legíveis; configure TLS no servidor e use "
+                     "tls = required ou verify\n";
+        return;
+    }
+    out() << "ligação:   " << tlsVersionText(link.tlsVersion);
+    if (!link.cipher.isEmpty())
+        out() << " (" << link.cipher << ")";
+    if (link.chainChecked && link.nameChecked)
+        out() << ", certificado verificado (CA " << s.ca << "; nome de " << db.nodeInUse() << " conferido)\n";
+    else if (link.chainChecked)
+        out() << ", certificado verificado (CA " << s.ca << "; nome do host não conferido: use tls = verify)\n";
+    else
+        out() << ", certificado não verificado\n";
+    if (s.tls == data::TlsMode::Verify)
+        // Said as it is: the client library of Debian's Qt driver checks the
+        // chain on the connection itself, the terminal the name on its own
+        // handshake just before the login.
+        out() << "nota:      o nome do host é conferido numa conexão de teste logo antes do login; a biblioteca "
+                 "cliente do Debian confere na própria conexão só a cadeia do certificado (CA)\n";
+    else if (!link.chainChecked)
+        out() << "AVISO:     o certificado do servidor não é verificado: uma máquina no meio da conexão passaria "
+                 "despercebida; use tls = verify e ca = arquivo da autoridade certificadora\n";
 }
 
 } // namespace
@@ -130,14 +177,26 @@ int check()
     if (!s.password.isEmpty())
         out() << "  (" << data::originText(rep.password, rep, "VANTOREL_DB_PASSWORD") << ")";
     out() << "\n";
+    out() << "tls:       " << data::tlsModeName(s.tls) << "  (" << data::originText(rep.tls, rep, "VANTOREL_DB_TLS")
+          << ")\n";
+    for (auto [label, value, origin, variable] :
+         {std::tuple{"ca:        ", s.ca, rep.ca, "VANTOREL_DB_CA"}, std::tuple{"cert:      ", s.cert, rep.cert, "VANTOREL_DB_CERT"},
+          std::tuple{"key:       ", s.key, rep.key, "VANTOREL_DB_KEY"}}) {
+        if (value.isEmpty())
+            continue;
+        out() << label << value << "  (" << data::originText(origin, rep, variable) << ")";
+        if (!QFileInfo(value).isReadable())
+            out() << "  AVISO: arquivo ausente ou ilegível";
+        out() << "\n";
+    }
     for (const QString& w : rep.passwordWarnings) {
         out() << "AVISO:     senha: " << w << "\n";
         ++warnings;
     }
     if (rep.passwordReadableByAll) {
-        out() << "AVISO:     " << rep.file
-              << " guarda a senha e pode ser lido por todos os usuários; restrinja-o (chmod 640 e um grupo dos"
-                 " usuários do terminal)\n";
+        out() << "AVISO:     " << rep.file << " guarda a senha e tem modo " << rep.passwordFileMode
+              << ": outros usuários desta estação podem lê-lo ou alterá-lo; corrija com: chmod 640 " << rep.file
+              << " (e chgrp para o grupo dos usuários do terminal), ou chmod 600 se só um usuário o usa\n";
         ++warnings;
     }
     out() << "log:       " << applog::path() << "\n";
@@ -169,6 +228,7 @@ int check()
         v.exec();
         v.next();
         out() << "conexão:   ok, servidor " << v.value(0).toString() << "\n";
+        printLink(db, s);
         // Read once: the cluster's lines judge the same engines.
         const workshop::SchemaReport schema = workshop::checkSchema(db);
         for (const QString& line : workshop::clusterCheckLines(db, rep, schema.engines)) {

@@ -87,6 +87,10 @@ private slots:
                                                u"VANTOREL_DB_NAME"_s,
                                                u"VANTOREL_DB_USER"_s,
                                                u"VANTOREL_DB_PASSWORD"_s,
+                                               u"VANTOREL_DB_TLS"_s,
+                                               u"VANTOREL_DB_CA"_s,
+                                               u"VANTOREL_DB_CERT"_s,
+                                               u"VANTOREL_DB_KEY"_s,
                                                u"VANTOREL_CONF"_s,
                                                u"VANTOREL_LOG_DIR"_s,
                                                u"VANTOREL_DB_HOSTS"_s,
@@ -153,8 +157,15 @@ private slots:
         QVERIFY2(line(u"banco:"_s).endsWith(u"(arquivo "_s + conf + u")"_s), qPrintable(r.out));
         QVERIFY2(line(u"senha:"_s).endsWith(u"(arquivo "_s + conf + u")"_s), qPrintable(r.out));
         QCOMPARE(line(u"log:"_s), u"log:       "_s + m_dir.filePath(u"logs/vantorel.log"_s));
-        QVERIFY2(r.out.contains(u"pode ser lido por todos"_s), qPrintable(r.out));
+        // The mode, and the chmod that closes the file.
+        QVERIFY2(r.out.contains(u" guarda a senha e tem modo 644: "_s), qPrintable(r.out));
+        QVERIFY2(r.out.contains(u"chmod 640 "_s + conf + u" "_s), qPrintable(r.out));
         QVERIFY2(line(u"conexão:"_s).startsWith(u"conexão:   ok"_s), qPrintable(r.out));
+        // The test server offers no TLS: the default goes on in plain, and
+        // says so with the password set.
+        QCOMPARE(line(u"tls:"_s), u"tls:       preferred  (padrão)"_s);
+        QCOMPARE(line(u"ligação:"_s), u"ligação:   sem criptografia"_s);
+        QVERIFY2(r.out.contains(u"AVISO:     a ligação não é criptografada e há senha definida"_s), qPrintable(r.out));
         // The index that would serve the refresh is advised, not made.
         QVERIFY2(line(u"índice:"_s).startsWith(u"índice:    nenhum índice de pedido atende o quadro"_s),
                  qPrintable(r.out));
@@ -174,7 +185,7 @@ private slots:
         env.insert(u"VANTOREL_DB_PASSWORD"_s, server.password);
         r = run({u"--check"_s}, env);
         QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
-        QVERIFY(!r.out.contains(u"pode ser lido por todos"_s));
+        QVERIFY(!r.out.contains(u"guarda a senha e tem modo"_s));
         QVERIFY2(line(u"senha:"_s).endsWith(u"(ambiente VANTOREL_DB_PASSWORD)"_s), qPrintable(r.out));
         QVERIFY(!(r.out + r.err).contains(server.password));
         QFile log(m_dir.filePath(u"logs/vantorel.log"_s));
@@ -390,6 +401,68 @@ private slots:
         const Run whole = run({u"--print-board"_s}, env);
         QVERIFY2(whole.code == 0, qPrintable(whole.out + whole.err));
         QCOMPARE(whole.out.count(u"\nboard\t"_s), 3000);
+    }
+
+    // --check names the link: its TLS version and cipher, and whether the
+    // certificate was checked and how; a certificate from another authority
+    // is refused with the reason.
+    void checkPrintsTheLink_data()
+    {
+        QTest::addColumn<QString>("tls");
+        QTest::addColumn<QString>("caFile");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("shown");
+        const QString certs = TestDatabase::tlsCertsDir();
+        const QString ca = certs + u"/ca.pem"_s;
+        const QString node = u"127.0.0.1:"_s + QString::number(TestDatabase::tlsServerSettings().port);
+        QTest::newRow("verify") << u"verify"_s << ca << 0
+                                << QStringList{u"tls:       verify  (ambiente VANTOREL_DB_TLS)"_s,
+                                               u"ca:        "_s + ca + u"  (ambiente VANTOREL_DB_CA)"_s,
+                                               u", certificado verificado (CA "_s + ca + u"; nome de "_s + node
+                                                   + u" conferido)\n"_s,
+                                               u"nota:      o nome do host é conferido numa conexão de teste"_s};
+        QTest::newRow("a ca without verify") << QString() << ca << 0
+                                             << QStringList{u", certificado verificado (CA "_s + ca
+                                                            + u"; nome do host não conferido: use tls = verify)"_s};
+        QTest::newRow("required") << u"required"_s << QString() << 0
+                                  << QStringList{u", certificado não verificado\n"_s,
+                                                 u"AVISO:     o certificado do servidor não é verificado"_s};
+        QTest::newRow("another authority") << u"verify"_s << certs + u"/other-ca.pem"_s << 1
+                                           << QStringList{u"conexão:   falhou: A conexão com o banco de dados foi "
+                                                          "recusada: o certificado apresentado por "_s
+                                                          + node + u" não foi aceito"_s};
+    }
+
+    void checkPrintsTheLink()
+    {
+        QFETCH(QString, tls);
+        QFETCH(QString, caFile);
+        QFETCH(int, code);
+        QFETCH(QStringList, shown);
+        const data::ConnectionSettings server = TestDatabase::tlsServerSettings();
+        QVERIFY2(server.port > 0, "no test server with TLS: VANTOREL_TLS_PORT is not set (run through ./run-tests)");
+        TestDatabase tdb(u"tst_commandline_tls"_s, server);
+        REQUIRE_DB(tdb);
+        QFile sys(m_dir.filePath(u"sys.txt"_s));
+        QVERIFY(sys.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        sys.write(server.host.toUtf8() + "\n");
+        sys.close();
+        QProcessEnvironment env;
+        env.insert(u"VANTOREL_DB_PORT"_s, QString::number(server.port));
+        env.insert(u"VANTOREL_DB_USER"_s, server.user);
+        env.insert(u"VANTOREL_DB_PASSWORD"_s, server.password);
+        env.insert(u"VANTOREL_DB_NAME"_s, tdb.name());
+        if (!tls.isEmpty())
+            env.insert(u"VANTOREL_DB_TLS"_s, tls);
+        if (!caFile.isEmpty())
+            env.insert(u"VANTOREL_DB_CA"_s, caFile);
+        const Run r = run({u"--check"_s}, env);
+        QVERIFY2(r.code == code, qPrintable(r.out + r.err));
+        for (const QString& s : shown)
+            QVERIFY2(r.out.contains(s), qPrintable(s + u"\n---\n"_s + r.out));
+        if (code == 0)
+            QVERIFY2(r.out.contains(u"\nligação:   TLS 1."_s), qPrintable(r.out));
+        QVERIFY(!(r.out + r.err).contains(server.password));
     }
 };
 

@@ -6,9 +6,12 @@
 #include "TestDatabase.h"
 #include "data/AppLog.h"
 #include "screens/LoginDialog.h"
+#include "workshop/LoginThrottle.h"
 #include "workshop/UserContext.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -169,6 +172,75 @@ private slots:
         QCOMPARE(msgs.shown().size(), 1);
         QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
         QCOMPARE(workshop::userContext().CODFILIAL, QStringLiteral("5"));
+    }
+
+    // Three wrong passwords in a row for a name, and the next try for it
+    // waits 2 s, counted down in the dialog; a try before the end is not
+    // checked at all; once over, the right password gets in and clears the
+    // count. Each refused try is logged with the name, never the password.
+    // A fake clock: nothing here really waits.
+    void wrongPasswordsMakeTheNextTryWait()
+    {
+        qint64 now = 0;
+        workshop::LoginThrottle throttle([&now] { return now; });
+        const qint64 logBefore = QFileInfo(applog::path()).size();
+        ScriptedMessages msgs;
+        LoginDialog dlg(*m_session);
+        dlg.setThrottle(&throttle);
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        QVERIFY(showReady(dlg));
+        auto tryPassword = [&](const QString& password) {
+            dlg.nameEdit()->setFocus();
+            QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
+            type(dlg.passwordEdit(), password);
+            QTest::keyClick(dlg.passwordEdit(), Qt::Key_Return);
+        };
+        type(dlg.nameEdit(), QStringLiteral("maria"));
+        for (int i = 1; i <= 3; ++i) {
+            tryPassword(QStringLiteral("zzz9"));
+            QTRY_COMPARE(msgs.shown().size(), i);
+        }
+        QCOMPARE(msgs.texts(), QStringList(3, QStringLiteral("Senha ou login errado.")));
+        QLabel* wait = dlg.findChild<QLabel*>(QStringLiteral("lblEspera"));
+        QVERIFY(wait);
+        QVERIFY(wait->isVisible());
+        QCOMPARE(wait->text(), QStringLiteral("Muitas senhas erradas para este usuário. Aguarde 2 s para tentar de novo."));
+
+        // Before the end, even the right password is not checked.
+        now += 1200;
+        dlg.refreshWait();
+        QCOMPARE(wait->text(), QStringLiteral("Muitas senhas erradas para este usuário. Aguarde 1 s para tentar de novo."));
+        tryPassword(QStringLiteral("abc"));
+        QVERIFY(!QTest::qWaitFor([&] { return msgs.shown().size() > 3 || finished.count() > 0; }, 200));
+        QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
+        QCOMPARE(dlg.passwordEdit()->text(), QString());
+        QCOMPARE(throttle.failures(QStringLiteral("MARIA")), 3);
+
+        // Another name has its own count: no wait shown for it.
+        dlg.nameEdit()->setText(QStringLiteral("CARLOS"));
+        QVERIFY(wait->isHidden());
+        dlg.nameEdit()->setText(QStringLiteral("MARIA"));
+        QVERIFY(wait->isVisible());
+
+        now += 800;
+        dlg.refreshWait();
+        QVERIFY(wait->isHidden());
+        tryPassword(QStringLiteral("abc"));
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
+        QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
+        QCOMPARE(throttle.failures(QStringLiteral("MARIA")), 0);
+
+        QFile log(applog::path());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        log.seek(logBefore);
+        const QString all = QString::fromUtf8(log.readAll());
+        QCOMPARE(all.count(QStringLiteral("login recusado: usuário MARIA, senha ou login errado")), 3);
+        QVERIFY(all.contains(QStringLiteral("login recusado: usuário MARIA, senha ou login errado (3ª seguida)")));
+        QCOMPARE(all.count(QStringLiteral("login recusado: usuário MARIA, tentativa antes do fim da espera (1 s "
+                                          "restantes)")),
+                 1);
+        QVERIFY(!all.contains(QStringLiteral("zzz9")));
     }
 
     void escCancels_data()

@@ -22,6 +22,22 @@ data::ConnectionSettings TestDatabase::serverSettings()
     return s;
 }
 
+data::ConnectionSettings TestDatabase::tlsServerSettings()
+{
+    data::ConnectionSettings s;
+    s.host = qEnvironmentVariable("VANTOREL_TLS_HOST", QStringLiteral("127.0.0.1"));
+    s.port = qEnvironmentVariableIntValue("VANTOREL_TLS_PORT");
+    s.user = qEnvironmentVariable("VANTOREL_TLS_USER", QStringLiteral("root"));
+    s.password = qEnvironmentVariable("VANTOREL_TLS_PASSWORD");
+    s.ca = QDir(tlsCertsDir()).filePath(QStringLiteral("ca.pem"));
+    return s;
+}
+
+QString TestDatabase::tlsCertsDir()
+{
+    return qEnvironmentVariable("VANTOREL_TLS_CERTS");
+}
+
 TestDatabase::TestDatabase(const QString& name)
     : m_name(name)
     , m_conn(QStringLiteral("testadmin_%1_%2").arg(name).arg(++g_counter))
@@ -49,7 +65,9 @@ void TestDatabase::create(const data::ConnectionSettings& s)
     m_db.setPort(s.port);
     m_db.setUserName(s.user);
     m_db.setPassword(s.password);
-    m_db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5"));
+    // A server that takes encrypted links only is reached with its authority.
+    m_db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5")
+                           + (s.ca.isEmpty() ? QString() : QStringLiteral(";SSL_CA=") + s.ca));
     if (!m_db.open()) {
         m_error = QStringLiteral("cannot reach the test server: ") + m_db.lastError().text();
         return;

@@ -40,6 +40,12 @@ public:
     static void writeSysTxtBesideExecutable(const QString& host = QStringLiteral("127.0.0.1"));
 
     static data::ConnectionSettings serverSettings();
+    // The test server that takes encrypted links only (VANTOREL_TLS_*, set
+    // by the test command), with its authority as `ca`; the port is 0 when
+    // there is none. Its certificates lie in tlsCertsDir() (see
+    // db_make_certs in scripts/db-common.sh).
+    static data::ConnectionSettings tlsServerSettings();
+    static QString tlsCertsDir();
 
 private:
     void create(const data::ConnectionSettings& server);

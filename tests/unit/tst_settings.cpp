@@ -183,23 +183,30 @@ private slots:
         QVERIFY(!rep.problems.join(u' ').contains(u"segredo"_s));
     }
 
-    // A password in a file that every user may read is flagged; without a
-    // password, or with the file closed to others, it is not.
+    // A password in a file whose mode is wider than 600 or 640 is flagged,
+    // with the mode as chmod writes it; without a password, or with the
+    // file closed to others, it is not.
     void passwordReadableByAll_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("permissions");
         QTest::addColumn<bool>("flagged");
-        const int owner = int(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const int group = int(QFileDevice::ReadGroup);
-        const int others = int(QFileDevice::ReadOther);
-        QTest::newRow("0644 with a password") << QByteArray("[database]\npassword=x\n") << (owner | group | others)
-                                              << true;
-        QTest::newRow("0640 with a password") << QByteArray("[database]\npassword=x\n") << (owner | group) << false;
-        QTest::newRow("0644 without a password") << QByteArray("[database]\nuser=x\n") << (owner | group | others)
-                                                 << false;
-        QTest::newRow("0644 with an empty password") << QByteArray("[database]\npassword=\n")
-                                                     << (owner | group | others) << false;
+        QTest::addColumn<QString>("mode");
+        const QByteArray withPassword("[database]\npassword=x\n");
+        const int rw = int(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const int gr = int(QFileDevice::ReadGroup);
+        const int gw = int(QFileDevice::WriteGroup);
+        const int or_ = int(QFileDevice::ReadOther);
+        QTest::newRow("0644 with a password") << withPassword << (rw | gr | or_) << true << u"644"_s;
+        QTest::newRow("0640 with a password") << withPassword << (rw | gr) << false << u"640"_s;
+        QTest::newRow("0600 with a password") << withPassword << rw << false << u"600"_s;
+        QTest::newRow("0400 with a password") << withPassword << int(QFileDevice::ReadOwner) << false << u"400"_s;
+        QTest::newRow("0660: the group may change it") << withPassword << (rw | gr | gw) << true << u"660"_s;
+        QTest::newRow("0604: others read, not the group") << withPassword << (rw | or_) << true << u"604"_s;
+        QTest::newRow("0644 without a password") << QByteArray("[database]\nuser=x\n") << (rw | gr | or_) << false
+                                                 << QString();
+        QTest::newRow("0644 with an empty password") << QByteArray("[database]\npassword=\n") << (rw | gr | or_)
+                                                     << false << QString();
     }
 
     void passwordReadableByAll()
@@ -207,6 +214,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(int, permissions);
         QFETCH(bool, flagged);
+        QFETCH(QString, mode);
         QTemporaryDir dir;
         const QString file = dir.filePath(u"vantorel.conf"_s);
         write(file, content);
@@ -214,6 +222,52 @@ private slots:
         data::SettingsReport rep;
         data::ConnectionSettings::load(file, &rep);
         QCOMPARE(rep.passwordReadableByAll, flagged);
+        QCOMPARE(rep.passwordFileMode, mode);
+    }
+
+    // The link's protection: the file's values, the environment over them,
+    // and a value that is not one of the three taken as the strictest.
+    void tlsSettings_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("envTls");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("ca");
+        QTest::addColumn<bool>("problem");
+        QTest::newRow("nothing: preferred") << QByteArray("[database]\n") << QByteArray() << int(data::TlsMode::Preferred)
+                                            << QString() << false;
+        QTest::newRow("required") << QByteArray("[database]\ntls = required\n") << QByteArray()
+                                  << int(data::TlsMode::Required) << QString() << false;
+        QTest::newRow("verify with ca") << QByteArray("[database]\ntls=VERIFY\nca = /etc/vantorel/ca.pem\n") << QByteArray()
+                                        << int(data::TlsMode::Verify) << u"/etc/vantorel/ca.pem"_s << false;
+        QTest::newRow("environment wins") << QByteArray("[database]\ntls = verify\n") << QByteArray("preferred")
+                                          << int(data::TlsMode::Preferred) << QString() << false;
+        QTest::newRow("mistyped: verify") << QByteArray("[database]\ntls = verfy\n") << QByteArray()
+                                          << int(data::TlsMode::Verify) << QString() << true;
+        QTest::newRow("mistyped in the environment") << QByteArray("[database]\n") << QByteArray("sim")
+                                                     << int(data::TlsMode::Verify) << QString() << true;
+        QTest::newRow("a ca the driver cannot take") << QByteArray("[database]\nca = /a;b.pem\n") << QByteArray()
+                                                     << int(data::TlsMode::Preferred) << QString() << true;
+    }
+
+    void tlsSettings()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, envTls);
+        QFETCH(int, mode);
+        QFETCH(QString, ca);
+        QFETCH(bool, problem);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"vantorel.conf"_s);
+        write(file, content);
+        if (!envTls.isEmpty())
+            qputenv("VANTOREL_DB_TLS", envTls);
+        data::SettingsReport rep;
+        const data::ConnectionSettings s = data::ConnectionSettings::load(file, &rep);
+        qunsetenv("VANTOREL_DB_TLS");
+        QCOMPARE(int(s.tls), mode);
+        QCOMPARE(s.ca, ca);
+        QCOMPARE(!rep.problems.isEmpty(), problem);
     }
 
     // What stands at the settings file's path but is not a settings file is
