@@ -22,7 +22,6 @@ public:
     // become 28 pixels and more.
     static constexpr double Scale = 2.6;
     static constexpr int PageInterval = 15000;
-    static constexpr int RefreshInterval = 60000;
     static constexpr int ReconnectInterval = 10000;
 
     explicit WallWindow(workshop::Session& session, workshop::BoardLoader::BeforeConnect beforeConnect = {},
@@ -37,6 +36,7 @@ public:
     bool staleMode() const { return m_stale; }
     QTimer& pageTimer() { return m_pageTimer; }
     QTimer& refreshTimer() { return m_refreshTimer; }
+    QTimer& probeTimer() { return m_probeTimer; }
 
     int columns() const;
     int rows() const;
@@ -47,6 +47,9 @@ public:
     // The board rows on the page shown, and where each one is drawn.
     QList<int> rowsShown() const;
     QRect panelRect(int indexOnPage) const;
+    // The texts drawn on a panel of the page shown, in the order they are
+    // laid out (what a screen reader would be told).
+    QString panelText(int indexOnPage) const;
 
 signals:
     void refreshed(bool ok);
@@ -68,6 +71,7 @@ private:
     QHash<qint64, workshop::OrderCounts> m_counts;
     QTimer m_pageTimer;
     QTimer m_refreshTimer;
+    QTimer m_probeTimer;
     QTimer m_tickTimer;
     QTimer m_retryTimer;
     QDateTime m_readAt;

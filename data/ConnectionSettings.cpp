@@ -183,7 +183,9 @@ ConnectionSettings ConnectionSettings::load(const QString& settingsFile, Setting
         IniValues ini = parseIni(bytes);
         static const QStringList known{QStringLiteral("database/port"), QStringLiteral("database/name"),
                                        QStringLiteral("database/user"), QStringLiteral("database/password"),
-                                       QStringLiteral("database/hosts"), QStringLiteral("workshop/reminder_hours")};
+                                       QStringLiteral("database/hosts"), QStringLiteral("workshop/reminder_hours"),
+                                       QStringLiteral("workshop/probe_seconds"),
+                                       QStringLiteral("workshop/refresh_seconds")};
         for (auto it = ini.values.constBegin(); it != ini.values.constEnd(); ++it)
             if (!known.contains(it.key()))
                 ini.problem(QStringLiteral("chave desconhecida: %1").arg(it.key()));
