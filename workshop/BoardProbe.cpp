@@ -8,6 +8,16 @@
 
 namespace workshop {
 
+namespace {
+
+// When no commit can carry the change time `stamp` any more.
+QDateTime settledAfter(const QDateTime& stamp)
+{
+    return stamp.addMSecs(1000 + BoardMark::StampLagMs);
+}
+
+} // namespace
+
 const QStringList& boardProbeTables()
 {
     static const QStringList tables{QStringLiteral("pedido"),     QStringLiteral("problemaitens"),
@@ -25,7 +35,7 @@ QString boardMarkSql()
     // comes from the end of its primary key. The log's change time is asked
     // too: a row whose key is below the newest one may commit later, and
     // the office may empty the log (its newest key then goes down, or away).
-    return QStringLiteral(R"(select now() agora, connection_id() sessao,
+    return QStringLiteral(R"(select now(6) agora, connection_id() sessao,
  (select max(codlog) from log_sistema) ultimo_log,
  (select update_time from information_schema.tables where table_schema = database() and table_name = 'pedido') pedido,
  (select update_time from information_schema.tables where table_schema = database() and table_name = 'problemaitens') problemaitens,
@@ -58,16 +68,16 @@ BoardMark boardMarkFromRow(const QVector<QVariant>& row)
     BoardMark mark;
     mark.serverNow = row.at(0).toDateTime();
     mark.session = row.at(1).toLongLong();
-    QDateTime newest;
     for (qsizetype i = 2; i < row.size(); ++i) {
         mark.values << row.at(i);
         if (i >= 3 && !row.at(i).isNull()) {
             const QDateTime at = row.at(i).toDateTime();
-            if (!newest.isValid() || at > newest)
-                newest = at;
+            if (at.isValid() && (!mark.newest.isValid() || at > mark.newest))
+                mark.newest = at;
         }
     }
-    mark.recent = newest.isValid() && mark.serverNow.isValid() && newest >= mark.serverNow;
+    mark.recent = mark.newest.isValid()
+        && (!mark.serverNow.isValid() || mark.serverNow < settledAfter(mark.newest));
     return mark;
 }
 
@@ -83,10 +93,10 @@ bool BoardProbeRule::needsRefresh(const BoardMark& probe) const
         return true;
     if (!(probe == m_baseline))
         return true;
-    // Read in the second of the newest change: another change later in that
-    // second left the times as they were. Once the second is over, one more
-    // read settles it.
-    return m_baseline.recent && probe.serverNow > m_baseline.serverNow;
+    // Read in the second of the newest change (or within the stamp's lag
+    // after it): another change after the read may carry the same time. Once
+    // that second is over, one more read settles it.
+    return m_baseline.recent && probe.serverNow.isValid() && probe.serverNow >= settledAfter(m_baseline.newest);
 }
 
 void askCurrentChangeTimes(data::Database& db)

@@ -20,16 +20,23 @@ namespace workshop {
 // the change times have a one-second grain (see BoardProbeRule).
 struct BoardMark
 {
-    QDateTime serverNow;   // the server's clock when the mark was read
+    QDateTime serverNow; // the server's clock when the mark was read (microseconds)
     // The session that read it (its connection id): another one than the
     // last mark's was opened after a loss, maybe on another server.
     qint64 session = 0;
-    QVariantList values;   // the newest log key, then one change time per table
-    // The newest change time is the mark's own second or later: a change
-    // later in that second would leave the mark as it is.
+    QVariantList values; // the newest log key, then one change time per table
+    QDateTime newest;    // the newest of the change times; invalid when none
+    // A change committed after the mark was read may still carry the
+    // newest change time, so that the mark would not move: the mark was read
+    // within that time's second, or just after it (see StampLagMs).
     bool recent = false;
 
     bool operator==(const BoardMark& other) const { return values == other.values; }
+
+    // How long after the end of a change time's second a commit may still
+    // be stamped with it: the server stamps a commit with a coarse clock
+    // that runs a few milliseconds behind the one NOW() reads.
+    static constexpr int StampLagMs = 50;
 };
 
 // The tables whose change times are asked for: those the board's statement
@@ -57,8 +64,9 @@ public:
     bool hasBaseline() const { return m_hasBaseline; }
 
     // True when the board must be read again: the mark moved, or the
-    // baseline was read in the same second as the newest change it saw and
-    // that second is over (a change later in that second moved nothing).
+    // baseline was recent and the newest change time's second (and the
+    // stamp's lag after it) is over: a change later in that second moved
+    // nothing, and one more read settles it.
     bool needsRefresh(const BoardMark& probe) const;
 
 private:

@@ -53,13 +53,20 @@ private slots:
         // Read in the second of the newest change: a change later in that
         // second leaves the times as they are, so once the second is over
         // the board is read once more; within it, not yet.
-        QTest::newRow("read in the change's second, now over")
-            << row(t, 10, t) << row(t.addSecs(1), 10, t) << true;
-        QTest::newRow("read in the change's second, still in it") << row(t, 10, t) << row(t, 10, t) << false;
+        const QDateTime late = t.addMSecs(500);
+        QTest::newRow("read in the change's second, now over") << row(late, 10, t) << row(t.addSecs(2), 10, t) << true;
+        QTest::newRow("read in the change's second, still in it") << row(late, 10, t) << row(t.addMSecs(900), 10, t)
+                                                                   << false;
+        // The server stamps a commit with a clock a few milliseconds behind
+        // NOW(): a commit just after the second may still carry it.
+        QTest::newRow("read just after the change's second")
+            << row(t.addMSecs(1010), 10, t) << row(t.addSecs(2), 10, t) << true;
+        QTest::newRow("just after, the lag not over yet")
+            << row(t.addMSecs(1010), 10, t) << row(t.addMSecs(1020), 10, t) << false;
         QTest::newRow("a change stamped after the read's clock")
-            << row(t, 10, t.addSecs(1)) << row(t.addSecs(2), 10, t.addSecs(1)) << true;
-        QTest::newRow("read a second after the change") << row(t, 10, t.addSecs(-1)) << row(t.addSecs(2), 10, t.addSecs(-1))
-                                                        << false;
+            << row(t, 10, t.addSecs(1)) << row(t.addSecs(3), 10, t.addSecs(1)) << true;
+        QTest::newRow("read well after the change") << row(t.addMSecs(1500), 10, t) << row(t.addSecs(3), 10, t)
+                                                    << false;
         // Another session with the same answer: nothing to read (the
         // loader reads everything again on a new session anyway).
         QTest::newRow("another session, same answer")
