@@ -6,6 +6,7 @@
 #include "BoardUnderTest.h"
 #include "BoardWait.h"
 #include "Fixtures.h"
+#include "TcpProxy.h"
 #include "TestDatabase.h"
 
 #include "app/MainWindow.h"
@@ -36,6 +37,7 @@ class TestLiveBoard : public QObject
     Q_OBJECT
 
     std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TcpProxy> m_proxy;
 
     // Order 700 on the board: problem item 1 under repair, item 2 not
     // started with a parts request waiting for the office. Order 701 in the
@@ -63,7 +65,13 @@ class TestLiveBoard : public QObject
     data::ConnectionSettings boardSettings() const { return m_db->settings(); }
 
 private slots:
-    void initTestCase() { TestDatabase::writeSysTxtBesideExecutable(); }
+    void initTestCase()
+    {
+        TestDatabase::writeSysTxtBesideExecutable();
+        m_proxy = std::make_unique<TcpProxy>(static_cast<quint16>(TestDatabase::serverSettings().port));
+    }
+
+    void cleanupTestCase() { m_proxy.reset(); }
 
     void init()
     {
@@ -190,6 +198,40 @@ private slots:
             QCOMPARE(s.at(0).toString(), u"Query"_s);
             QCOMPARE(s.at(1).toString(), workshop::boardMarkSql());
         }
+    }
+
+    void failedProbeIsAFailedRefresh_data() { changesShownWithinSeconds_data(); }
+
+    // The server goes away between two refreshes: the probe finds out, and
+    // the board does what a failed refresh does (banner, rows kept); no
+    // probe is sent until the retry's refresh works again, and then the
+    // probe brings changes as before.
+    void failedProbeIsAFailedRefresh()
+    {
+        QFETCH(bool, wall);
+        ScopedVariable minute("VANTOREL_REFRESH_SECONDS", "3600");
+        data::ConnectionSettings s = boardSettings();
+        s.port = m_proxy->port();
+        m_proxy->setDown(false);
+        BoardUnderTest board(wall, s);
+        QVERIFY(board.start());
+        QVERIFY(!board.panel(700).isNull());
+
+        m_proxy->setDown(true);
+        QTRY_VERIFY_WITH_TIMEOUT(board.stale(), kShownWithinMs);
+        QVERIFY2(board.bannerText().startsWith(u"SEM CONEXÃO COM O SERVIDOR"_s), qPrintable(board.bannerText()));
+        QVERIFY(!board.panel(700).isNull());
+        const int probes = board.loader()->completedProbes();
+        const int refreshes = board.loader()->completedRefreshes();
+        QTRY_VERIFY_WITH_TIMEOUT(board.loader()->completedRefreshes() > refreshes, 20000); // the retry's
+        QVERIFY(board.stale());
+        QCOMPARE(board.loader()->completedProbes(), probes);
+
+        m_proxy->setDown(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!board.stale(), 20000);
+        m_db->exec(u"update pedido set placa = 'VOLTOU1' where numped = 700"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(board.panel(700).contains(u"VOLTOU1"_s), kShownWithinMs);
+        QVERIFY(board.loader()->completedProbes() > probes);
     }
 
     void burstGivesAtMostTwoRefreshes_data() { changesShownWithinSeconds_data(); }

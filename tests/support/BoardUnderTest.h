@@ -8,6 +8,7 @@
 #include "workshop/Session.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QTest>
 
 #include <memory>
@@ -41,6 +42,8 @@ public:
         return connectAndWait(*m_main) && !m_main->staleMode();
     }
 
+    bool stale() const { return m_wall ? m_wall->staleMode() : m_main->staleMode(); }
+    QString bannerText() const { return m_wall ? m_wall->banner()->text() : m_main->banner()->text(); }
     workshop::BoardLoader* loader() const { return m_wall ? m_wall->loader() : m_main->loader(); }
     QTimer& minuteTimer() { return m_wall ? m_wall->refreshTimer() : m_main->refreshTimer(); }
     QTimer& probeTimer() { return m_wall ? m_wall->probeTimer() : m_main->probeTimer(); }
