@@ -15,6 +15,7 @@
 #include "widgets/StaleBanner.h"
 #include "widgets/WaitingListColours.h"
 #include "workshop/BoardActions.h"
+#include "workshop/BoardTiming.h"
 #include "workshop/Clock.h"
 #include "workshop/TextHelpers.h"
 #include "workshop/UserContext.h"
@@ -58,6 +59,8 @@ MainWindow::MainWindow(workshop::Session& session, QWidget* parent)
 
     setWindowTitle(titleFor(QCoreApplication::applicationFilePath()));
     m_timer1.start();
+    if (m_probeTimer.interval() > 0)
+        m_probeTimer.start();
     m_timerClock.start();
     TimerClockTimer();
 }
@@ -141,9 +144,13 @@ ui::DataGrid* MainWindow::buildWaitingList(QWidget* right)
 void MainWindow::setUpTimers()
 {
     m_timer1.setObjectName(QStringLiteral("Timer1"));
-    m_timer1.setInterval(60000);
+    const workshop::BoardTiming timing = workshop::boardTiming();
+    m_timer1.setInterval(timing.refreshMs);
     m_timer1.setTimerType(Qt::PreciseTimer);
     connect(&m_timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
+    m_probeTimer.setObjectName(QStringLiteral("TimerSonda"));
+    m_probeTimer.setInterval(timing.probeMs);
+    connect(&m_probeTimer, &QTimer::timeout, this, &MainWindow::TimerSondaTimer);
     m_timerClock.setObjectName(QStringLiteral("TimerClock"));
     m_timerClock.setInterval(1000);
     connect(&m_timerClock, &QTimer::timeout, this, &MainWindow::TimerClockTimer);
@@ -342,6 +349,7 @@ void MainWindow::terminate()
 {
     m_terminated = true;
     m_timer1.stop();
+    m_probeTimer.stop();
     close();
     QCoreApplication::exit(0);
 }
@@ -364,8 +372,23 @@ void MainWindow::sysTxtMissing()
 
 void MainWindow::Timer1Timer()
 {
-    // A refresh still running is not stacked with another.
-    requestRefresh(workshop::BoardLoader::IfBusy::Skip);
+    if (m_terminated)
+        return;
+    if (!m_loader) {
+        connectDatabase();
+        return;
+    }
+    // A refresh still running is not stacked with another; a minute the
+    // probe vouched for has nothing to read.
+    m_loader->minuteRefresh();
+}
+
+void MainWindow::TimerSondaTimer()
+{
+    // Not while a screen opened from the board is up: the minute refresh
+    // waits for it too.
+    if (m_loader && !m_terminated && m_timer1.isActive())
+        m_loader->probe();
 }
 
 void MainWindow::TimerClockTimer()

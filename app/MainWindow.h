@@ -42,6 +42,8 @@ public:
     void terminate();
 
     QTimer& refreshTimer() { return m_timer1; }
+    // Asks the server every few seconds whether the board changed.
+    QTimer& probeTimer() { return m_probeTimer; }
     QTimer& clockTimer() { return m_timerClock; }
     ui::BoardGrid* board() const { return m_board; }
     ui::DataGrid* waitingList() const { return m_waitingList; }
@@ -49,6 +51,7 @@ public:
 
     // Handlers.
     void Timer1Timer();
+    void TimerSondaTimer();
     void TimerClockTimer();
     void LabeledEdit1Change();
     void refreshBoth(); // asks for a background refresh of both lists
@@ -111,6 +114,7 @@ private:
 
     workshop::Session& m_session;
     QTimer m_timer1;
+    QTimer m_probeTimer;
     QTimer m_timerClock;
     ui::AnalogClock* m_clock = nullptr;
     ui::BoardGrid* m_board = nullptr;

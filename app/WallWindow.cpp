@@ -9,6 +9,7 @@
 #include "widgets/StaleBanner.h"
 #include "widgets/Veil.h"
 #include "widgets/WallPanel.h"
+#include "workshop/BoardTiming.h"
 #include "workshop/Clock.h"
 
 #include <QApplication>
@@ -54,8 +55,14 @@ WallWindow::WallWindow(workshop::Session& session, workshop::BoardLoader::Before
 
     m_pageTimer.setInterval(PageInterval);
     connect(&m_pageTimer, &QTimer::timeout, this, &WallWindow::nextPage);
-    m_refreshTimer.setInterval(RefreshInterval);
-    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { m_loader->refresh(workshop::BoardLoader::IfBusy::Skip); });
+    // The terminal's timing: the minute refresh as the safety net, the
+    // probe for everything else.
+    const workshop::BoardTiming timing = workshop::boardTiming();
+    m_refreshTimer.setInterval(timing.refreshMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { m_loader->minuteRefresh(); });
+    m_probeTimer.setObjectName(QStringLiteral("TimerSonda"));
+    m_probeTimer.setInterval(timing.probeMs);
+    connect(&m_probeTimer, &QTimer::timeout, this, [this] { m_loader->probe(); });
     m_retryTimer.setInterval(ReconnectInterval);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] { m_loader->refresh(workshop::BoardLoader::IfBusy::Skip); });
     // The time left ticks.
@@ -68,6 +75,8 @@ void WallWindow::start()
     m_loader->refresh(workshop::BoardLoader::IfBusy::Queue);
     m_pageTimer.start();
     m_refreshTimer.start();
+    if (m_probeTimer.interval() > 0)
+        m_probeTimer.start();
     m_tickTimer.start();
 }
 
@@ -158,6 +167,26 @@ QRect WallWindow::panelRect(int indexOnPage) const
     const int w = area.width() / columns();
     const int h = area.height() / rows();
     return QRect(area.left() + (indexOnPage % columns()) * w, area.top() + (indexOnPage / columns()) * h, w, h);
+}
+
+QString WallWindow::panelText(int indexOnPage) const
+{
+    const QList<int> shown = rowsShown();
+    if (indexOnPage < 0 || indexOnPage >= shown.size())
+        return {};
+    const int row = shown.at(indexOnPage);
+    const QRect target = panelRect(indexOnPage);
+    const QRect panel(0, 0, int(target.width() / Scale), int(target.height() / Scale));
+    const data::Dataset& ds = m_session.qryOS();
+    bool isNumber = false;
+    const qint64 order = ds.value(row, QStringLiteral("numped")).toLongLong(&isNumber);
+    const auto it = isNumber ? m_counts.constFind(order) : m_counts.constEnd();
+    QStringList texts;
+    for (const ui::BoardPanelItem& item : ui::boardPanelItems(panel, ds, row, false, workshop::now(),
+                                                              it == m_counts.constEnd() ? nullptr : &*it))
+        if (item.kind == ui::BoardPanelItem::Kind::Text && !item.fullText.isEmpty())
+            texts << item.fullText;
+    return texts.join(QLatin1Char(' '));
 }
 
 void WallWindow::paintEvent(QPaintEvent*)

@@ -21,7 +21,6 @@ class WallWindow : public QWidget
     Q_OBJECT
 public:
     static constexpr int PageInterval = 15000;
-    static constexpr int RefreshInterval = 60000;
     static constexpr int ReconnectInterval = 10000;
 
     explicit WallWindow(workshop::Session& session, workshop::BoardLoader::BeforeConnect beforeConnect = {},
@@ -67,6 +66,7 @@ public:
     bool staleMode() const { return m_stale; }
     QTimer& pageTimer() { return m_pageTimer; }
     QTimer& refreshTimer() { return m_refreshTimer; }
+    QTimer& probeTimer() { return m_probeTimer; }
 
     Grid grid() const;
     int columns() const { return grid().columns; }
@@ -78,6 +78,9 @@ public:
     // The board rows on the page shown, and where each one is drawn.
     QList<int> rowsShown() const;
     QRect panelRect(int indexOnPage) const;
+    // The texts drawn on a panel of the page shown, in the order they are
+    // laid out (what a screen reader would be told).
+    QString panelText(int indexOnPage) const;
 
 signals:
     void refreshed(bool ok);
@@ -100,6 +103,7 @@ private:
     QHash<qint64, workshop::OrderCounts> m_counts;
     QTimer m_pageTimer;
     QTimer m_refreshTimer;
+    QTimer m_probeTimer;
     QTimer m_tickTimer;
     QTimer m_retryTimer;
     QDateTime m_readAt;

@@ -36,6 +36,10 @@ QString description()
                "VANTOREL_DB_TLS, VANTOREL_DB_CA, VANTOREL_DB_CERT, VANTOREL_DB_KEY, VANTOREL_REMINDER_HOURS,\n"
                "VANTOREL_OPENING_HOURS (expediente do --report); e ainda VANTOREL_CONF,\n"
                "VANTOREL_LOG_DIR (pasta do log) e VANTOREL_IMAGES (pasta das imagens de status).\n"
+               "O quadro e o painel perguntam ao servidor a cada VANTOREL_PROBE_SECONDS segundos (padrão 2;\n"
+               "0 desliga) se algo mudou, e leem tudo a cada VANTOREL_REFRESH_SECONDS (padrão 60) quando a\n"
+               "pergunta está desligada ou não respondeu; no arquivo, probe_seconds e refresh_seconds em\n"
+               "[workshop]. Em rede lenta, 5 ou 10 segundos.\n"
                "--check mostra o que está em uso e de onde veio.")
         .arg(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sys.txt")),
              data::fallbackSysTxtPath(), data::settingsFilePath());

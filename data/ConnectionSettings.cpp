@@ -228,7 +228,8 @@ ConnectionSettings ConnectionSettings::load(const QString& settingsFile, Setting
                                        QStringLiteral("database/hosts"), QStringLiteral("database/tls"),
                                        QStringLiteral("database/ca"), QStringLiteral("database/cert"),
                                        QStringLiteral("database/key"), QStringLiteral("workshop/reminder_hours"),
-                                       QStringLiteral("workshop/opening_hours")};
+                                       QStringLiteral("workshop/opening_hours"), QStringLiteral("workshop/probe_seconds"),
+                                       QStringLiteral("workshop/refresh_seconds")};
         for (auto it = ini.values.constBegin(); it != ini.values.constEnd(); ++it)
             if (!known.contains(it.key()))
                 ini.problem(QStringLiteral("chave desconhecida: %1").arg(it.key()));

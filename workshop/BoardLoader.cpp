@@ -48,9 +48,78 @@ QHash<qint64, OrderCounts> readCountsOrNone(data::Database& db, const BoardSplit
 
 } // namespace
 
+// What the refresh's connection carries from one job to the next.
+struct RefreshSide
+{
+    // Follows the repair log across refreshes.
+    RepairLogFollower follower;
+    // The session the follower and the company row belong to (its
+    // connection id); 0 before the first.
+    qint64 session = 0;
+    // A probe started a new session: the next refresh reads the company
+    // row again.
+    bool newSession = false;
+};
+
+namespace {
+
+// Run on each new session of the refresh's connection, by whichever job
+// found it. It may be on another server (the before-connect step runs at
+// every connection, and a statement that lost its connection opens it
+// again): the log is followed from scratch, the company row read again, and
+// the change times asked for as they are now.
+void startSession(data::BackgroundQuery::Run& run, RefreshSide& side, qint64 session)
+{
+    side.follower = RepairLogFollower();
+    side.newSession = true;
+    side.session = session;
+    askCurrentChangeTimes(run.db());
+}
+
+BoardMark readMark(data::BackgroundQuery::Run& run)
+{
+    data::Statement st = boardMarkStatement(run.db());
+    run.exec(st);
+    return readBoardMark(st);
+}
+
+// The mark on the side's session: a new session is started first, and the
+// mark read again on it. True when a new session was started.
+bool markOnSession(data::BackgroundQuery::Run& run, RefreshSide& side, BoardMark& mark)
+{
+    mark = readMark(run);
+    if (mark.session == side.session)
+        return false;
+    startSession(run, side, mark.session);
+    mark = readMark(run);
+    return true;
+}
+
+// The mark before the rows, for the probe. A server that refuses it still
+// has its board read (and the minute refresh); a lost connection fails the
+// refresh as the rows' statement would.
+bool readMarkOrNone(data::BackgroundQuery::Run& run, RefreshSide& side, BoardMark& mark)
+{
+    try {
+        markOnSession(run, side, mark);
+        return true;
+    } catch (const data::DbError& e) {
+        if (e.connectionLost() || !run.db().isOpen())
+            throw;
+        static thread_local QString lastLogged;
+        if (e.message() != lastLogged) {
+            lastLogged = e.message();
+            applog::note(QStringLiteral("mudanças do quadro não consultadas: ") + e.message());
+        }
+        return false;
+    }
+}
+
+} // namespace
+
 BoardLoader::BoardLoader(const data::ConnectionSettings& settings, BeforeConnect beforeConnect, QObject* parent)
     : QObject(parent)
-    , m_follower(std::make_shared<RepairLogFollower>())
+    , m_side(std::make_shared<RefreshSide>())
     , m_refreshQuery(std::make_unique<data::BackgroundQuery>(this, QStringLiteral("board-refresh"), settings,
                                                              beforeConnect, ReadTimeout))
     , m_plateQuery(std::make_unique<data::BackgroundQuery>(this, QStringLiteral("board-plate"), settings,
@@ -103,25 +172,29 @@ void BoardLoader::startRefresh()
 {
     m_refreshing = true;
     m_queued = false;
+    // A probe on its way is superseded: this job makes it stale.
+    m_probing = false;
     const bool filtered = m_plateFiltered;
     const QString plate = m_plate;
-    m_refreshQuery->start([this, follower = m_follower, filtered, plate](data::BackgroundQuery::Run& run) {
+    m_refreshQuery->start([this, side = m_side, filtered, plate](data::BackgroundQuery::Run& run) {
         BoardSnapshot snap;
         try {
-            if (run.connect()) {
-                // A new session may be on another server (the before-connect
-                // step runs at every connection): the log is followed from
-                // scratch, and the company row read again.
-                *follower = RepairLogFollower();
+            if (run.connect())
+                side->session = 0; // new, whatever its id
+            snap.hasMark = readMarkOrNone(run, *side, snap.mark);
+            if (!snap.hasMark && side->session == 0)
+                startSession(run, *side, -1); // told by the connection alone
+            if (side->newSession) {
                 data::Statement company(run.db(), companySql());
                 run.exec(company);
                 data::RowReader::readAll(company, snap.companyFields, snap.company);
                 snap.hasCompany = true;
+                side->newSession = false;
             }
             data::Statement st = boardAndWaitingStatement(run.db(), filtered, plate);
             run.exec(st);
             snap.lists = readBoardAndWaiting(st);
-            snap.counts = readCountsOrNone(run.db(), snap.lists, *follower);
+            snap.counts = readCountsOrNone(run.db(), snap.lists, side->follower);
             snap.plateFiltered = filtered;
             snap.plate = plate;
             snap.readAt = now();
@@ -139,7 +212,13 @@ void BoardLoader::startRefresh()
 void BoardLoader::onRefreshed(BoardSnapshot snapshot)
 {
     m_refreshing = false;
+    m_failed = false;
     ++m_completed;
+    m_probesSinceRefresh = 0;
+    if (snapshot.hasMark)
+        m_probeRule.setBaseline(snapshot.mark);
+    else
+        m_probeRule.clear();
     emit refreshed(snapshot);
     if (m_queued)
         startRefresh();
@@ -148,11 +227,71 @@ void BoardLoader::onRefreshed(BoardSnapshot snapshot)
 void BoardLoader::onRefreshFailed(const QString& message, bool lost)
 {
     m_refreshing = false;
+    m_failed = true;
     ++m_completed;
     emit refreshFailed(message, lost);
     // A queued request is not turned into a string of failures: the caller's
     // retry decides when to try again.
     m_queued = false;
+}
+
+bool BoardLoader::probe()
+{
+    if (m_stopped || m_refreshing || m_probing || m_failed || !m_probeRule.hasBaseline())
+        return false;
+    m_probing = true;
+    m_refreshQuery->start([this, side = m_side](data::BackgroundQuery::Run& run) {
+        BoardMark mark;
+        bool reconnected = false;
+        try {
+            if (run.connect())
+                side->session = 0;
+            reconnected = markOnSession(run, *side, mark);
+        } catch (const data::DbError& e) {
+            const bool lost = e.connectionLost() || !run.db().isOpen();
+            run.deliver([this, message = e.message(), lost] {
+                m_probing = false;
+                m_failed = true;
+                // What a failed refresh does: the banner, the rows kept.
+                emit refreshFailed(message, lost);
+            });
+            return;
+        }
+        run.deliver([this, mark, reconnected] { onProbed(mark, reconnected); });
+    });
+    return true;
+}
+
+void BoardLoader::onProbed(const BoardMark& mark, bool reconnected)
+{
+    m_probing = false;
+    ++m_probes;
+    // A new session may be on another server, or on one that restarted
+    // (its change times start again empty): read it all.
+    const bool changed = reconnected || m_probeRule.needsRefresh(mark);
+    if (changed) {
+        ++m_probeRefreshes;
+        startRefresh();
+    } else {
+        ++m_probesSinceRefresh;
+    }
+    emit probed(changed);
+}
+
+qint64 BoardLoader::refreshConnectionId() const
+{
+    return m_refreshQuery->connectionId();
+}
+
+bool BoardLoader::minuteRefresh()
+{
+    if (m_probesSinceRefresh > 0 && !m_failed && m_probeRule.hasBaseline() && !m_refreshing) {
+        // Vouched for by the probes since; they go on from the same
+        // baseline.
+        m_probesSinceRefresh = 0;
+        return false;
+    }
+    return refresh(IfBusy::Skip);
 }
 
 void BoardLoader::filterWaitingList(const QString& plate)

@@ -2,6 +2,7 @@
 
 #include "data/ConnectionSettings.h"
 #include "workshop/BoardCounts.h"
+#include "workshop/BoardProbe.h"
 #include "workshop/BoardQueries.h"
 
 #include <QDateTime>
@@ -16,7 +17,7 @@ class BackgroundQuery;
 
 namespace workshop {
 
-class RepairLogFollower;
+struct RefreshSide;
 
 // What one background refresh read: both lists from one statement, and the
 // company row when the refresh had to connect first.
@@ -32,6 +33,10 @@ struct BoardSnapshot
     // What holds up each order on the board, by its number. Empty when the
     // counts could not be read: the board is still shown without them.
     QHash<qint64, OrderCounts> counts;
+    // The tables' mark read before the rows, the baseline of the probe;
+    // hasMark is false when the server would not answer it.
+    bool hasMark = false;
+    BoardMark mark;
 };
 
 // Reads the board and the waiting list away from the window's thread, on a
@@ -44,6 +49,15 @@ struct BoardSnapshot
 // filter's queries run on a second background query: the newest text wins,
 // and an older one still running is stopped at the server. stop() (also on
 // destruction) ends both within a bound, however the server behaves.
+//
+// Between refreshes, probe() asks the server on the refresh's connection
+// (the same background query: never the window's thread) whether anything
+// the board shows changed since the last refresh read it (BoardMark), and
+// refreshes at once when it did. A probe is never sent while a refresh
+// runs, and a refresh started meanwhile supersedes it; the refresh reads
+// the mark before its rows, so a change made while it runs is seen by the
+// next probe and gives one more refresh, however many changes there were.
+// A probe that fails is reported as a failed refresh.
 class BoardLoader : public QObject
 {
     Q_OBJECT
@@ -74,9 +88,29 @@ public:
     bool refresh(IfBusy ifBusy = IfBusy::Queue);
     bool isRefreshing() const { return m_refreshing; }
 
+    // Asks whether anything changed since the last refresh, and refreshes
+    // when it did. Does nothing while a refresh or a probe runs, before the
+    // first refresh read a mark, and after a failure until a refresh works
+    // again (the caller's retry decides when to try). True when sent.
+    bool probe();
+    bool isProbing() const { return m_probing; }
+    // The minute refresh: runs unless every probe since the last refresh
+    // answered that nothing changed (then there is nothing to read). With
+    // no probe, or one that could not answer, it refreshes as before. True
+    // when a refresh was started.
+    bool minuteRefresh();
+    // Probes answered since the loader was made, and those of them that
+    // found a change.
+    int completedProbes() const { return m_probes; }
+    int probesThatRefreshed() const { return m_probeRefreshes; }
+
     // Asks the server for the waiting list of the newest plate text.
     void filterWaitingList(const QString& plate);
     bool isFiltering() const { return m_filtering; }
+
+    // The refresh's connection id at the server (its processlist row, the
+    // thread id of the server's logs); 0 before it connected.
+    qint64 refreshConnectionId() const;
 
     // Refreshes finished (either way) since the loader was made.
     int completedRefreshes() const { return m_completed; }
@@ -92,22 +126,31 @@ signals:
     void refreshFailed(const QString& message, bool connectionLost);
     void waitingListFiltered(const QString& plate, const QStringList& fields, const workshop::Rows& rows);
     void waitingListFilterFailed(const QString& plate, const QString& message);
+    // A probe answered: changed when it asked for a refresh.
+    void probed(bool changed);
 
 private:
     void startRefresh();
     void onRefreshed(BoardSnapshot snapshot);
     void onRefreshFailed(const QString& message, bool lost);
+    void onProbed(const BoardMark& mark, bool reconnected);
     void onFiltered(const QString& plate, const QStringList& fields, const Rows& rows);
     void onFilterFailed(const QString& plate, const QString& message);
 
-    // Follows the repair log across refreshes; refresh thread only.
-    std::shared_ptr<RepairLogFollower> m_follower;
+    // What the refresh's connection keeps across jobs; its thread only.
+    std::shared_ptr<RefreshSide> m_side;
     std::unique_ptr<data::BackgroundQuery> m_refreshQuery;
     std::unique_ptr<data::BackgroundQuery> m_plateQuery;
     bool m_plateFiltered = false;
     QString m_plate;
     bool m_refreshing = false;
     bool m_queued = false;
+    bool m_probing = false;
+    bool m_failed = false;
+    BoardProbeRule m_probeRule;
+    int m_probes = 0;
+    int m_probeRefreshes = 0;
+    int m_probesSinceRefresh = 0;
     bool m_filtering = false;
     int m_completed = 0;
     bool m_stopped = false;
