@@ -412,9 +412,11 @@ QString clickedOrder(data::Dataset& board, int row)
 
 } // namespace
 
-void MainWindow::openProblems(const QString& numped)
+void MainWindow::openProblems(const QString& numped, bool loginNeeded)
 {
     ProblemsScreen screen(m_session, numped, this);
+    screen.setLoginNeeded(loginNeeded);
+    screen.loginStep = loginStep ? loginStep : defaultLoginStep(m_session);
     if (screen.load())
         screen.exec();
 }
@@ -478,14 +480,22 @@ void MainWindow::DBGrid1DblClick()
         return;
     m_timer1.stop();
     const QString numeroOS = pend.asString(QStringLiteral("numped"));
+    // Whoever logged in last is not the one acting now: only a login on the
+    // take-over screen names the person.
+    workshop::userContext().CODUSUARIO = QStringLiteral("0");
     {
         TakeOverScreen screen(m_session, this);
         screen.loginStep = loginStep ? loginStep : defaultLoginStep(m_session);
         screen.exec();
     }
+    // A user refused by the login has ended the program: nothing more runs.
+    if (m_terminated)
+        return;
     if (!qryOS().isActive() || !qryOS().locate(QStringLiteral("numped"), numeroOS))
         m_pendingLocate = numeroOS; // the take-over's refresh is still on its way
-    openProblems(numeroOS);
+    // Left without a login: the problems may be looked at; acting on one
+    // asks who is acting.
+    openProblems(numeroOS, workshop::codeValue(workshop::userContext().CODUSUARIO) == 0);
     m_timer1.start();
 }
 

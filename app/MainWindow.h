@@ -97,8 +97,9 @@ private:
     void sysTxtMissing();
     // Runs a step; a DbError goes to the default error report. True on success.
     template <typename F> bool guarded(F&& step);
-    // The problems screen for one service order, shown modally and destroyed.
-    void openProblems(const QString& numped);
+    // The problems screen for one service order, shown modally and destroyed;
+    // `loginNeeded`: nobody logged in for this action (see ProblemsScreen).
+    void openProblems(const QString& numped, bool loginNeeded = false);
     // True (after saying so) when the board is without the server.
     bool refusedOffline();
     void requestRefresh(workshop::BoardLoader::IfBusy ifBusy);

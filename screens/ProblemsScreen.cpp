@@ -13,6 +13,7 @@
 #include "workshop/BoardActions.h"
 #include "workshop/BoardQueries.h"
 #include "workshop/Problems.h"
+#include "workshop/UserContext.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -56,6 +57,7 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     , m_qryPedido(new data::Dataset(session.db(), this))
     , m_qryProblemas(new data::Dataset(session.db(), this))
 {
+    loginStep = defaultLoginStep(session);
     setObjectName(QStringLiteral("frmProblemas"));
     setWindowTitle(QStringLiteral("Descrição dos Problemas"));
     resize(1122, 624);
@@ -296,10 +298,28 @@ void ProblemsScreen::RzDBMemo1DblClick()
     });
     if (!found)
         return;
+    if (*found && !loggedInToAct())
+        return;
     if (*found)
         openWorkScreen();
     else
         ui::messages().warn(QStringLiteral("Este serviço já está sendo executado"), QStringLiteral("Atenção"));
+}
+
+bool ProblemsScreen::loggedInToAct()
+{
+    if (!m_loginNeeded)
+        return true;
+    // Whoever logged in last is not assumed to be the one acting now.
+    workshop::UserContext& ctx = workshop::userContext();
+    ctx.CODUSUARIO = QStringLiteral("0");
+    if (loginStep)
+        loginStep(this, QString());
+    if (workshop::codeValue(ctx.CODUSUARIO) == 0)
+        return false;
+    // The person is known from here on, for every problem opened here.
+    m_loginNeeded = false;
+    return true;
 }
 
 void ProblemsScreen::openWorkScreen()
