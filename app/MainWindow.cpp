@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "screens/ProblemsScreen.h"
 #include "screens/Reported.h"
+#include "screens/Saving.h"
 #include "screens/TakeOverScreen.h"
 #include "widgets/AccentLabel.h"
 #include "widgets/CaseValidator.h"
@@ -171,6 +172,9 @@ void MainWindow::connectControls()
 void MainWindow::connectSession()
 {
     m_session.db().setBeforeConnect([this](data::ConnectionSettings& s) { return UniConnection1BeforeConnect(s); });
+    // The actions' connection finds its host the same way, without a word:
+    // the window's own connection is the one that tells of a missing file.
+    m_session.actions().setBeforeConnect(data::sysTxtBeforeConnect());
     // An action that found the server gone: the board finds out too.
     connect(&m_session.db(), &data::Database::connectionLost, this,
             [this] { requestRefresh(workshop::BoardLoader::IfBusy::Skip); });
@@ -194,19 +198,6 @@ QString MainWindow::titleFor(const QString& executablePath)
     return QStringLiteral("VANTOREL | ATUALIZADO EM ")
         + loc.toString(modified.date(), workshop::regionalShortDateFormat(loc)) + QStringLiteral(" - ")
         + loc.toString(modified.time(), workshop::regionalLongTimeFormat(loc));
-}
-
-template <typename F> bool MainWindow::guarded(F&& step)
-{
-    return runReported(std::forward<F>(step), [this](const data::DbError& e) {
-        // While one report is on screen, further failures of the minute
-        // refresh are not stacked on top of it.
-        if (!m_reporting && !m_terminated) {
-            m_reporting = true;
-            reportDbError(e);
-            m_reporting = false;
-        }
-    });
 }
 
 void MainWindow::connectDatabase()
@@ -443,7 +434,7 @@ void MainWindow::Image5Click(int row)
     if (!ui::messages().ask(QStringLiteral("Deseja colocar atendimento como AGUARDANDO APROVAÇÃO?"),
                             QStringLiteral("Atenção")))
         return;
-    if (!guarded([&] { workshop::putOnHold(m_session.db(), numped); }))
+    if (!runSaving(m_session, this, [numped](data::Database& db) { workshop::putOnHold(db, numped); }))
         return;
     m_timer1.stop();
     refreshBoth();
@@ -466,7 +457,8 @@ void MainWindow::Image6Click(int row)
     // A user refused by the login has ended the program: nothing more runs.
     if (m_terminated || workshop::codeValue(ctx.CODFUNC) <= 0)
         return;
-    if (!guarded([&] { workshop::takeOverFromBoard(m_session.db(), ctx.CODFUNC, pedido); }))
+    if (!runSaving(m_session, this,
+                   [codfunc = ctx.CODFUNC, pedido](data::Database& db) { workshop::takeOverFromBoard(db, codfunc, pedido); }))
         return;
     // The order stays current once the refresh brings it back.
     m_pendingLocate = pedido;
