@@ -17,14 +17,14 @@ SavingVeil::SavingVeil(QWidget* window)
     setObjectName(QStringLiteral("veuGravando"));
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     setAttribute(Qt::WA_NoSystemBackground);
+    // Every click and key of the program is taken while the action runs.
+    qApp->installEventFilter(this);
     if (window) {
         setGeometry(window->rect());
         window->installEventFilter(this);
+        raise();
+        show();
     }
-    // Every click and key of the program is taken while the action runs.
-    qApp->installEventFilter(this);
-    raise();
-    show();
 }
 
 SavingVeil::~SavingVeil()

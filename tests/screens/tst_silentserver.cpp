@@ -140,6 +140,7 @@ void tst_SilentServer::finishOnASilentServer()
     finalizar->click();
     tick.stop();
     const qint64 ms = took.elapsed();
+    qInfo("the action gave up after %lld ms", ms);
 
     QVERIFY(veilSeen);
     QVERIFY(clickedMeanwhile);
