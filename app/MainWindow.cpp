@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "screens/ProblemsScreen.h"
 #include "screens/Reported.h"
+#include "screens/Saving.h"
 #include "screens/TakeOverScreen.h"
 #include "widgets/AccentLabel.h"
 #include "widgets/CaseValidator.h"
@@ -178,6 +179,9 @@ void MainWindow::connectControls()
 void MainWindow::connectSession()
 {
     m_session.db().setBeforeConnect([this](data::ConnectionSettings& s) { return UniConnection1BeforeConnect(s); });
+    // The actions' connection finds its host the same way, without a word:
+    // the window's own connection is the one that tells of a missing file.
+    m_session.actions().setBeforeConnect(data::sysTxtBeforeConnect());
     // An action that found the server gone: the board finds out too.
     connect(&m_session.db(), &data::Database::connectionLost, this,
             [this] { requestRefresh(workshop::BoardLoader::IfBusy::Skip); });
@@ -201,19 +205,6 @@ QString MainWindow::titleFor(const QString& executablePath)
     return QStringLiteral("VANTOREL | ATUALIZADO EM ")
         + loc.toString(modified.date(), workshop::regionalShortDateFormat(loc)) + QStringLiteral(" - ")
         + loc.toString(modified.time(), workshop::regionalLongTimeFormat(loc));
-}
-
-template <typename F> bool MainWindow::guarded(F&& step)
-{
-    return runReported(std::forward<F>(step), [this](const data::DbError& e) {
-        // While one report is on screen, further failures of the minute
-        // refresh are not stacked on top of it.
-        if (!m_reporting && !m_terminated) {
-            m_reporting = true;
-            reportDbError(e);
-            m_reporting = false;
-        }
-    });
 }
 
 void MainWindow::connectDatabase()
@@ -435,9 +426,11 @@ QString clickedOrder(data::Dataset& board, int row)
 
 } // namespace
 
-void MainWindow::openProblems(const QString& numped)
+void MainWindow::openProblems(const QString& numped, bool loginNeeded)
 {
     ProblemsScreen screen(m_session, numped, this);
+    screen.setLoginNeeded(loginNeeded);
+    screen.loginStep = loginStep ? loginStep : defaultLoginStep(m_session);
     if (screen.load())
         screen.exec();
 }
@@ -465,7 +458,7 @@ void MainWindow::Image5Click(int row)
     if (!ui::messages().ask(QStringLiteral("Deseja colocar a O.S. %1 como AGUARDANDO APROVAÇÃO?").arg(numped),
                             QStringLiteral("Atenção")))
         return;
-    if (!guarded([&] { workshop::putOnHold(m_session.db(), numped); }))
+    if (!runSaving(m_session, this, [numped](data::Database& db) { workshop::putOnHold(db, numped); }))
         return;
     m_timer1.stop();
     refreshBoth();
@@ -488,7 +481,8 @@ void MainWindow::Image6Click(int row)
     // A user refused by the login has ended the program: nothing more runs.
     if (m_terminated || workshop::codeValue(ctx.CODFUNC) <= 0)
         return;
-    if (!guarded([&] { workshop::takeOverFromBoard(m_session.db(), ctx.CODFUNC, pedido); }))
+    if (!runSaving(m_session, this,
+                   [codfunc = ctx.CODFUNC, pedido](data::Database& db) { workshop::takeOverFromBoard(db, codfunc, pedido); }))
         return;
     // The order stays current once the refresh brings it back.
     m_pendingLocate = pedido;
@@ -502,14 +496,22 @@ void MainWindow::DBGrid1DblClick()
         return;
     m_timer1.stop();
     const QString numeroOS = pend.asString(QStringLiteral("numped"));
+    // Whoever logged in last is not the one acting now: only a login on the
+    // take-over screen names the person.
+    workshop::userContext().CODUSUARIO = QStringLiteral("0");
     {
         TakeOverScreen screen(m_session, this);
         screen.loginStep = loginStep ? loginStep : defaultLoginStep(m_session);
         screen.exec();
     }
+    // A user refused by the login has ended the program: nothing more runs.
+    if (m_terminated)
+        return;
     if (!qryOS().isActive() || !qryOS().locate(QStringLiteral("numped"), numeroOS))
         m_pendingLocate = numeroOS; // the take-over's refresh is still on its way
-    openProblems(numeroOS);
+    // Left without a login: the problems may be looked at; acting on one
+    // asks who is acting.
+    openProblems(numeroOS, workshop::codeValue(workshop::userContext().CODUSUARIO) == 0);
     m_timer1.start();
 }
 

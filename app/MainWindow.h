@@ -98,10 +98,9 @@ private:
     bool UniConnection1BeforeConnect(data::ConnectionSettings& s);
     // sys.txt is in neither place: the person is told, and the program ends.
     void sysTxtMissing();
-    // Runs a step; a DbError goes to the default error report. True on success.
-    template <typename F> bool guarded(F&& step);
-    // The problems screen for one service order, shown modally and destroyed.
-    void openProblems(const QString& numped);
+    // The problems screen for one service order, shown modally and destroyed;
+    // `loginNeeded`: nobody logged in for this action (see ProblemsScreen).
+    void openProblems(const QString& numped, bool loginNeeded = false);
     // True (after saying so) when the board is without the server.
     bool refusedOffline();
     void requestRefresh(workshop::BoardLoader::IfBusy ifBusy);
@@ -134,5 +133,4 @@ private:
     QString m_matchPlate;
     QString m_pendingLocate;
     bool m_terminated = false;
-    bool m_reporting = false;
 };

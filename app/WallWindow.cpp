@@ -175,15 +175,14 @@ QString WallWindow::panelText(int indexOnPage) const
     if (indexOnPage < 0 || indexOnPage >= shown.size())
         return {};
     const int row = shown.at(indexOnPage);
-    const QRect target = panelRect(indexOnPage);
-    const QRect panel(0, 0, int(target.width() / Scale), int(target.height() / Scale));
     const data::Dataset& ds = m_session.qryOS();
     bool isNumber = false;
     const qint64 order = ds.value(row, QStringLiteral("numped")).toLongLong(&isNumber);
     const auto it = isNumber ? m_counts.constFind(order) : m_counts.constEnd();
     QStringList texts;
-    for (const ui::BoardPanelItem& item : ui::boardPanelItems(panel, ds, row, false, workshop::now(),
-                                                              it == m_counts.constEnd() ? nullptr : &*it))
+    // The same items the panel is painted with.
+    for (const ui::BoardPanelItem& item : ui::wallPanelItems(panelRect(indexOnPage), grid().largeText, ds, row,
+                                                             workshop::now(), it == m_counts.constEnd() ? nullptr : &*it))
         if (item.kind == ui::BoardPanelItem::Kind::Text && !item.fullText.isEmpty())
             texts << item.fullText;
     return texts.join(QLatin1Char(' '));

@@ -230,6 +230,7 @@ bool Database::open(bool announce)
 
     QSqlQuery setup(db);
     m_inTransaction = false;
+    m_connectionId = 0;
     if (fixedMomentMode()) {
         // The server refuses every write of this session from here on.
         if (!setup.exec(QStringLiteral("SET SESSION TRANSACTION READ ONLY"))) {
@@ -237,6 +238,13 @@ bool Database::open(bool announce)
             db.close();
             throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
         }
+        QSqlQuery id(db);
+        if (!id.exec(QStringLiteral("select connection_id()")) || !id.next()) {
+            const QSqlError e = id.lastError().type() == QSqlError::NoError ? cutAnswerError() : id.lastError();
+            db.close();
+            throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
+        }
+        m_connectionId = id.value(0).toLongLong();
         m_serverClockOffsetMs = 0;
     } else {
         measureServerClock(db);
@@ -347,13 +355,16 @@ void Database::measureServerClock(QSqlDatabase& db)
     };
     QSqlQuery q(db);
     const QDateTime before = local();
-    if (!q.exec(QStringLiteral("select cast(now(3) as char)")) || !q.next()) {
+    // The session's id comes with the same answer: a lost write's session
+    // is stopped by it (see OneWinner).
+    if (!q.exec(QStringLiteral("select cast(now(3) as char), connection_id()")) || !q.next()) {
         // Ran but brought no row: the answer was cut (see Statement).
         const QSqlError e = q.lastError().type() == QSqlError::NoError ? cutAnswerError() : q.lastError();
         db.close();
         throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
     }
     const QDateTime after = local();
+    m_connectionId = q.value(1).toLongLong();
     const QString text = q.value(0).toString();
     const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
     QTime t = QTime::fromString(text.mid(11, 12), QStringLiteral("HH:mm:ss.zzz"));
@@ -387,7 +398,7 @@ void Database::close()
         db.close();
 }
 
-void Database::fail(const QSqlError& error)
+void Database::fail(const QSqlError& error, bool mayHaveWritten)
 {
     const QString code = error.nativeErrorCode();
     const bool lost = isConnectionLostCode(code);
@@ -395,6 +406,10 @@ void Database::fail(const QSqlError& error)
     if (text.isEmpty())
         text = error.text();
     if (lost) {
+        // What the transaction sent may still be run by the server: the
+        // session is remembered until someone makes sure it is over.
+        if ((m_inTransaction || mayHaveWritten) && m_connectionId > 0)
+            m_lostSession = {m_connectionId, m_nodeInUse};
         close();
         m_inTransaction = false;
         applog::connection(applog::Link::Down, m_name, text);

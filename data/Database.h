@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 namespace data {
 
@@ -80,7 +81,10 @@ public:
 
     // Turns a failed statement into a DbError; a lost connection is closed
     // first so that the next use opens it again with a fresh session set-up.
-    [[noreturn]] void fail(const QSqlError& error);
+    // `mayHaveWritten`: the statement was not a plain read, so that a lost
+    // connection leaves its session to be settled as one inside a
+    // transaction does (see takeLostSession).
+    [[noreturn]] void fail(const QSqlError& error, bool mayHaveWritten = false);
 
     // Called with a statement that failed. When the connection turned out
     // dead and running the statement again cannot repeat anything (a read
@@ -111,9 +115,26 @@ public:
     // A connection used only for reads that must give up sooner (the
     // background refresh) sets its own read timeout, in seconds.
     void setReadTimeout(int seconds) { m_readTimeout = seconds; }
+    int readTimeout() const { return m_readTimeout; }
 
     // Set by Transaction while one is open on this connection.
     void setInTransaction(bool on) { m_inTransaction = on; }
+
+    // The server's id of the session open now (CONNECTION_ID()), read at
+    // every open; 0 while not connected.
+    qint64 connectionId() const { return m_connectionId; }
+    // A session lost in the middle of a transaction (a statement of it or
+    // its COMMIT had been sent when the link died): the server may still be
+    // running it, and only it knows whether it will commit. Recorded when
+    // the loss is found, until taken or cleared.
+    struct LostSession
+    {
+        qint64 id = 0;
+        QString node; // "host:port", as nodeInUse() gave it
+        bool valid() const { return id > 0 && !node.isEmpty(); }
+    };
+    LostSession takeLostSession() { return std::exchange(m_lostSession, LostSession{}); }
+    void clearLostSession() { m_lostSession = {}; }
 
     // Connect, read and write timeouts in seconds.
     static constexpr int ConnectTimeout = 3;
@@ -125,6 +146,11 @@ public:
     static constexpr int WriteTimeout = 30;
     // How many of the nodes tried an error names (then "e mais N").
     static constexpr int MaxNodesNamed = 5;
+    // The read time-out of the connection that makes sure a session lost in
+    // the middle of a write is over (see OneWinner), and how long it waits
+    // for that session to leave the server's list.
+    static constexpr int SettleReadTimeout = 5;
+    static constexpr int SettleWaitMs = 5000;
     // How long a statement waits for a row another session holds before it
     // gives up (innodb_lock_wait_timeout of the session): well under the
     // read time-out, so a held row is told apart from a dead server.
@@ -167,6 +193,8 @@ private:
     QStringList m_nodeAttempts;
     QString m_onlyNode;
     LinkSecurity m_link;
+    qint64 m_connectionId = 0;
+    LostSession m_lostSession;
 };
 
 } // namespace data

@@ -3,9 +3,11 @@
 #include "data/AppLog.h"
 #include "data/Statement.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 namespace data {
@@ -41,6 +43,25 @@ qint64 clusterRerunCount()
 QString lostWriteNotDoneText()
 {
     return QStringLiteral("A conexão com o servidor caiu durante a gravação e nada foi gravado. Tente novamente.");
+}
+
+QString lostWriteUnknownText()
+{
+    return QStringLiteral("A conexão com o servidor caiu durante a gravação e o servidor não respondeu: ainda não se sabe "
+                          "se ela foi feita. Não repita agora: aguarde um minuto e confira na tela se ela aparece "
+                          "antes de tentar de novo.");
+}
+
+QString lostWriteToCheckText()
+{
+    return QStringLiteral("A conexão com o servidor caiu durante a gravação. Confira na tela se ela foi feita antes de "
+                          "tentar de novo.");
+}
+
+QString lostNothingWrittenText()
+{
+    return QStringLiteral("Não foi possível falar com o servidor do banco de dados e nada foi gravado. Confira se a rede "
+                          "e o servidor estão funcionando e tente novamente.");
 }
 
 namespace detail {
@@ -92,19 +113,65 @@ void failAfterReruns(const DbError& e)
     throw e;
 }
 
-bool reopenAfterLoss(Database& db)
+Settled settleLostSession(Database& db)
 {
+    const Database::LostSession lost = db.takeLostSession();
+    if (!lost.valid())
+        return Settled::NothingSent;
+    db.close();
+    // Only the node that held the session knows it; a node that stopped
+    // answering is given up sooner than an ordinary read would be.
+    db.setOnlyNode(lost.node);
+    struct Restore
+    {
+        Database& db;
+        int readTimeout;
+        ~Restore()
+        {
+            db.setOnlyNode({});
+            db.setReadTimeout(readTimeout);
+        }
+    } restore{db, db.readTimeout()};
+    db.setReadTimeout(std::min(db.readTimeout(), Database::SettleReadTimeout));
     try {
-        db.close();
         if (!db.open(false))
-            return false;
-        // The lost write, if it was committed, may not be applied on the
-        // node the connection moved to yet.
-        if (db.isClusterNode())
-            waitUntilApplied(db);
-        return true;
-    } catch (const DbError&) {
-        return false;
+            return Settled::Unknown;
+        data::Statement kill(db, QStringLiteral(R"(kill connection :id)"));
+        kill.bind(QStringLiteral("id"), lost.id);
+        try {
+            kill.exec();
+        } catch (const DbError& e) {
+            // 1094: no such session any more, which is what is wanted.
+            if (e.nativeCode().trimmed() != QLatin1String("1094"))
+                throw;
+        }
+        // A session in the middle of its COMMIT finishes it (or rolls it
+        // back) before it leaves the list.
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            data::Statement listed(db, QStringLiteral(R"(select id from information_schema.processlist where id=:id)"));
+            listed.bind(QStringLiteral("id"), lost.id);
+            if (!listed.exists())
+                break;
+            if (waited.elapsed() > Database::SettleWaitMs) {
+                applog::note(QStringLiteral("%1: sessão %2 perdida durante uma gravação ainda listada no servidor %3")
+                                 .arg(db.connectionName())
+                                 .arg(lost.id)
+                                 .arg(lost.node));
+                db.close();
+                return Settled::Unknown;
+            }
+            QThread::msleep(50);
+        }
+        return Settled::Over;
+    } catch (const DbError& e) {
+        applog::note(QStringLiteral("%1: o servidor %2 da sessão %3 perdida durante uma gravação não respondeu: %4")
+                         .arg(db.connectionName(), lost.node)
+                         .arg(lost.id)
+                         .arg(e.serverText()));
+        db.close();
+        return Settled::Unknown;
     }
 }
 

@@ -173,8 +173,9 @@ Statement& Statement::exec()
         } else {
             e = m_query.lastError();
         }
-        if (attempt > 0 || !m_db.runAgainAfterLoss(e, isPlainRead(m_sql)))
-            m_db.fail(e);
+        const bool plainRead = isPlainRead(m_sql);
+        if (attempt > 0 || !m_db.runAgainAfterLoss(e, plainRead))
+            m_db.fail(e, !plainRead);
     }
 }
 
@@ -242,8 +243,12 @@ void Transaction::commit()
     m_active = false;
     if (!h.commit()) {
         const QSqlError e = h.lastError();
-        h.rollback();
-        m_db.setInTransaction(false);
+        // A lost COMMIT may have reached the server: the connection still
+        // counts as inside the transaction when fail() records the session.
+        if (!Database::isConnectionLostCode(e.nativeErrorCode())) {
+            h.rollback();
+            m_db.setInTransaction(false);
+        }
         m_db.fail(e);
     }
     m_db.setInTransaction(false);

@@ -2,6 +2,7 @@
 
 #include "screens/ProductSearchScreen.h"
 #include "screens/Reported.h"
+#include "screens/Saving.h"
 #include "widgets/AccentLabel.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataLabel.h"
@@ -306,7 +307,7 @@ void PartsRequestScreen::btnInserirClick()
     r.ptabela = qryProcuraItens->value(QStringLiteral("punit"));
     r.numped = m_ctx.header->asString(QStringLiteral("numped"));
     r.codproblema = m_ctx.problem->asString(QStringLiteral("codproblema"));
-    if (!runReported([&] { workshop::insertPartsRequest(session().db(), r); }))
+    if (!runSaving(session(), this, [r](data::Database& db) { workshop::insertPartsRequest(db, r); }))
         return;
     edtCodProd->setText(QStringLiteral("0"));
     edtQTDE->setValue(1);
@@ -329,13 +330,14 @@ void PartsRequestScreen::EXCLUIR1Click()
                                      qryLista->asString(QStringLiteral("qt"))),
                             kAtencao))
         return;
-    const auto deleted = runReported([this] {
-        const bool done = workshop::withdrawPartsRequest(
-            session().db(), qryLista->value(QStringLiteral("codsolicitacao")),
-            m_ctx.header->asString(QStringLiteral("numped")), m_ctx.problem->asString(QStringLiteral("codproblema")));
-        qryLista->refresh();
-        return done;
-    });
+    const auto deleted = runSaving(session(), this,
+                                   [code = qryLista->value(QStringLiteral("codsolicitacao")),
+                                    numped = m_ctx.header->asString(QStringLiteral("numped")),
+                                    codproblema = m_ctx.problem->asString(QStringLiteral("codproblema"))](data::Database& db) {
+                                       return workshop::withdrawPartsRequest(db, code, numped, codproblema);
+                                   });
+    if (deleted)
+        runReported([this] { qryLista->refresh(); });
     // Approved or refused at the stock room since the list was read.
     if (deleted && !*deleted)
         ui::messages().warn(kNotPending, kAtencao);

@@ -14,6 +14,7 @@
 #include "workshop/BoardQueries.h"
 #include "workshop/ProblemStates.h"
 #include "workshop/Problems.h"
+#include "workshop/UserContext.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -58,6 +59,7 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     , m_qryProblemas(new data::Dataset(session.db(), this))
     , m_states(new workshop::ProblemStatesLoader(session.db().settings(), this))
 {
+    loginStep = defaultLoginStep(session);
     setObjectName(QStringLiteral("frmProblemas"));
     setWindowTitle(QStringLiteral("Descrição dos Problemas"));
     resize(1122, 624);
@@ -303,12 +305,30 @@ void ProblemsScreen::RzDBMemo1DblClick()
     });
     if (!found)
         return;
+    if (*found && !loggedInToAct())
+        return;
     if (*found) {
         openWorkScreen();
         // The repair may have moved on there.
         m_states->read(m_numped);
     } else
         ui::messages().warn(QStringLiteral("Este serviço já está sendo executado"), QStringLiteral("Atenção"));
+}
+
+bool ProblemsScreen::loggedInToAct()
+{
+    if (!m_loginNeeded)
+        return true;
+    // Whoever logged in last is not assumed to be the one acting now.
+    workshop::UserContext& ctx = workshop::userContext();
+    ctx.CODUSUARIO = QStringLiteral("0");
+    if (loginStep)
+        loginStep(this, QString());
+    if (workshop::codeValue(ctx.CODUSUARIO) == 0)
+        return false;
+    // The person is known from here on, for every problem opened here.
+    m_loginNeeded = false;
+    return true;
 }
 
 void ProblemsScreen::openWorkScreen()

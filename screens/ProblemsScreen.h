@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/LoginDialog.h"
 #include "screens/ScreenBase.h"
 #include "screens/WorkContext.h"
 
@@ -55,6 +56,15 @@ public:
     // Opens the work screen on the current problem item.
     virtual void openWorkScreen();
 
+    // Opened to look, with nobody logged in for it (the waiting list's
+    // take-over screen left without a login): the work screen, whose
+    // opening already writes in the user's name, opens only after a login
+    // of whoever is acting, as the board asks before the problems screen.
+    void setLoginNeeded(bool needed) { m_loginNeeded = needed; }
+    bool loginNeeded() const { return m_loginNeeded; }
+    // The login asked then; replaceable (tests).
+    LoginStep loginStep;
+
 protected:
     bool FormKeyDown(QKeyEvent* e) override;
 
@@ -66,6 +76,9 @@ private:
     QWidget* buildHistoryPage();
     void connectHandlers();
     void historyStep();
+    // True when the person about to act is logged in for it (asks for the
+    // login when the screen was opened without one).
+    bool loggedInToAct();
 
     QString m_numped;
     data::Dataset* m_header;
@@ -80,5 +93,6 @@ private:
     ui::DataMemo* m_memo2 = nullptr;
     ui::GlowButton* m_btnAtualizar = nullptr;
     workshop::ProblemStatesLoader* m_states = nullptr;
+    bool m_loginNeeded = false;
 };
 

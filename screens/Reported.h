@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DbError.h"
+#include "data/ErrorText.h"
 #include "widgets/Messages.h"
 
 #include <optional>
@@ -15,9 +16,11 @@
 // A step that returns nothing gives true when it ran through; a step that
 // returns a value gives it in an optional, empty when it failed. Both read
 // as `if (!runReported(...)) return;`.
+// The person reads a Portuguese sentence that says what to do; the
+// server's own words go to the log.
 inline void reportDbError(const data::DbError& e)
 {
-    ui::reportError(e.message());
+    ui::reportError(data::forPerson(e), e.serverText());
 }
 
 template <typename Step, typename Report = void (*)(const data::DbError&)>

@@ -1,6 +1,7 @@
 #include "screens/TakeOverScreen.h"
 
 #include "screens/Reported.h"
+#include "screens/Saving.h"
 #include "widgets/DataLabel.h"
 #include "widgets/Fonts.h"
 #include "widgets/GlowButton.h"
@@ -118,14 +119,13 @@ void TakeOverScreen::AdvGlowButton1Click()
     const bool tookOver = loginStep && loginStep(this, m_numped);
 
     if (!tookOver && workshop::codeValue(ctx.CODFUNC) > 0) {
-        const auto r = runReported([&] {
-            const workshop::ScreenTakeOver taken = workshop::takeOverFromScreen(session().db(), ctx.CODFUNC, m_numped);
-            session().refreshBoth();
-            return taken;
+        const auto r = runSaving(session(), this, [codfunc = ctx.CODFUNC, numped = m_numped](data::Database& db) {
+            return workshop::takeOverFromScreen(db, codfunc, numped);
         });
         // On an error the screen stays open; the mechanic may try again or leave.
         if (!r)
             return;
+        runReported([this] { session().refreshBoth(); });
         if (!r->assigned && !r->takenBy.isEmpty())
             ui::messages().warn(QStringLiteral("Esta O.S. já foi assumida por %1 em outro terminal.").arg(r->takenBy),
                                 QStringLiteral("Atenção"));

@@ -3,14 +3,17 @@
 #include "screens/PartsRequestScreen.h"
 #include "screens/PauseReasonDialog.h"
 #include "screens/Reported.h"
+#include "screens/Saving.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataLabel.h"
 #include "widgets/DataMemo.h"
 #include "widgets/Fonts.h"
 #include "widgets/GlowButton.h"
 #include "widgets/Messages.h"
+#include "data/ErrorText.h"
 #include "widgets/Pictures.h"
 #include "widgets/RowStyleDelegate.h"
+#include "data/AppLog.h"
 #include "workshop/ItemLines.h"
 #include "workshop/UserContext.h"
 
@@ -435,9 +438,21 @@ workshop::Repair WorkScreen::repair()
     return workshop::Repair(session().db(), target());
 }
 
-void WorkScreen::LiberaBotoes()
+WorkScreen::RepairView WorkScreen::readView(data::Database& db, const workshop::RepairTarget& t,
+                                            const workshop::UserContext& u)
 {
-    const workshop::RepairButtons b = repair().buttons();
+    RepairView v;
+    v.buttons = workshop::Repair(db, t, u).buttons();
+    v.clock = workshop::readRepairClock(db, t.codproblema);
+    v.read = true;
+    return v;
+}
+
+void WorkScreen::showView(const RepairView& v)
+{
+    if (!v.read)
+        return;
+    const workshop::RepairButtons& b = v.buttons;
     m_btnIniciar->setEnabled(b.iniciar);
     m_btnFinalizar->setEnabled(b.finalizar);
     m_btnPausar->setEnabled(b.pausar);
@@ -454,12 +469,17 @@ void WorkScreen::LiberaBotoes()
         if (shown)
             button->show();
 
-    m_repairClock = workshop::readRepairClock(session().db(), target().codproblema);
+    m_repairClock = v.clock;
     if (m_repairClock.running)
         m_timerConserto.start();
     else
         m_timerConserto.stop();
     TimerConsertoTimer();
+}
+
+void WorkScreen::LiberaBotoes()
+{
+    showView(readView(session().db(), target(), workshop::userContext()));
 }
 
 void WorkScreen::TimerConsertoTimer()
@@ -469,12 +489,43 @@ void WorkScreen::TimerConsertoTimer()
     m_lblPausado->setText(workshop::pausedClockText(m_repairClock, now));
 }
 
-void WorkScreen::afterTransition(workshop::Transition t)
+void WorkScreen::afterTransition(workshop::Transition t, const RepairView& v)
 {
-    runReported([this] { LiberaBotoes(); });
+    showView(v);
     if (t != workshop::Transition::Done)
         ui::messages().warn(workshop::refusalText(t), kAtencao);
 }
+
+namespace {
+
+// A transition done on the action's connection, and the screen as read
+// after it. The read is no part of the action: when it fails, the action
+// still counts as done and the screen keeps what it shows.
+struct TransitionDone
+{
+    workshop::Transition transition = workshop::Transition::FoundMissing;
+    WorkScreen::RepairView view;
+    QString refusal;              // told before anything was written
+    bool pending = false;         // a parts request still pending: nothing written
+    bool notStarted = false;      // a finish of a repair never started: nothing written
+    bool orderComplete = false;   // the finish completed the order
+};
+
+template <typename Write>
+TransitionDone writeThenRead(data::Database& db, const workshop::RepairTarget& t, const workshop::UserContext& u,
+                             Write&& write)
+{
+    TransitionDone out;
+    out.transition = write();
+    try {
+        out.view = WorkScreen::readView(db, t, u);
+    } catch (const data::DbError& e) {
+        applog::error(QStringLiteral("botões não lidos após a gravação: ") + e.serverText());
+    }
+    return out;
+}
+
+} // namespace
 
 void WorkScreen::btnPausarClick()
 {
@@ -482,95 +533,142 @@ void WorkScreen::btnPausarClick()
     PauseReasonDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    workshop::Repair r = repair();
-    const auto refusal = runReported([&] { return r.pauseTextRefusal(dialog.reasonText()); });
-    if (!refusal)
+    const QString reason = dialog.reasonText();
+    const auto r = runSaving(session(), this, [t = target(), u = workshop::userContext(), reason](data::Database& db) {
+        workshop::Repair repair(db, t, u);
+        TransitionDone out;
+        out.refusal = repair.pauseTextRefusal(reason);
+        if (!out.refusal.isEmpty())
+            return out;
+        return writeThenRead(db, t, u, [&] { return repair.pause(reason); });
+    });
+    if (!r)
         return;
-    if (!refusal->isEmpty()) {
-        ui::messages().warn(*refusal, kAtencao);
+    if (!r->refusal.isEmpty()) {
+        ui::messages().warn(r->refusal, kAtencao);
         return;
     }
-    if (const auto t = runReported([&] { return r.pause(dialog.reasonText()); }))
-        afterTransition(*t);
+    afterTransition(r->transition, r->view);
 }
 
 void WorkScreen::btnRetomarClick()
 {
     if (!ui::messages().ask(QStringLiteral("Deseja RETOMAR o serviço agora?"), kAtencao))
         return;
-    if (const auto t = runReported([this] { return repair().resume(); }))
-        afterTransition(*t);
+    const auto r = runSaving(session(), this, [t = target(), u = workshop::userContext()](data::Database& db) {
+        workshop::Repair repair(db, t, u);
+        return writeThenRead(db, t, u, [&] { return repair.resume(); });
+    });
+    if (r)
+        afterTransition(r->transition, r->view);
 }
 
 void WorkScreen::btnIniciarClick()
 {
-    workshop::Repair r = repair();
-    if (!runReported([this] {
-            if (m_qryItensPedido->isActive())
-                m_qryItensPedido->refresh();
-            else
-                m_qryItensPedido->open();
-        }))
+    // The item list read again, off the window's thread, and swapped in.
+    struct Lines
+    {
+        QStringList fields;
+        std::vector<QVector<QVariant>> rows;
+    };
+    const auto lines = runSaving(session(), this, [t = target()](data::Database& db) {
+        data::Dataset ds(db);
+        ds.setSql(workshop::itemListSql());
+        workshop::bindItemLines(ds, t.codproblema, t.problemNumped);
+        ds.open();
+        Lines out;
+        out.fields = ds.fields();
+        out.rows.reserve(static_cast<size_t>(ds.recordCount()));
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            QVector<QVariant> row;
+            row.reserve(out.fields.size());
+            for (int c = 0; c < out.fields.size(); ++c)
+                row << ds.value(r, c);
+            out.rows.push_back(std::move(row));
+        }
+        return out;
+    });
+    if (!lines)
         return;
+    m_qryItensPedido->adopt(lines->fields, lines->rows);
     if (m_qryItensPedido->isEmpty()) {
         ui::messages().warn(QStringLiteral("Não tem itens lançados na OS"), kAtencao);
         return;
     }
     if (!ui::messages().ask(QStringLiteral("Deseja INICIAR o serviço agora?"), kAtencao))
         return;
-    const auto pending = runReported([&] { return r.hasPendingRequest(); });
-    if (!pending)
+    const auto r = runSaving(session(), this, [t = target(), u = workshop::userContext()](data::Database& db) {
+        workshop::Repair repair(db, t, u);
+        if (repair.hasPendingRequest()) {
+            TransitionDone out;
+            out.pending = true;
+            return out;
+        }
+        return writeThenRead(db, t, u, [&] { return repair.start(); });
+    });
+    if (!r)
         return;
-    if (*pending) {
+    if (r->pending) {
         ui::messages().warn(QStringLiteral("Ainda existem solicitações de peças pendentes"), kAtencao);
         return;
     }
-    if (const auto t = runReported([&] { return r.start(); }))
-        afterTransition(*t);
+    afterTransition(r->transition, r->view);
 }
 
 void WorkScreen::btnFinalizarClick()
 {
     if (!ui::messages().ask(QStringLiteral("Deseja FINALIZAR o serviço agora?"), kAtencao))
         return;
-    workshop::Repair r = repair();
-    const auto notStarted = runReported([&] { return r.notStarted(); });
-    if (!notStarted)
+    const auto r = runSaving(session(), this, [t = target(), u = workshop::userContext()](data::Database& db) {
+        workshop::Repair repair(db, t, u);
+        TransitionDone out;
+        if (repair.notStarted()) {
+            out.notStarted = true;
+            return out;
+        }
+        if (repair.hasPendingRequest()) {
+            out.pending = true;
+            return out;
+        }
+        bool complete = false;
+        out = writeThenRead(db, t, u, [&] {
+            const workshop::FinishResult f = repair.finish();
+            complete = f.orderComplete;
+            return f.transition;
+        });
+        out.orderComplete = complete;
+        return out;
+    });
+    if (!r)
         return;
-    if (*notStarted) {
+    if (r->notStarted) {
         ui::messages().warn(QStringLiteral("O problema ainda não foi iniciado"), kAtencao);
         return;
     }
-    const auto pending = runReported([&] { return r.hasPendingRequest(); });
-    if (!pending)
-        return;
-    if (*pending) {
+    if (r->pending) {
         ui::messages().warn(QStringLiteral("Ainda existem solicitações de peças pendentes"), kAtencao);
         return;
     }
-    const auto res = runReported([&] { return r.finish(); });
-    if (!res)
-        return;
-    if (res->transition != workshop::Transition::Done) {
-        runReported([this] { LiberaBotoes(); });
-        ui::messages().warn(workshop::refusalText(res->transition), kAtencao);
+    if (r->transition != workshop::Transition::Done) {
+        showView(r->view);
+        ui::messages().warn(workshop::refusalText(r->transition), kAtencao);
         return;
     }
-    if (res->orderComplete)
+    if (r->orderComplete)
         ui::messages().inform(QStringLiteral("Veículo já pode ser entrege ao cliente"), kAtencao);
-    if (!runReported([this] { LiberaBotoes(); }))
-        return;
+    showView(r->view);
     if (btnSair())
         btnSair()->click();
 }
 
 void WorkScreen::btnSolicitacaoClick()
 {
-    workshop::Repair r = repair();
-    const auto buttons = runReported([&] { return r.buttons(); });
+    const auto buttons = runSaving(session(), this, [t = target(), u = workshop::userContext()](data::Database& db) {
+        return workshop::Repair(db, t, u).buttons();
+    });
     if (!buttons)
         return;
-    if (!buttons->finalizar && !reopenFinished(r)) // dtfim is set: finished
+    if (!buttons->finalizar && !reopenFinished()) // dtfim is set: finished
         return;
     PartsRequestScreen screen(session(), m_ctx, this);
     screen.exec();
@@ -578,26 +676,25 @@ void WorkScreen::btnSolicitacaoClick()
 
 void WorkScreen::btnReabrirClick()
 {
-    workshop::Repair r = repair();
-    reopenFinished(r);
+    reopenFinished();
 }
 
-bool WorkScreen::reopenFinished(workshop::Repair& r)
+bool WorkScreen::reopenFinished()
 {
     if (!ui::messages().ask(QStringLiteral("Esse serviço já está finalizado. Deseja reabrir?"), kAtencao))
         return false;
-    const auto t = runReported([&] {
-        const workshop::Transition reopened = r.reopen();
-        LiberaBotoes();
-        return reopened;
+    const auto r = runSaving(session(), this, [t = target(), u = workshop::userContext()](data::Database& db) {
+        workshop::Repair repair(db, t, u);
+        return writeThenRead(db, t, u, [&] { return repair.reopen(); });
     });
-    if (!t)
+    if (!r)
         return false;
-    if (*t != workshop::Transition::Done) {
+    showView(r->view);
+    if (r->transition != workshop::Transition::Done) {
         // Reopened meanwhile elsewhere: what the screen showed is gone.
-        ui::messages().warn(*t == workshop::Transition::FoundUnderRepair
+        ui::messages().warn(r->transition == workshop::Transition::FoundUnderRepair
                                 ? QStringLiteral("Este conserto já foi reaberto em outro terminal.")
-                                : workshop::refusalText(*t),
+                                : workshop::refusalText(r->transition),
                             kAtencao);
         return false;
     }
@@ -620,11 +717,31 @@ bool WorkScreen::postObservation(bool leaving)
         // Known to be without the server: no wait on a connection attempt.
         failure = QStringLiteral("Sem conexão com o servidor.");
     } else {
-        workshop::ObservationPost r;
-        try {
-            r = repair().postObservation(text, loaded, usurObsEmpty);
-        } catch (const data::DbError& e) {
-            failure = e.message();
+        // On the action's connection, while the screen shows that it is
+        // saving; a failure keeps the text on the workstation instead of an
+        // error box.
+        struct Posted
+        {
+            workshop::ObservationPost post;
+            std::optional<data::DbError> error;
+        };
+        auto posted = std::make_shared<Posted>();
+        const bool ran = saving::runOnActionThread(
+            session(), this, [posted, t = target(), u = workshop::userContext(), text, loaded, usurObsEmpty](data::Database& db) {
+                try {
+                    posted->post = workshop::Repair(db, t, u).postObservation(text, loaded, usurObsEmpty);
+                } catch (const data::DbError& e) {
+                    posted->error = e;
+                }
+            });
+        workshop::ObservationPost r = posted->post;
+        if (!ran) {
+            failure = QStringLiteral("programa encerrado durante a gravação");
+        } else if (posted->error) {
+            applog::error(QStringLiteral("observação não gravada: ") + posted->error->serverText());
+            if (posted->error->connectionLost())
+                emit session().db().connectionLost();
+            failure = data::forPerson(*posted->error);
         }
         if (failure.isEmpty() && r.gone) {
             gone = true;

@@ -39,6 +39,17 @@ public:
     // and sets the repair clock from its stamps.
     void LiberaBotoes();
 
+    // What the buttons and the repair clock show, read on whichever
+    // connection the caller runs on (the action's own, after a write).
+    struct RepairView
+    {
+        bool read = false; // false: the read after the write failed; the screen keeps what it shows
+        workshop::RepairButtons buttons;
+        workshop::RepairClock clock;
+    };
+    static RepairView readView(data::Database& db, const workshop::RepairTarget& t, const workshop::UserContext& u);
+
+
     // The repair clock: time under repair from the server's start stamp,
     // ticking every second while under repair; start to end once finished.
     QLabel* lblTempoConserto() const { return m_lblTempoConserto; }
@@ -88,11 +99,12 @@ private:
     // kept on the workstation, with a notice). `leaving`: the screen is
     // closing, and asks itself when the text could not even be kept.
     bool postObservation(bool leaving = false);
-    // After a start, pause or resume: the buttons are read again, then a
+    void showView(const RepairView& v);
+    // After a start, pause or resume: the buttons as read after it, then a
     // refused transition is told.
-    void afterTransition(workshop::Transition t);
+    void afterTransition(workshop::Transition t, const RepairView& v);
     // Asks, then reopens the finished repair; true when it was reopened.
-    bool reopenFinished(workshop::Repair& r);
+    bool reopenFinished();
     void TimerConsertoTimer();
     // The problem item's code, which names its kept observation.
     QString draftKey() const;

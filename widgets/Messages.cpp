@@ -54,9 +54,9 @@ Messages* installMessages(Messages* m)
     return std::exchange(g_installed, m);
 }
 
-void reportError(const QString& text)
+void reportError(const QString& text, const QString& original)
 {
-    applog::error(text);
+    applog::error(original.isEmpty() || original == text ? text : text + QStringLiteral(" [") + original + QLatin1Char(']'));
     // A server message may quote the database password back.
     messages().error(applog::redact(text), QStringLiteral("Erro"));
 }

@@ -28,7 +28,9 @@ Messages& messages();
 // Returns the one it replaces (nullptr for the real boxes).
 Messages* installMessages(Messages* m);
 
-// The default error report for a failed action.
-void reportError(const QString& text);
+// The default error report for a failed action. `original`: the server's
+// or the client library's own words the text was made from, for the log
+// only (see data::forPerson).
+void reportError(const QString& text, const QString& original = {});
 
 } // namespace ui

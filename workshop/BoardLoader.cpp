@@ -4,6 +4,7 @@
 #include "data/BackgroundQuery.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/ErrorText.h"
 #include "data/RowReader.h"
 #include "data/Statement.h"
 #include "workshop/Clock.h"
@@ -202,7 +203,8 @@ void BoardLoader::startRefresh()
             // Whatever left the connection closed (no server, no answer, no
             // sys.txt) counts as no connection.
             const bool lost = e.connectionLost() || !run.db().isOpen();
-            run.deliver([this, message = e.message(), lost] { onRefreshFailed(message, lost); });
+            // The banner says it in Portuguese (see data::forPerson).
+            run.deliver([this, message = data::forPerson(e), lost] { onRefreshFailed(message, lost); });
             return;
         }
         run.deliver([this, snap = std::move(snap)]() mutable { onRefreshed(std::move(snap)); });

@@ -1,6 +1,8 @@
 #include "workshop/ProductSearch.h"
 
+#include "data/AppLog.h"
 #include "data/DbError.h"
+#include "data/ErrorText.h"
 #include "data/RowReader.h"
 #include "data/Statement.h"
 #include "workshop/TextHelpers.h"
@@ -54,7 +56,9 @@ void ProductSearch::start(const QString& typed, int typeIndex, bool onlyInStock)
                 first = false;
             }
         } catch (const data::DbError& e) {
-            run.deliver([this, message = e.message()] { onFailed(message); });
+            // Told in Portuguese; the server's own words go to the log.
+            applog::error(QStringLiteral("busca de produtos: ") + e.serverText());
+            run.deliver([this, message = data::forPerson(e)] { onFailed(message); });
         }
     });
 }

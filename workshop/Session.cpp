@@ -9,6 +9,7 @@ namespace workshop {
 Session::Session(const QString& connectionName, QObject* parent)
     : QObject(parent)
     , m_db(connectionName)
+    , m_actions(connectionName + QStringLiteral("_acoes"))
     , m_qryOS(m_db)
     , m_qryPendentes(m_db)
     , m_qryEmpresa(m_db)

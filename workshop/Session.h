@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ActionWorker.h"
 #include "data/Database.h"
 #include "data/Dataset.h"
 
@@ -18,6 +19,9 @@ public:
     explicit Session(const QString& connectionName = QStringLiteral("vantorel"), QObject* parent = nullptr);
 
     data::Database& db() { return m_db; }
+    // Where the screens' actions run: a thread and connection of their own,
+    // with the same settings as db() (see data::ActionWorker).
+    data::ActionWorker& actions() { return m_actions; }
     data::Dataset& qryOS() { return m_qryOS; }
     data::Dataset& qryPendentes() { return m_qryPendentes; }
     data::Dataset& qryEmpresa() { return m_qryEmpresa; }
@@ -55,6 +59,7 @@ signals:
 
 private:
     data::Database m_db;
+    data::ActionWorker m_actions;
     data::Dataset m_qryOS;
     data::Dataset m_qryPendentes;
     data::Dataset m_qryEmpresa;

@@ -3,6 +3,7 @@
 #include "data/AppLog.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/ErrorText.h"
 #include "data/Statement.h"
 #include "widgets/Pictures.h"
 #include "workshop/ClusterCheck.h"
@@ -254,7 +255,12 @@ int check()
         out().flush();
         return !schema.missing.isEmpty() ? 1 : warnings > 0 ? CheckWarnings : 0;
     } catch (const data::DbError& e) {
-        out() << "conexão:   falhou: " << applog::redact(e.message()) << "\n";
+        // What to look at first, then the server's own words for whoever
+        // looks after it.
+        const QString said = data::forPerson(e);
+        out() << "conexão:   falhou: " << applog::redact(said) << "\n";
+        if (said != e.message() || e.serverText() != e.message())
+            out() << "           (" << applog::redact(e.serverText()).simplified() << ")\n";
         out().flush();
         return 1;
     }

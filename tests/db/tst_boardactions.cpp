@@ -6,6 +6,8 @@
 #include "BoardWait.h"
 #include "TestDatabase.h"
 #include "app/MainWindow.h"
+#include "data/AppLog.h"
+#include "data/ErrorText.h"
 #include "data/Statement.h"
 #include "screens/ProblemsScreen.h"
 #include "workshop/BoardActions.h"
@@ -15,6 +17,7 @@
 #include "workshop/UserContext.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -323,7 +326,12 @@ private slots:
         m_db->exec(QStringLiteral("drop user '%1'@'%'").arg(user));
 
         QCOMPARE(msgs.texts(QStringLiteral("error")).size(), 1);
-        QVERIFY(msgs.texts(QStringLiteral("error")).first().contains(QStringLiteral("tecnicos")));
+        // Said in Portuguese, with what to do; the server's words (which
+        // name the table) are in the log.
+        QCOMPARE(msgs.texts(QStringLiteral("error")).first(), data::forPerson(QStringLiteral("1142"), QString()));
+        QFile log(applog::path());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("tecnicos")));
         QCOMPARE(target().value(1).toInt(), 5);
         QVERIFY(technicianRows(*m_db).isEmpty());
         QVERIFY(m_frm->refreshTimer().isActive());

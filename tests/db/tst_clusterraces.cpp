@@ -317,9 +317,6 @@ void TestClusterRaces::twoObservationPosts()
     }
 }
 
-// The node's link dies around a start's COMMIT: the start is not sent again;
-// the row read back on a new connection says whether it was done, and the
-// mechanic is told so.
 // Two mechanics pause one repair on two nodes: one pause, the other told it
 // was paused elsewhere. The pause reads the log with nothing held, between
 // two claims of the item's row, and the cluster orders the claims.
@@ -369,47 +366,80 @@ values (50000000, current_date, current_time, 'ESCRITORIO'))")).exec();
     QVERIFY(scalar("select codlog from log_sistema where codproblema = 7000").toLongLong() > 50000000);
 }
 
+// The node's link dies around a start's or a finish's COMMIT, or holds it
+// (or its answer) past the read limit: the action is not sent again; the
+// lost session is stopped on its node before the row is read back there, so
+// that what the mechanic is told stays true once a held COMMIT lands.
+enum class CommitFault { CutAfterIt, CutBeforeIt, HeldPastReadLimit, AnswerHeldPastReadLimit };
+Q_DECLARE_METATYPE(CommitFault)
+
 void TestClusterRaces::lostCommitIsReadBack_data()
 {
-    QTest::addColumn<bool>("reachesServer");
-    QTest::newRow("committed, its answer lost") << true;
-    QTest::newRow("lost before the commit left") << false;
+    QTest::addColumn<CommitFault>("fault");
+    QTest::addColumn<bool>("finish");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("committed, its answer lost") << CommitFault::CutAfterIt << false << true;
+    QTest::newRow("lost before the commit left") << CommitFault::CutBeforeIt << false << false;
+    QTest::newRow("start, commit lands late") << CommitFault::HeldPastReadLimit << false << false;
+    QTest::newRow("start, answer late") << CommitFault::AnswerHeldPastReadLimit << false << true;
+    QTest::newRow("finish, commit lands late") << CommitFault::HeldPastReadLimit << true << false;
+    QTest::newRow("finish, answer late") << CommitFault::AnswerHeldPastReadLimit << true << true;
 }
 
 void TestClusterRaces::lostCommitIsReadBack()
 {
-    QFETCH(bool, reachesServer);
-    seedOrders(700, 1, 1, "A", false);
+    QFETCH(CommitFault, fault);
+    QFETCH(bool, finish);
+    QFETCH(bool, written);
+    seedOrders(700, 1, 1, finish ? "M" : "A", finish);
+    if (finish)
+        exec(QStringLiteral("update problemaitens set usuario='ANA', hrinicio=current_time where codproblema=7000"));
     TcpProxy proxy(quint16(cluster::nodePort(1)));
     data::ConnectionSettings s = m_cdb->settings(1);
     s.host = QStringLiteral("127.0.0.1");
     s.port = proxy.port();
     data::Database db(QStringLiteral("cluster_lost_commit"));
     db.setSettings(s);
+    db.setReadTimeout(2);
     QVERIFY(db.open(false));
-    proxy.cutWhenClientSends("commit", reachesServer);
+    constexpr int holdMs = 5000;
+    switch (fault) {
+    case CommitFault::CutAfterIt: proxy.cutWhenClientSends("commit", true); break;
+    case CommitFault::CutBeforeIt: proxy.cutWhenClientSends("commit", false); break;
+    case CommitFault::HeldPastReadLimit: proxy.holdWhenClientSends("commit", holdMs, TcpProxy::Hold::Statement); break;
+    case CommitFault::AnswerHeldPastReadLimit: proxy.holdWhenClientSends("commit", holdMs, TcpProxy::Hold::Answer); break;
+    }
     const workshop::UserContext u = testUser();
     workshop::Repair r(db, repairTarget(7000, 700), u);
     QString told;
-    Transition t = Transition::FoundMissing;
+    bool done = false;
     try {
-        t = r.start();
+        done = finish ? r.finish().transition == Transition::Done : r.start() == Transition::Done;
     } catch (const data::DbError& e) {
         told = e.message();
     }
-    QCOMPARE(proxy.statementCuts(), 1);
-    if (reachesServer) {
+    QCOMPARE(proxy.statementCuts() + proxy.holds(), 1);
+    if (written) {
         QVERIFY2(told.isEmpty(), qPrintable(told));
-        QCOMPARE(int(t), int(Transition::Done));
+        QVERIFY(done);
     } else {
         QCOMPARE(told, data::lostWriteNotDoneText());
     }
-    const qint64 done = reachesServer ? 1 : 0;
-    QCOMPARE(count("problemaitens", "codproblema=7000 and status='M'"), done);
-    QCOMPARE(count("log_sistema", "numped=700"), done);
-    QCOMPARE(count("tecnicos", "numped=700"), done);
-    // The order's row is as the office left it.
-    QCOMPARE(count("pedido", "numped=700 and status='A'"), 1);
+    if (fault == CommitFault::HeldPastReadLimit) {
+        // The held COMMIT reaches the node now: it finds no session.
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.heldPassed(), 1, 2 * holdMs);
+        QTest::qWait(1000);
+    }
+    const qint64 n = written ? 1 : 0;
+    if (finish)
+        QCOMPARE(count("problemaitens", "codproblema=7000 and status='F' and usuarioFim='ANA'"), n);
+    else
+        QCOMPARE(count("problemaitens", "codproblema=7000 and status='M'"), n);
+    QCOMPARE(count("log_sistema", "numped=700"), n);
+    if (!finish)
+        QCOMPARE(count("tecnicos", "numped=700"), n);
+    // The order's row is as the office left it, or completed by the finish.
+    QCOMPARE(count("pedido", finish && written ? "numped=700 and status='R'" : "numped=700 and status='A'"), 1);
 }
 
 QTEST_MAIN(TestClusterRaces)

@@ -209,6 +209,24 @@ private slots:
         QVERIFY2(r.code == 3, qPrintable(r.out + r.err));
         QVERIFY2(r.out.contains(u"motor:     imprimir MyISAM  AVISO: sem transações"_s), qPrintable(r.out));
         QVERIFY2(r.out.contains(u"tabelas:   nada falta"_s), qPrintable(r.out));
+
+        // A wrong password: the line says in Portuguese which settings to
+        // look at, and the server's own words follow for whoever keeps it;
+        // neither password is printed.
+        const QString wrong = u"Errada7x"_s;
+        env.insert(u"VANTOREL_DB_PASSWORD"_s, wrong);
+        r = run({u"--check"_s}, env);
+        QCOMPARE(r.code, 1);
+        const QStringList lines = r.out.split(u'\n');
+        const qsizetype at = lines.indexOf(line(u"conexão:"_s));
+        QVERIFY2(at >= 0, qPrintable(r.out));
+        QCOMPARE(lines.at(at),
+                 u"conexão:   falhou: O servidor do banco de dados recusou o usuário ou a senha. Confira \"user\" e "
+                 "\"password\" em [database] no arquivo de configurações (ou VANTOREL_DB_USER e VANTOREL_DB_PASSWORD) "
+                 "e rode vantorel --check."_s);
+        QVERIFY2(lines.value(at + 1).startsWith(u"           (Access denied for user"_s), qPrintable(r.out));
+        QVERIFY(!(r.out + r.err).contains(wrong));
+        QVERIFY(!(r.out + r.err).contains(server.password));
     }
     // What IT needs to see in --check: both places sys.txt was looked for,
     // the host in quotes with its trailing blank (kept, and said), a folder

@@ -249,6 +249,80 @@ private slots:
         QVERIFY(frm.refreshTimer().isActive());
         QVERIFY(msgs.shown().isEmpty());
     }
+
+    // MARIA logged in last; someone opens a waiting order and leaves the
+    // take-over screen without a login. The problems may be looked at, but
+    // the work screen (whose opening writes the user's box into the order's
+    // lines) opens only after a login of whoever is acting now, and what it
+    // writes is in that person's name.
+    void leftWithoutLoginActsOnlyAfterOne()
+    {
+        m_db->exec(QStringLiteral("delete from problemaitens"));
+        m_db->exec(QStringLiteral("delete from pedidoitens"));
+        m_db->exec(QStringLiteral("insert into problemaitens (codproblema, numped, descricao, status) "
+                                  "values (1000, 100, 'RODA', 'A')"));
+        m_db->exec(QStringLiteral("insert into pedidoitens (numped, codprod, codproblema, qt, codfunc, impresso, codbox) "
+                                  "values (100, 1, 1000, 1, 0, 'N', NULL)"));
+        workshop::UserContext maria;
+        maria.USUARIO = QStringLiteral("MARIA");
+        maria.CODUSUARIO = QStringLiteral("2");
+        maria.CODFUNC = QStringLiteral("8");
+        maria.CODBOX = QStringLiteral("9");
+        workshop::userContext() = maria;
+
+        ScriptedMessages msgs;
+        MainWindow frm(*m_session);
+        QVERIFY(connectAndWait(frm));
+        int logins = 0;
+        QString loginAnswer = QStringLiteral("cancel");
+        frm.loginStep = [&](QWidget* parent, const QString& order) {
+            ++logins;
+            return loginAs(loginAnswer)(parent, order);
+        };
+        QVERIFY(m_session->qryPendentes().locate(QStringLiteral("numped"), 100));
+
+        bool problemsShown = false;
+        bool loginNeeded = false;
+        int workScreens = 0;
+        QString workTitle;
+        QVariant boxAfterCancel;
+        whenShown("TakeOverScreen", [&](QWidget* w) {
+            whenShown("ProblemsScreen", [&](QWidget* p) {
+                problemsShown = true;
+                auto* problems = static_cast<ProblemsScreen*>(p);
+                loginNeeded = problems->loginNeeded();
+                QVERIFY(problems->qryDefeito().locate(QStringLiteral("codproblema"), 1000));
+                // No login: the work screen stays closed and nothing is
+                // written.
+                problems->RzDBMemo1DblClick();
+                QCOMPARE(logins, 1);
+                QCOMPARE(QApplication::activeModalWidget(), p);
+                boxAfterCancel = m_db->scalar(QStringLiteral("select codbox from pedidoitens where codproblema=1000"));
+                // JOAO logs in: the work screen opens in his name.
+                loginAnswer = QStringLiteral("JOAO");
+                whenShown("WorkScreen", [&](QWidget* work) {
+                    ++workScreens;
+                    workTitle = work->windowTitle();
+                    static_cast<QDialog*>(work)->close();
+                });
+                problems->RzDBMemo1DblClick();
+                QCOMPARE(logins, 2);
+                static_cast<QDialog*>(p)->close();
+            });
+            QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
+        });
+        frm.DBGrid1DblClick();
+
+        QVERIFY(problemsShown);
+        QVERIFY(loginNeeded);
+        QVERIFY(boxAfterCancel.isNull());
+        QCOMPARE(workScreens, 1);
+        QCOMPARE(workTitle, QStringLiteral("Menu - JOAO"));
+        QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("JOAO"));
+        // Nothing in MARIA's name: her box never reached the order's lines.
+        QVERIFY(m_db->scalar(QStringLiteral("select coalesce(codbox, 0) from pedidoitens where codproblema=1000")).toInt() != 9);
+        QCOMPARE(technicianOf(*m_db, 100), 0);
+    }
 };
 
 QTEST_MAIN(TestTakeOver)

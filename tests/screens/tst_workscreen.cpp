@@ -4,6 +4,8 @@
 #include "Fixtures.h"
 #include "ScriptedMessages.h"
 #include "OrderDatasets.h"
+#include "data/AppLog.h"
+#include "data/ErrorText.h"
 #include "TestDatabase.h"
 #include "screens/PartsRequestScreen.h"
 #include "screens/WorkScreen.h"
@@ -310,8 +312,12 @@ void tst_WorkScreen::startFailureLeavesScreenAsItWas()
     m_tdb->exec("rename table log_sistema_fora to log_sistema");
 
     QCOMPARE(m_messages->texts("error").size(), 1);
-    QVERIFY2(m_messages->texts("error").value(0).contains(QStringLiteral("log_sistema")),
-             qPrintable(m_messages->texts("error").value(0)));
+    // Said in Portuguese, with what to do; the server's words (which name
+    // the table) are in the log.
+    QCOMPARE(m_messages->texts("error").value(0), data::forPerson(QStringLiteral("1146"), QString()));
+    QFile log(applog::path());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("log_sistema' doesn't exist")));
     QCOMPARE(m_messages->texts("warn"), QStringList{});
     QCOMPARE(status(), QStringLiteral("A"));
     QVERIFY(m_tdb->scalar("select dtinicio from problemaitens where codproblema=?", {kProblem}).isNull());
@@ -417,18 +423,19 @@ void tst_WorkScreen::partsButton()
     if (answer >= 0)
         m_messages->answer(answer == 1);
     bool opened = false;
-    // The parts screen, when it opens, is seen from inside its own loop; the
-    // timer goes with this test either way.
+    // The parts screen, when it opens, is seen from inside its own loop (the
+    // button's read runs first, while the screen shows that it is busy);
+    // the timer goes with this test either way.
     QTimer inside;
-    inside.setSingleShot(true);
     connect(&inside, &QTimer::timeout, this, [&opened] {
         if (auto* parts = qobject_cast<PartsRequestScreen*>(QApplication::activeModalWidget())) {
             opened = true;
             parts->reject();
         }
     });
-    inside.start(0);
+    inside.start(10);
     screen->findChild<QPushButton*>("btnSolicitacao")->click();
+    inside.stop();
     QCOMPARE(opened, partsScreen);
     QVERIFY(screen->findChildren<PartsRequestScreen*>().isEmpty());
     QCOMPARE(m_messages->texts("ask"),

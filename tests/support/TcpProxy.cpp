@@ -1,5 +1,6 @@
 #include "TcpProxy.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTcpServer>
@@ -7,6 +8,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -18,7 +20,18 @@ struct Link
     quint64 cutRound = 0; // the cut setting the count below belongs to
     qint64 sentDown = 0;  // bytes passed to the client under that setting
     bool cut = false;
+    // A statement held on its way up, and until when; or the answers held
+    // on their way down until then.
+    QByteArray heldUp;
+    qint64 heldUpUntil = 0;
+    qint64 heldDownUntil = 0;
+    bool clientLeft = false; // the client closed while something was held up
 };
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 } // namespace
 
@@ -67,6 +80,15 @@ void TcpProxy::cutWhenClientSends(const QByteArray& text, bool reachesServer)
     m_cutTextSet.store(true);
 }
 
+void TcpProxy::holdWhenClientSends(const QByteArray& text, int ms, Hold what)
+{
+    m_holdTextSet.store(false);
+    m_holdText = text.toLower();
+    m_holdMs.store(ms);
+    m_holdWhat.store(int(what));
+    m_holdTextSet.store(true);
+}
+
 void TcpProxy::run()
 {
     QTcpServer server;
@@ -89,10 +111,33 @@ void TcpProxy::run()
         });
     };
     auto passUp = [this, pass](Link& l) {
+        if (!l.heldUp.isEmpty()) {
+            if (nowMs() < l.heldUpUntil || m_down.load() || !l.upstream)
+                return;
+            // Late, but it lands: what the client sent before it closed
+            // reaches the server before the close does.
+            l.upstream->write(std::exchange(l.heldUp, QByteArray()));
+            m_heldPassed.fetch_add(1);
+            if (l.client && l.client->bytesAvailable() > 0)
+                l.upstream->write(l.client->readAll());
+            if (l.clientLeft || !l.client || l.client->state() == QAbstractSocket::UnconnectedState)
+                l.upstream->disconnectFromHost();
+            return;
+        }
         // Down: nothing passes any more, even before the link is dropped.
         if (l.cut || m_down.load() || m_silent.load() || !l.client || !l.upstream || l.client->bytesAvailable() <= 0)
             return;
         const QByteArray bytes = l.client->readAll();
+        if (m_holdTextSet.load() && bytes.toLower().contains(m_holdText)) {
+            m_holdTextSet.store(false);
+            m_holds.fetch_add(1);
+            if (m_holdWhat.load() == int(Hold::Statement)) {
+                l.heldUp = bytes;
+                l.heldUpUntil = nowMs() + m_holdMs.load();
+                return;
+            }
+            l.heldDownUntil = nowMs() + m_holdMs.load();
+        }
         countCommands(bytes);
         if (m_cutTextSet.load() && bytes.toLower().contains(m_cutText)) {
             m_cutTextSet.store(false);
@@ -117,6 +162,12 @@ void TcpProxy::run()
     auto passDown = [this, pass](Link& l) {
         if (l.cut || m_down.load() || m_silent.load() || !l.client || !l.upstream || l.upstream->bytesAvailable() <= 0)
             return;
+        if (l.heldDownUntil > 0) {
+            if (nowMs() < l.heldDownUntil)
+                return;
+            l.heldDownUntil = 0;
+            m_heldPassed.fetch_add(1);
+        }
         const quint64 round = m_cutRound.load();
         if (l.cutRound != round) {
             l.cutRound = round;
@@ -165,7 +216,15 @@ void TcpProxy::run()
             // passes them on when the proxy speaks again.
             QObject::connect(client, &QTcpSocket::readyRead, upstream, [passUp, link] { passUp(*link); });
             QObject::connect(upstream, &QTcpSocket::readyRead, client, [passDown, link] { passDown(*link); });
-            QObject::connect(client, &QTcpSocket::disconnected, upstream, &QTcpSocket::disconnectFromHost);
+            QObject::connect(client, &QTcpSocket::disconnected, upstream, [link] {
+                // A held statement still goes, and the close after it.
+                if (!link->heldUp.isEmpty()) {
+                    link->clientLeft = true;
+                    return;
+                }
+                if (link->upstream)
+                    link->upstream->disconnectFromHost();
+            });
             QObject::connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
             links.append(link);
         }
@@ -193,6 +252,8 @@ void TcpProxy::run()
         // Drop finished links.
         for (qsizetype i = links.size() - 1; i >= 0; --i) {
             Link& l = *links[i];
+            if (!l.heldUp.isEmpty())
+                continue;
             const bool clientGone = !l.client || l.client->state() == QAbstractSocket::UnconnectedState;
             const bool upGone = !l.upstream || l.upstream->state() == QAbstractSocket::UnconnectedState;
             if (clientGone && upGone) {

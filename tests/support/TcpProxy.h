@@ -51,6 +51,18 @@ public:
     // Connections cut that way so far.
     int statementCuts() const { return m_statementCuts.load(); }
 
+    // The next time a client sends a chunk holding `text`, its connection is
+    // held for `ms`: with Hold::Statement the chunk (and whatever the client
+    // sends after it) reaches the server only then, even when the client has
+    // given up and closed meanwhile, as a statement stuck on a slow link
+    // lands late; with Hold::Answer the chunk goes at once and the server's
+    // answer waits, as a node that committed and whose answer is stuck. Once.
+    enum class Hold { Statement, Answer };
+    void holdWhenClientSends(const QByteArray& text, int ms, Hold what);
+    // Chunks held that way so far, and those held and then passed on.
+    int holds() const { return m_holds.load(); }
+    int heldPassed() const { return m_heldPassed.load(); }
+
 protected:
     void run() override;
 
@@ -74,4 +86,10 @@ private:
     std::atomic<bool> m_cutReachesServer{false};
     std::atomic<int> m_statementCuts{0};
     std::atomic<int> m_connections{0};
+    QByteArray m_holdText; // guarded by m_holdTextSet, as the cut's text
+    std::atomic<bool> m_holdTextSet{false};
+    std::atomic<int> m_holdMs{0};
+    std::atomic<int> m_holdWhat{0};
+    std::atomic<int> m_holds{0};
+    std::atomic<int> m_heldPassed{0};
 };
