@@ -329,6 +329,8 @@ void TestClusterRaces::lostCommitIsReadBack()
     QFETCH(bool, reachesServer);
     seedOrders(700, 1, 1, "A", false);
     TcpProxy proxy(quint16(cluster::nodePort(1)));
+    // The nodes offer TLS: hidden, so that the proxy sees the COMMIT.
+    proxy.hideTls(true);
     data::ConnectionSettings s = m_cdb->settings(1);
     s.host = QStringLiteral("127.0.0.1");
     s.port = proxy.port();

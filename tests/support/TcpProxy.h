@@ -48,6 +48,10 @@ public:
     void cutWhenClientSends(const QByteArray& text, bool reachesServer);
     // Connections cut that way so far.
     int statementCuts() const { return m_statementCuts.load(); }
+    // From the next connection on, the server's greeting reaches the client
+    // without its TLS offer, so that a client that takes TLS when offered
+    // talks in plain and what it sends can be seen (cutWhenClientSends).
+    void hideTls(bool hide) { m_hideTls.store(hide); }
 
 protected:
     void run() override;
@@ -71,4 +75,5 @@ private:
     std::atomic<bool> m_cutTextSet{false};
     std::atomic<bool> m_cutReachesServer{false};
     std::atomic<int> m_statementCuts{0};
+    std::atomic<bool> m_hideTls{false};
 };
