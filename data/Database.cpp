@@ -31,6 +31,16 @@ QString Database::sessionSetupSql()
 
 namespace {
 std::atomic<bool> g_fixedMoment{false};
+
+// The time-outs alone, no TLS option: the client library then never asks
+// for TLS.
+QString timeoutOptions(int readTimeout)
+{
+    return QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%3")
+        .arg(Database::ConnectTimeout)
+        .arg(readTimeout)
+        .arg(Database::WriteTimeout);
+}
 } // namespace
 
 void Database::setFixedMomentMode()
@@ -73,9 +83,12 @@ bool Database::isOpen() const
 
 bool Database::isConnectionLostCode(const QString& nativeCode)
 {
+    // 2026: a TLS error on a link that was up (the server died under an
+    // encrypted link: "unexpected eof while reading"), the encrypted
+    // link's 2013.
     static const QStringList lost = {QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2055"),
                                      QStringLiteral("1927"), QStringLiteral("4031"), QStringLiteral("2002"),
-                                     QStringLiteral("2003")};
+                                     QStringLiteral("2003"), QStringLiteral("2026")};
     return lost.contains(nativeCode.trimmed());
 }
 
@@ -171,7 +184,8 @@ bool Database::open(bool announce)
     db.setPassword(s.password);
     // Never MYSQL_OPT_RECONNECT: a silent reconnect inside a transaction
     // would let a commit "succeed" with nothing saved.
-    db.setConnectOptions(connectOptions(s, nodes.size() > 1 ? qMin(m_readTimeout, FailoverReadTimeout) : m_readTimeout));
+    const int readTimeout = nodes.size() > 1 ? qMin(m_readTimeout, FailoverReadTimeout) : m_readTimeout;
+    db.setConnectOptions(connectOptions(s, readTimeout));
     m_link = LinkSecurity{};
 
     // Each node in turn, sys.txt's host first, until one can be used. With
@@ -183,7 +197,19 @@ bool Database::open(bool announce)
         db.setPort(node.port);
         try {
             checkTlsBeforeLogin(node.host, node.port, s);
-            if (!db.open()) {
+            bool opened = db.open();
+            if (!opened && s.tls == TlsMode::Preferred && s.ca.isEmpty() && s.cert.isEmpty()
+                && db.lastError().nativeErrorCode().trimmed() == QLatin1String("2026")) {
+                // The server offered TLS but no handshake could be agreed on
+                // (an old server's protocol versions, say). Preferred means
+                // TLS when it can be had: go on in plain, as before TLS
+                // was asked for; --check says so.
+                db.close();
+                db.setConnectOptions(timeoutOptions(readTimeout));
+                opened = db.open();
+                db.setConnectOptions(connectOptions(s, readTimeout));
+            }
+            if (!opened) {
                 const QSqlError e = db.lastError();
                 db.close();
                 throw DbError(e.text(), e.nativeErrorCode(), true);
@@ -257,10 +283,7 @@ bool Database::open(bool announce)
 
 QString Database::connectOptions(const ConnectionSettings& s, int readTimeout)
 {
-    QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%3")
-                          .arg(ConnectTimeout)
-                          .arg(readTimeout)
-                          .arg(WriteTimeout);
+    const QString options = timeoutOptions(readTimeout);
     // Any TLS option makes the client library ask for TLS whenever the
     // server offers it (and go on in plain when it does not: see
     // checkTlsBeforeLogin). A `ca` also makes it check the server's

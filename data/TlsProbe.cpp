@@ -91,8 +91,10 @@ TlsProbe probeServerTls(const QString& host, int port, const ConnectionSettings&
         out.problem = QStringLiteral("o servidor %1:%2 não oferece conexão criptografada (TLS)").arg(host).arg(port);
         return out;
     }
-    if (!verify)
+    if (!verify) {
+        socket.disconnectFromHost();
         return out;
+    }
 
     if (!QSslSocket::supportsSsl()) {
         out.problem = QStringLiteral("o Qt desta estação não tem suporte a TLS, e o certificado do servidor não pode ser "

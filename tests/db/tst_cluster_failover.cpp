@@ -158,7 +158,27 @@ private slots:
         QVERIFY(db->isClusterNode());
         QCOMPARE(db->nodeAttempts().size(), expected);
         QCOMPARE(db->nodeAttempts().last(), node(expected) + u": em uso"_s);
+        // The nodes offer TLS, and the default takes it.
+        QVERIFY(db->linkSecurity().tlsVersion.startsWith(u"TLSv1."_s));
         // What it reads is the cluster's.
+        QCOMPARE(count(*db, u"nenhum"_s), 0);
+    }
+
+    // With tls = verify, the node moved to is checked as the first would
+    // be: its certificate against the authority, under its own name.
+    void verifyOnTheNodeMovedTo()
+    {
+        const QString ca = qEnvironmentVariable("VANTOREL_GALERA_CA");
+        QVERIFY2(!ca.isEmpty(), "VANTOREL_GALERA_CA is not set (run through ./run-tests)");
+        auto db = connection(u"127.0.0.1:%1"_s.arg(deadPort()), node(2) + u", "_s + node(3));
+        data::ConnectionSettings s = db->settings();
+        s.tls = data::TlsMode::Verify;
+        s.ca = ca;
+        db->setSettings(s);
+        QVERIFY(db->open());
+        QCOMPARE(db->nodeInUse(), node(2));
+        QVERIFY(db->linkSecurity().chainChecked);
+        QVERIFY(db->linkSecurity().nameChecked);
         QCOMPARE(count(*db, u"nenhum"_s), 0);
     }
 

@@ -395,6 +395,8 @@ void TestClusterRaces::lostCommitIsReadBack()
     if (finish)
         exec(QStringLiteral("update problemaitens set usuario='ANA', hrinicio=current_time where codproblema=7000"));
     TcpProxy proxy(quint16(cluster::nodePort(1)));
+    // The nodes offer TLS: hidden, so that the proxy sees the COMMIT.
+    proxy.hideTls(true);
     data::ConnectionSettings s = m_cdb->settings(1);
     s.host = QStringLiteral("127.0.0.1");
     s.port = proxy.port();

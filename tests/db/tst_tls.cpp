@@ -180,6 +180,33 @@ private slots:
         QCOMPARE(proxy.clientPackets(), 1);
     }
 
+    // A server that offers TLS but whose handshake fails: preferred goes on
+    // in plain (the proxy then gets the login: it is the plain link preferred
+    // allows), never once a ca is given.
+    void preferredWithoutAHandshake_data()
+    {
+        QTest::addColumn<bool>("withCa");
+        QTest::addColumn<int>("connections");
+        QTest::addColumn<int>("clientPackets");
+        QTest::newRow("no ca: plain after the failed handshake") << false << 2 << 1;
+        QTest::newRow("a ca: never plain") << true << 1 << 0;
+    }
+
+    void preferredWithoutAHandshake()
+    {
+        QFETCH(bool, withCa);
+        QFETCH(int, connections);
+        QFETCH(int, clientPackets);
+        TlsMitmProxy proxy(m_server.port, TlsMitmProxy::Mode::FailHandshake);
+        data::ConnectionSettings s = settings(data::TlsMode::Preferred, withCa ? cert(u"ca.pem"_s) : QString());
+        s.port = proxy.port();
+        data::Database db(u"tst_tls_no_handshake"_s);
+        db.setSettings(s);
+        QVERIFY_THROWS_EXCEPTION(data::DbError, db.open()); // the proxy passes nothing on
+        QCOMPARE(proxy.connections(), connections);
+        QCOMPARE(proxy.clientPackets(), clientPackets);
+    }
+
     // Without a demand, a server that offers no TLS is still used, in plain.
     void preferredGoesOnInPlain()
     {

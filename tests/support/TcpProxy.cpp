@@ -26,11 +26,26 @@ struct Link
     qint64 heldUpUntil = 0;
     qint64 heldDownUntil = 0;
     bool clientLeft = false; // the client closed while something was held up
+    bool hideTls = false; // the greeting, still to come, loses its TLS offer
 };
 
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Clears the TLS bit of the server's greeting at the start of bytes (a
+// 4-byte header, protocol 10, the version up to a NUL, a 4-byte id, 8 bytes
+// of the challenge, a filler, then the low capabilities).
+void clearTlsOffer(QByteArray& bytes)
+{
+    if (bytes.size() < 5 || bytes[4] != 10)
+        return;
+    const qsizetype nul = bytes.indexOf('\0', 5);
+    const qsizetype capsAt = nul + 1 + 4 + 8 + 1;
+    if (nul < 0 || capsAt + 2 > bytes.size())
+        return;
+    bytes[capsAt + 1] = char(bytes[capsAt + 1] & ~0x08); // 0x0800
 }
 
 } // namespace
@@ -175,6 +190,10 @@ void TcpProxy::run()
         }
         const qint64 limit = m_cutsLeft.load() == 0 ? -1 : m_cutAfter.load();
         QByteArray bytes = l.upstream->readAll();
+        if (l.hideTls) {
+            clearTlsOffer(bytes);
+            l.hideTls = false;
+        }
         if (limit >= 0 && l.sentDown + bytes.size() >= limit) {
             if (m_cutsLeft.load() > 0)
                 m_cutsLeft.fetch_sub(1);
@@ -205,6 +224,7 @@ void TcpProxy::run()
             link->client = client;
             link->upstream = new QTcpSocket;
             link->cutRound = m_cutRound.load();
+            link->hideTls = m_hideTls.load();
             QTcpSocket* upstream = link->upstream;
             if (m_delayMs.load() > 0) {
                 // A held chunk is not held again by Nagle's wait.

@@ -50,6 +50,10 @@ public:
     void cutWhenClientSends(const QByteArray& text, bool reachesServer);
     // Connections cut that way so far.
     int statementCuts() const { return m_statementCuts.load(); }
+    // From the next connection on, the server's greeting reaches the client
+    // without its TLS offer, so that a client that takes TLS when offered
+    // talks in plain and what it sends can be seen (cutWhenClientSends).
+    void hideTls(bool hide) { m_hideTls.store(hide); }
 
     // The next time a client sends a chunk holding `text`, its connection is
     // held for `ms`: with Hold::Statement the chunk (and whatever the client
@@ -92,4 +96,5 @@ private:
     std::atomic<int> m_holdWhat{0};
     std::atomic<int> m_holds{0};
     std::atomic<int> m_heldPassed{0};
+    std::atomic<bool> m_hideTls{false};
 };

@@ -140,6 +140,13 @@ void TlsMitmProxy::serve(qintptr descriptor)
         ::close(fd);
         return;
     }
+    if (m_mode == Mode::FailHandshake) {
+        // A fatal alert record: handshake failure.
+        static const char alert[] = {0x15, 0x03, 0x03, 0x00, 0x02, 0x02, 0x28};
+        ::send(fd, alert, sizeof alert, MSG_NOSIGNAL);
+        ::close(fd);
+        return;
+    }
     QSslSocket client; // owns the descriptor from here on
     client.setSocketDescriptor(descriptor);
     QFile certFile(m_cert), keyFile(m_key);

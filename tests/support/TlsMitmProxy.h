@@ -9,14 +9,16 @@
 // switch to TLS with a handshake of its own, under the certificate it is
 // given, as someone on the garage's network would. Or, set to strip, it
 // takes the TLS offer out of the greeting, so that a client that goes on
-// would log in over a plain link that the proxy reads. It never passes
+// would log in over a plain link that the proxy reads. Or it answers the
+// request with a failed handshake, as a server whose TLS the client cannot
+// agree with. It never passes
 // anything after the greeting to the server: what it counts is what a
 // client gave away.
 class TlsMitmProxy : public QThread
 {
     Q_OBJECT
 public:
-    enum class Mode { OwnCertificate, StripTls };
+    enum class Mode { OwnCertificate, StripTls, FailHandshake };
 
     TlsMitmProxy(quint16 targetPort, Mode mode, const QString& certFile = {}, const QString& keyFile = {},
                  QObject* parent = nullptr);
