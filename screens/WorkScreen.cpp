@@ -12,6 +12,7 @@
 #include "widgets/Pictures.h"
 #include "widgets/RowStyleDelegate.h"
 #include "workshop/ItemLines.h"
+#include "workshop/PartsRequests.h"
 #include "workshop/UserContext.h"
 
 #include <QDateTime>
@@ -24,8 +25,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <optional>
 
 
 namespace {
@@ -531,23 +535,37 @@ void WorkScreen::btnIniciarClick()
 
 void WorkScreen::btnFinalizarClick()
 {
+    workshop::Repair r = repair();
+    // What would refuse the finish is checked before the question, so a
+    // mechanic who says yes is not refused afterwards; the pending requests
+    // are named, with what to do about them. Both are checked again after
+    // the question, as before.
+    const auto refusal = [&]() -> std::optional<bool> {
+        const auto notStarted = runReported([&] { return r.notStarted(); });
+        if (!notStarted)
+            return std::nullopt;
+        if (*notStarted) {
+            ui::messages().warn(QStringLiteral("O problema ainda não foi iniciado"), kAtencao);
+            return true;
+        }
+        const auto pending = runReported([&] {
+            return workshop::pendingPartsRequests(session().db(), target().headerNumped.toString(),
+                                                  target().codproblema.toString());
+        });
+        if (!pending)
+            return std::nullopt;
+        if (!pending->isEmpty()) {
+            ui::messages().warn(workshop::pendingPartsRequestsText(*pending, QLocale()), kAtencao);
+            return true;
+        }
+        return false;
+    };
+    if (refusal() != false)
+        return;
     if (!ui::messages().ask(QStringLiteral("Deseja FINALIZAR o serviço agora?"), kAtencao))
         return;
-    workshop::Repair r = repair();
-    const auto notStarted = runReported([&] { return r.notStarted(); });
-    if (!notStarted)
+    if (refusal() != false)
         return;
-    if (*notStarted) {
-        ui::messages().warn(QStringLiteral("O problema ainda não foi iniciado"), kAtencao);
-        return;
-    }
-    const auto pending = runReported([&] { return r.hasPendingRequest(); });
-    if (!pending)
-        return;
-    if (*pending) {
-        ui::messages().warn(QStringLiteral("Ainda existem solicitações de peças pendentes"), kAtencao);
-        return;
-    }
     const auto res = runReported([&] { return r.finish(); });
     if (!res)
         return;
