@@ -80,6 +80,9 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
 
     m_pages->setCurrentIndex(0);
     FormCreate();
+    // The list has the keyboard from the start: the first Enter opens the
+    // selected problem.
+    m_panels->setFocus(Qt::OtherFocusReason);
 }
 
 void ProblemsScreen::prepareQueries()

@@ -15,6 +15,7 @@
 #include "widgets/RowStyleDelegate.h"
 #include "data/AppLog.h"
 #include "workshop/ItemLines.h"
+#include "workshop/PartsRequests.h"
 #include "workshop/UserContext.h"
 
 #include <QDateTime>
@@ -27,8 +28,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <optional>
 
 
 namespace {
@@ -617,6 +621,32 @@ void WorkScreen::btnIniciarClick()
 
 void WorkScreen::btnFinalizarClick()
 {
+    // What would refuse the finish is checked before the question, so a
+    // mechanic who says yes is not refused afterwards; the pending requests
+    // are named, with what to do about them. Both are checked again with the
+    // finish itself, as before.
+    struct Before
+    {
+        bool notStarted = false;
+        QList<workshop::PendingPartsRequest> pending;
+    };
+    const auto before = runSaving(session(), this, [t = target(), u = workshop::userContext()](data::Database& db) {
+        Before b;
+        b.notStarted = workshop::Repair(db, t, u).notStarted();
+        if (!b.notStarted)
+            b.pending = workshop::pendingPartsRequests(db, t.headerNumped.toString(), t.codproblema.toString());
+        return b;
+    });
+    if (!before)
+        return;
+    if (before->notStarted) {
+        ui::messages().warn(QStringLiteral("O problema ainda não foi iniciado"), kAtencao);
+        return;
+    }
+    if (!before->pending.isEmpty()) {
+        ui::messages().warn(workshop::pendingPartsRequestsText(before->pending, QLocale()), kAtencao);
+        return;
+    }
     if (!ui::messages().ask(QStringLiteral("Deseja FINALIZAR o serviço agora?"), kAtencao))
         return;
     const auto r = runSaving(session(), this, [t = target(), u = workshop::userContext()](data::Database& db) {

@@ -158,6 +158,27 @@ void BoardGrid::paintEvent(QPaintEvent*)
                         countsOf(row));
     if (m_dimmed)
         paintVeil(p, rect());
+    // With the keyboard on the board, its current panel carries a thick
+    // black ring, seen at arm's length: the keys act on that panel.
+    const QRect current = panelRect(m_dataset->currentIndex());
+    if (hasFocus() && !current.isEmpty()) {
+        p.setPen(QPen(Qt::black, FocusRingWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(current.adjusted(FocusRingWidth / 2, FocusRingWidth / 2, -FocusRingWidth / 2 - 1,
+                                    -FocusRingWidth / 2 - 1));
+    }
+}
+
+void BoardGrid::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void BoardGrid::focusOutEvent(QFocusEvent* e)
+{
+    QWidget::focusOutEvent(e);
+    update();
 }
 
 void BoardGrid::setDimmed(bool dimmed)

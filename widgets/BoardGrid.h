@@ -24,6 +24,8 @@ public:
 
     static constexpr int Columns = 2;
     static constexpr int Rows = 4;
+    // The ring around the current panel while the board has the keyboard.
+    static constexpr int FocusRingWidth = 4;
 
     explicit BoardGrid(data::Dataset* dataset, QWidget* parent = nullptr);
 
@@ -64,6 +66,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     QSize panelSize() const;

@@ -169,7 +169,7 @@ QString reportHtml(const DayReport& r)
                         "h2{font-size:16px;margin:18px 0 4px}\n"
                         "table{border-collapse:collapse;margin-top:24px}\n"
                         "th,td{border:1px solid #999;padding:4px 10px}\n"
-                        "td.n{text-align:right}\ntr.total td{font-weight:bold}\n</style>\n");
+                        "td.n{text-align:right;white-space:nowrap}\ntr.total td{font-weight:bold}\n</style>\n");
     h += QStringLiteral("</head>\n<body>\n<h1>%1</h1>\n").arg(esc(title));
     h += QStringLiteral("<p>Expediente: %1</p>\n").arg(esc(r.openingHours));
     if (r.technicians.isEmpty())

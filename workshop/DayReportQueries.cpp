@@ -3,6 +3,7 @@
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/Repair.h"
+#include "workshop/RepairClock.h"
 #include "workshop/RepairEvents.h"
 
 #include <optional>
@@ -35,13 +36,11 @@ QString reportWorkedSql()
 {
     // Every repair with work on the dates: started by the last date, and
     // finished on or after the first or not finished at all (under repair
-    // now, or reopened). The server's moment comes with each row, as the end
-    // of the repairs still under way.
+    // now, or reopened).
     return QStringLiteral(R"(select codproblema, codusur, usuario,
  status = 'M' and dtfim is null em_conserto,
  timestampdiff(second, '1970-01-01', timestamp(dtinicio, hrinicio)) inicio,
- timestampdiff(second, '1970-01-01', timestamp(dtfim, hrfim)) fim,
- timestampdiff(second, '1970-01-01', now()) agora
+ timestampdiff(second, '1970-01-01', timestamp(dtfim, hrfim)) fim
  from problemaitens
  where dtinicio <= :ate
  and (dtfim >= :de or dtfim is null))");
@@ -107,9 +106,14 @@ DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to, 
     {
         data::Statement st(db, reportWorkedSql());
         st.bind(QStringLiteral("de"), from).bind(QStringLiteral("ate"), to).exec();
+        // Open repairs count up to the server's moment as the terminal's
+        // clock knows it (workstation clock and the offset measured at the
+        // connection; the fixed moment of the README's pictures too).
+        if (!now) {
+            const QDateTime serverMoment = serverNow(db);
+            tally.setNow(wallSeconds(serverMoment.date(), serverMoment.time()));
+        }
         while (st.next()) {
-            if (!now)
-                tally.setNow(data::integerValue(st.value(6)));
             tally.addWorked(data::integerValue(st.value(0)), data::integerValue(st.value(1)),
                             data::valueText(st.value(2)), data::integerValue(st.value(3)) != 0, stamp(st.value(4)),
                             stamp(st.value(5)));

@@ -15,10 +15,11 @@ namespace workshop {
 // in different character sets never meet in one comparison): the starts
 // grouped by user code; the finished repairs worked on the dates, one row
 // each; the repairs worked on the dates whether finished or not, one row
-// each, with the server's moment; the pause, resume, finish and reopen rows
+// each; the pause, resume, finish and reopen rows
 // of the log since the earliest of their starts; and the reopen and pause
 // rows of the dates grouped by user code. A repair still under repair counts
-// up to `now` (wallSeconds), by default the server's moment. Throws
+// up to `now` (wallSeconds), by default the server's moment as the
+// terminal's clock knows it (workshop::serverNow). Throws
 // data::DbError.
 DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to,
                         const OpeningHours& hours = OpeningHours::standard(), std::optional<qint64> now = {});

@@ -1,5 +1,7 @@
 #include "workshop/PartsRequests.h"
 
+#include "data/RowReader.h"
+
 #include "data/AppLog.h"
 #include "data/OneWinner.h"
 #include "data/Statement.h"
@@ -140,6 +142,50 @@ bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao, co
         applog::action(whoForLog(userContext()), numped, codproblema,
                        QStringLiteral("retirada da solicitação %1").arg(data::valueText(codsolicitacao)));
     return deleted;
+}
+
+QString pendingPartsRequestsSql()
+{
+    return QStringLiteral(R"(select solicitacaoitens.codprod, solicitacaoitens.qt, solicitacaoitens.dtsolicitacao,
+solicitacaoitens.hrsolicitacao, cadprod.descricao
+from solicitacaoitens left join cadprod on cadprod.codprod = solicitacaoitens.codprod
+where solicitacaoitens.status='P'
+and solicitacaoitens.numped=:numped
+and solicitacaoitens.codproblema=:codproblema
+order by solicitacaoitens.codsolicitacao)");
+}
+
+QList<PendingPartsRequest> pendingPartsRequests(data::Database& db, const QString& numped, const QString& codproblema)
+{
+    data::Statement st(db, pendingPartsRequestsSql());
+    st.bind(QStringLiteral("numped"), SoNumeros(numped)).bind(QStringLiteral("codproblema"), SoNumeros(codproblema)).exec();
+    QStringList fields;
+    data::Rows rows;
+    data::RowReader::readAll(st, fields, rows);
+    QList<PendingPartsRequest> out;
+    for (const auto& r : rows)
+        out.append({data::valueText(r.at(0)), data::valueText(r.at(4)).trimmed(), data::valueText(r.at(1)), r.at(2),
+                    r.at(3)});
+    return out;
+}
+
+QString pendingPartsRequestsText(const QList<PendingPartsRequest>& pending, const QLocale& locale)
+{
+    QStringList lines{QStringLiteral("Ainda existem solicitações de peças pendentes:")};
+    for (const PendingPartsRequest& p : pending) {
+        QString line = QStringLiteral("- %1 (código %2, quantidade %3)")
+                           .arg(p.descricao.isEmpty() ? QStringLiteral("produto") : p.descricao, p.codprod, p.qt);
+        const QDate d = data::dateValue(p.dtsolicitacao);
+        const QTime t = data::timeValue(p.hrsolicitacao);
+        if (d.isValid())
+            line += QStringLiteral(", pedida em ") + locale.toString(d, regionalShortDateFormat(locale))
+                + (t.isValid() ? QStringLiteral(" às ") + locale.toString(t, QStringLiteral("HH:mm")) : QString());
+        lines << line;
+    }
+    lines << QString()
+          << QStringLiteral("Aguarde a resposta do estoque, ou exclua a solicitação em \"SOLICITAÇÃO DE PEÇAS E "
+                            "SERVIÇOS\" se a peça não for mais necessária; depois finalize.");
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace workshop

@@ -3,6 +3,8 @@
 #include "data/Database.h"
 #include "data/Dataset.h"
 
+#include <QList>
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 
@@ -51,5 +53,25 @@ InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsReques
 // The order and problem item only name the request in the terminal's log.
 bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao, const QString& numped = {},
                           const QString& codproblema = {});
+
+// A request of a problem item still waiting for the stock room ("P").
+struct PendingPartsRequest
+{
+    QString codprod;
+    QString descricao; // empty when the product is gone
+    QString qt;
+    QVariant dtsolicitacao;
+    QVariant hrsolicitacao;
+};
+
+// The pending requests of the problem item on the order, oldest first: the
+// same condition the finish refuses on. Binds :numped, :codproblema. Throws
+// data::DbError.
+QString pendingPartsRequestsSql();
+QList<PendingPartsRequest> pendingPartsRequests(data::Database& db, const QString& numped, const QString& codproblema);
+
+// What the mechanic is told: the refusal's own words, each pending request
+// (product, code, quantity, when asked) and what to do about them.
+QString pendingPartsRequestsText(const QList<PendingPartsRequest>& pending, const QLocale& locale);
 
 } // namespace workshop

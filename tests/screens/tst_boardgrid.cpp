@@ -291,6 +291,28 @@ private slots:
         QTRY_VERIFY(!QToolTip::isVisible());
     }
 
+    // With the keyboard on the board its current panel carries a thick black
+    // ring; without it, none.
+    void currentPanelRingWithTheKeyboard()
+    {
+        m_grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+        m_grid->makeCurrent(3);
+        const QRect panel = m_grid->panelRect(3);
+        // On the ring's middle, halfway down the panel's left edge.
+        const QPoint onRing(panel.left() + ui::BoardGrid::FocusRingWidth / 2, panel.center().y());
+        m_grid->activateWindow();
+        m_grid->setFocus();
+        QTRY_VERIFY(m_grid->hasFocus());
+        QCOMPARE(m_grid->grab().toImage().pixelColor(onRing), QColor(Qt::black));
+        // Only the current panel.
+        const QRect another = m_grid->panelRect(2);
+        QVERIFY(m_grid->grab().toImage().pixelColor(another.left() + 2, another.center().y()) != QColor(Qt::black));
+        m_grid->clearFocus();
+        QTRY_VERIFY(!m_grid->hasFocus());
+        QVERIFY(m_grid->grab().toImage().pixelColor(onRing) != QColor(Qt::black));
+    }
+
     // The board from the keyboard: the keys move the current panel (and
     // scroll to it), and Enter, F7 and F8 ask for the current panel's
     // actions as the clicks do.

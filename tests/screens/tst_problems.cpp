@@ -312,6 +312,26 @@ private slots:
         QVERIFY(msgs.shown().isEmpty());
     }
 
+    // The screen opens with the keyboard on its list: the first Enter opens
+    // the selected (newest) problem.
+    void firstEnterOpensTheSelectedProblem()
+    {
+        ScriptedMessages msgs;
+        auto s = open(QStringLiteral("300"));
+        QVERIFY(s);
+        bool focused = false;
+        QTimer::singleShot(0, s.get(), [&] {
+            QApplication::setActiveWindow(s.get());
+            focused = QApplication::focusWidget() == s->problemPanels();
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : s.get(), Qt::Key_Return);
+            s->reject();
+        });
+        s->exec();
+        QVERIFY(focused);
+        QCOMPARE(s->opened, QStringList{"3003"});
+        QVERIFY(msgs.shown().isEmpty());
+    }
+
     // The list of an order without problem items, shown modally: a double
     // click on it and Enter with the focus on it both warn that it is empty.
     void emptyListAnswers()

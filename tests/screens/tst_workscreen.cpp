@@ -13,6 +13,7 @@
 #include "widgets/DataMemo.h"
 #include "widgets/GlowButton.h"
 #include "workshop/ObservationDrafts.h"
+#include "workshop/TextHelpers.h"
 #include "workshop/UserContext.h"
 
 
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QLabel>
+#include <QLocale>
 #include <QTest>
 #include <QTimer>
 
@@ -251,7 +253,8 @@ void tst_WorkScreen::start()
     if (!items)
         m_tdb->exec("delete from pedidoitens");
     if (!request.isEmpty())
-        m_tdb->exec("insert into solicitacaoitens (status, numped, codproblema, codprod, qt) values (?, ?, ?, 1, 1)",
+        m_tdb->exec("insert into solicitacaoitens (status, numped, codproblema, codprod, qt, dtsolicitacao, "
+                    "hrsolicitacao) values (?, ?, ?, 1, 2, '2026-12-10', '09:10:00')",
                     {request, kOrder, kProblem});
     auto screen = openScreen();
     QVERIFY(screen);
@@ -337,8 +340,15 @@ void tst_WorkScreen::finish_data()
     QTest::addColumn<bool>("closes");
     QTest::newRow("never started")
         << "not started" << "" << false << false << QStringList{"O problema ainda não foi iniciado"} << QStringList{} << false;
+    // Refused before the question, naming the request and what to do.
     QTest::newRow("pending parts request")
-        << "under repair" << "P" << false << false << QStringList{"Ainda existem solicitações de peças pendentes"}
+        << "under repair" << "P" << false << false
+        << QStringList{"Ainda existem solicitações de peças pendentes:\n"
+                       "- FILTRO (código 1, quantidade 2), pedida em "
+                           + QLocale().toString(QDate(2026, 12, 10), workshop::regionalShortDateFormat(QLocale()))
+                           + " às 09:10\n\n"
+                       "Aguarde a resposta do estoque, ou exclua a solicitação em \"SOLICITAÇÃO DE PEÇAS E "
+                       "SERVIÇOS\" se a peça não for mais necessária; depois finalize."}
         << QStringList{} << false;
     QTest::newRow("last problem of the order")
         << "under repair" << "A" << false << false << QStringList{} << QStringList{"Veículo já pode ser entrege ao cliente"}
@@ -364,7 +374,8 @@ void tst_WorkScreen::finish()
     if (otherOpen)
         m_tdb->exec("update problemaitens set status='M', dtfim=null where codproblema=?", {kOther});
     if (!request.isEmpty())
-        m_tdb->exec("insert into solicitacaoitens (status, numped, codproblema, codprod, qt) values (?, ?, ?, 1, 1)",
+        m_tdb->exec("insert into solicitacaoitens (status, numped, codproblema, codprod, qt, dtsolicitacao, "
+                    "hrsolicitacao) values (?, ?, ?, 1, 2, '2026-12-10', '09:10:00')",
                     {request, kOrder, kProblem});
     auto screen = openScreen();
     QVERIFY(screen);
@@ -373,11 +384,14 @@ void tst_WorkScreen::finish()
     memo->setPlainText(QStringLiteral("trocado o rolamento"));
     if (finishedElsewhere)
         m_tdb->exec("update problemaitens set status='F', dtfim=current_date where codproblema=?", {kProblem});
-    m_messages->answer(true);
+    // Not started and pending requests are refused before the question.
+    const bool asked = state != QLatin1String("not started") && request != QLatin1String("P");
+    if (asked)
+        m_messages->answer(true);
 
     screen->findChild<QPushButton*>("btnFinalizar")->click();
 
-    QCOMPARE(m_messages->texts("ask"), QStringList{"Deseja FINALIZAR o serviço agora?"});
+    QCOMPARE(m_messages->texts("ask"), asked ? QStringList{"Deseja FINALIZAR o serviço agora?"} : QStringList{});
     QCOMPARE(m_messages->texts("warn"), warnings);
     QCOMPARE(m_messages->texts("inform"), information);
     QCOMPARE(m_messages->texts("error"), QStringList{});
