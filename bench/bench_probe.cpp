@@ -5,6 +5,10 @@
 // refresh), all in this process; the server's CPU is read from its
 // /proc/<pid>/stat (user + system time) before and after each phase.
 //
+// The two phases with changes run again with the index that --check
+// advises for the board (made here on the benchmark's own database, and
+// dropped at the end: the terminal never makes one).
+//
 // BENCH_BOARDS (50), BENCH_SECONDS per phase (60), BENCH_PROBE_MS (2000),
 // BENCH_OPEN_ORDERS (200: every older order is invoiced first, as a
 // garage's long history). Needs VANTOREL_DB_HOST/PORT/USER/PASSWORD/NAME of
@@ -13,6 +17,7 @@
 #include "data/Statement.h"
 #include "workshop/BoardLoader.h"
 #include "workshop/BoardProbe.h"
+#include "workshop/IndexAdvice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,6 +68,9 @@ struct Outcome
     int probes = 0;
     int refreshes = 0;
     int changes = 0;
+    int failures = 0; // refreshes or probes that failed (time-outs under load)
+    int setupFailures = 0;
+    int probeRefreshes = 0; // of the refreshes, those a probe asked for
 };
 
 Outcome run(const Phase& phase, const data::ConnectionSettings& s, qint64 pid, int seconds,
@@ -70,17 +78,26 @@ Outcome run(const Phase& phase, const data::ConnectionSettings& s, qint64 pid, i
 {
     std::vector<std::unique_ptr<workshop::BoardLoader>> loaders;
     std::vector<std::unique_ptr<QTimer>> timers;
-    for (int i = 0; i < phase.boards; ++i)
+    int failures = 0;
+    for (int i = 0; i < phase.boards; ++i) {
         loaders.push_back(std::make_unique<workshop::BoardLoader>(s));
-    // Every board reads the board once (the baseline), as at start.
-    for (auto& l : loaders)
-        l->refresh();
-    waitFor([&] {
-        for (auto& l : loaders)
-            if (l->completedRefreshes() == 0)
-                return false;
-        return true;
-    }, 600000);
+        QObject::connect(loaders.back().get(), &workshop::BoardLoader::refreshFailed, [&failures] { ++failures; });
+    }
+    // Every board reads the board once (the baseline), as at start; one
+    // after the other, so that fifty first reads at once on two cores do
+    // not run past the read time-out (a board whose first read failed
+    // tries again).
+    for (auto& l : loaders) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int before = l->completedRefreshes();
+            const int failedBefore = failures;
+            l->refresh();
+            waitFor([&] { return l->completedRefreshes() > before; }, 60000);
+            if (failures == failedBefore)
+                break;
+        }
+    }
+    const int setupFailures = failures;
     int refreshesBefore = 0;
     for (auto& l : loaders)
         refreshesBefore += l->completedRefreshes();
@@ -92,7 +109,10 @@ Outcome run(const Phase& phase, const data::ConnectionSettings& s, qint64 pid, i
         auto minute = std::make_unique<QTimer>();
         minute->setInterval(60000);
         QObject::connect(minute.get(), &QTimer::timeout, loader, [loader] { loader->minuteRefresh(); });
-        QTimer::singleShot(int(rng->bounded(60000)), minute.get(), [m = minute.get()] { m->start(); });
+        QTimer::singleShot(int(rng->bounded(60000)), minute.get(), [m = minute.get(), loader] {
+            loader->minuteRefresh();
+            m->start();
+        });
         timers.push_back(std::move(minute));
         if (phase.probeMs > 0) {
             auto probe = std::make_unique<QTimer>();
@@ -107,11 +127,14 @@ Outcome run(const Phase& phase, const data::ConnectionSettings& s, qint64 pid, i
     data::Database office(QStringLiteral("bench_probe_office"));
     office.setSettings(s);
     int changes = 0;
+    // A value no earlier phase wrote: a write that changes nothing moves no
+    // change time.
+    static int written = 0;
     QTimer officeTimer;
     officeTimer.setInterval(1000);
     QObject::connect(&officeTimer, &QTimer::timeout, [&] {
         data::Statement st(office, QStringLiteral("update pedido set obsinterna = :obs where numped = :numped"));
-        st.bind(QStringLiteral("obs"), QStringLiteral("mudança %1").arg(changes))
+        st.bind(QStringLiteral("obs"), QStringLiteral("mudança %1").arg(++written))
             .bind(QStringLiteral("numped"), boardOrders.at(changes % boardOrders.size()));
         st.exec();
         ++changes;
@@ -119,7 +142,11 @@ Outcome run(const Phase& phase, const data::ConnectionSettings& s, qint64 pid, i
     if (phase.officeChanges && !boardOrders.isEmpty())
         officeTimer.start();
 
+    failures = 0;
     int probesBefore = 0;
+    int probeRefreshesBefore = 0;
+    for (auto& l : loaders)
+        probeRefreshesBefore += l->probesThatRefreshed();
     for (auto& l : loaders)
         probesBefore += l->completedProbes();
     const double cpu0 = serverCpuSeconds(pid);
@@ -140,6 +167,11 @@ Outcome run(const Phase& phase, const data::ConnectionSettings& s, qint64 pid, i
     o.probes -= probesBefore;
     o.refreshes -= refreshesBefore;
     o.changes = changes;
+    o.failures = failures;
+    o.setupFailures = setupFailures;
+    for (auto& l : loaders)
+        o.probeRefreshes += l->probesThatRefreshed();
+    o.probeRefreshes -= probeRefreshesBefore;
     for (auto& l : loaders)
         l->stop();
     return o;
@@ -221,14 +253,25 @@ where dtfatura is null and numped <= (select m from (select max(numped) - :open 
         {QStringLiteral("probes, a change every second"), probeMs, true, boards},
         {QStringLiteral("minute refresh alone, a change every second"), 0, true, boards},
     };
-    out << "phase                                            server CPU (% of one core)  probes  refreshes  changes\n";
-    for (const Phase& p : phases) {
+    out << "phase                                            server CPU (% of one core)  probes  refreshes (by probes)  changes  failed (at start)\n";
+    auto report = [&](const Phase& p, const QString& suffix) {
         const Outcome o = run(p, s, pid, seconds, boardOrders);
-        out << qSetFieldWidth(49) << Qt::left << p.name << qSetFieldWidth(0) << qSetFieldWidth(27) << Qt::right
-            << o.cpuPercent << qSetFieldWidth(8) << o.probes << qSetFieldWidth(11) << o.refreshes << qSetFieldWidth(9)
-            << o.changes << qSetFieldWidth(0) << Qt::left << "\n";
+        out << qSetFieldWidth(49) << Qt::left << p.name + suffix << qSetFieldWidth(0) << qSetFieldWidth(27)
+            << Qt::right << o.cpuPercent << qSetFieldWidth(8) << o.probes << qSetFieldWidth(11) << o.refreshes
+            << qSetFieldWidth(0) << " (" << o.probeRefreshes << ")" << qSetFieldWidth(9) << o.changes
+            << qSetFieldWidth(8) << o.failures << qSetFieldWidth(0) << " (" << o.setupFailures << ")" << Qt::left
+            << "\n";
         out.flush();
-    }
+    };
+    for (const Phase& p : phases)
+        report(p, QString());
+    data::Statement(db, workshop::boardIndexStatement()).exec();
+    data::Statement(db, QStringLiteral("analyze table pedido")).exec();
+    const double indexedRefreshMs = bench::clientMs(s, both, 3, 3);
+    out << "with the index --check advises: both lists of one refresh " << indexedRefreshMs << " ms\n";
+    report(phases.at(2), QStringLiteral(", index"));
+    report(phases.at(3), QStringLiteral(", index"));
+    data::Statement(db, QStringLiteral("drop index ix_pedido_quadro on pedido")).exec();
     out << "goal: probes alone under 2 % of one core over the idle server\n";
     return 0;
 }

@@ -1,6 +1,7 @@
 // The board's change probe without a server: when a probe's answer asks for
 // a refresh, and how its timing is read from the settings file and the
 // environment.
+#include "data/ConnectionSettings.h"
 #include "data/DbError.h"
 #include "workshop/BoardProbe.h"
 #include "workshop/BoardTiming.h"
@@ -151,6 +152,11 @@ private slots:
         qunsetenv("VANTOREL_REFRESH_SECONDS");
         QCOMPARE(t.probeMs, probeMs);
         QCOMPARE(t.refreshMs, refreshMs);
+        // The keys are the settings file's own: only where they stand in
+        // another section are they reported as unknown.
+        data::SettingsReport report;
+        data::ConnectionSettings::load(path, &report);
+        QCOMPARE(report.problems.isEmpty(), !file.contains("[database]"));
     }
 };
 
