@@ -66,7 +66,9 @@ env -u DISPLAY -u QT_QPA_PLATFORM VANTOREL_CONF="$WORK/root/etc/vantorel/vantore
 code=$?
 set -e
 cat "$WORK/check.out"
-[ $code -eq 0 ] || fail "--check exited $code"
+# 3: nothing missing, with warnings (a plain link to the test server with a
+# password set is one).
+[ $code -eq 0 ] || [ $code -eq 3 ] || fail "--check exited $code"
 grep -q "^conexão:   ok" "$WORK/check.out" || fail "no connection"
 grep -qx "imagens:   $WORK/root/usr/share/vantorel/imagens" "$WORK/check.out" || fail "picture folder"
 if grep -qF -- "$VANTOREL_DB_PASSWORD" "$WORK/check.out"; then fail "--check printed the password"; fi
