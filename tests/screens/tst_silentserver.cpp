@@ -148,7 +148,9 @@ void tst_SilentServer::finishOnASilentServer()
     QVERIFY2(ticks >= ms / 100 / 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(ms)));
     QVERIFY(screen.findChild<SavingVeil*>() == nullptr);
     QVERIFY(screen.isVisible()); // Esc meanwhile did not close it
-    QCOMPARE(msgs.texts(QStringLiteral("ask")).size(), 1);
+    // A server silent before the click is met by the checks FINALIZAR makes
+    // before its question, so nothing is asked; a held write comes after it.
+    QCOMPARE(msgs.texts(QStringLiteral("ask")).size(), silence == Silence::WholeServer ? 0 : 1);
     QCOMPARE(msgs.texts(QStringLiteral("error")), QStringList{told});
     QCOMPARE(msgs.unansweredQuestions(), 0);
     // Nothing was written, as told.
