@@ -165,7 +165,13 @@ QHash<qint64, std::vector<RepairEvent>> RepairLogFollower::events(data::Database
         m_upTo = -1;
     }
 
-    const bool indexed = logIndexedByProblem(db);
+    // Whether the index is there is asked once, then again as often as the
+    // whole read is due: not at every refresh.
+    if (!m_indexCheckedAt.isValid() || m_indexCheckedAt.elapsed() >= m_fullReadEveryMs) {
+        m_indexed = logIndexedByProblem(db);
+        m_indexCheckedAt.start();
+    }
+    const bool indexed = m_indexed;
     const bool wholeDue = !m_sinceWholeRead.isValid() || m_sinceWholeRead.elapsed() >= m_fullReadEveryMs;
     QVariantList whole;
     if (indexed || wholeDue) {

@@ -81,6 +81,8 @@ private:
     QHash<qint64, Item> m_items;
     qint64 m_fullReadEveryMs = FullReadEveryMs;
     QElapsedTimer m_sinceWholeRead;
+    bool m_indexed = false;
+    QElapsedTimer m_indexCheckedAt;
 };
 
 // Whether a repair under repair is paused now, from its log rows alone: its
