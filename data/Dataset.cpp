@@ -39,10 +39,12 @@ void Dataset::releaseRows(std::vector<QVector<QVariant>>&& rows)
         rows.clear();
         return;
     }
-    auto doomed = std::make_shared<std::vector<QVector<QVariant>>>(std::move(rows));
-    rowsReleaser()->start([doomed]() mutable {
+    // The job holds the only owner: with a shared owner here too, the job
+    // could drop its share first and the window's thread free them after all.
+    auto* doomed = new std::vector<QVector<QVariant>>(std::move(rows));
+    rowsReleaser()->start([doomed] {
         yieldToTheWindow();
-        doomed.reset();
+        delete doomed;
     });
 }
 
