@@ -100,6 +100,7 @@ struct NodeCheck
     bool usable = false;
     bool cluster = false; // wsrep_on ON
     QString why;          // when not usable
+    QString address;      // a cluster node's own client address, as its members list it
 };
 
 // The name/value rows of a SHOW statement, names in lower case.
@@ -124,6 +125,19 @@ bool isOn(const QString& value)
     return value.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
 }
 
+// The members' client addresses are listed in the order of their index in
+// the cluster's view: this node's own is the one at its index. Empty when
+// the node does not say.
+QString ownClusterAddress(const QHash<QString, QString>& status)
+{
+    bool ok = false;
+    const int index = status.value(QStringLiteral("wsrep_local_index")).toInt(&ok);
+    const QStringList members = status.value(QStringLiteral("wsrep_incoming_addresses")).split(QLatin1Char(','));
+    if (!ok || index < 0 || index >= members.size())
+        return {};
+    return members.at(index).trimmed();
+}
+
 // A node is used only when its writes reach the whole cluster and it sees
 // all of the cluster's: wsrep_on ON, ready and Synced. A server without
 // Galera (wsrep_on OFF, no provider: a single server, or MySQL with no such
@@ -144,7 +158,9 @@ NodeCheck checkNode(QSqlDatabase& db)
         return out;
     }
     const QHash<QString, QString> status = namedValues(
-        db, QStringLiteral("SHOW GLOBAL STATUS WHERE Variable_name IN ('wsrep_ready', 'wsrep_local_state_comment')"));
+        db, QStringLiteral("SHOW GLOBAL STATUS WHERE Variable_name IN ('wsrep_ready', 'wsrep_local_state_comment', "
+                           "'wsrep_local_index', 'wsrep_incoming_addresses')"));
+    out.address = ownClusterAddress(status);
     const QString ready = status.value(QStringLiteral("wsrep_ready"));
     const QString state = status.value(QStringLiteral("wsrep_local_state_comment"));
     out.usable = isOn(ready) && state.compare(QLatin1String("Synced"), Qt::CaseInsensitive) == 0;
@@ -172,6 +188,7 @@ bool Database::open(bool announce)
         return false;
     m_settings = s;
     m_clusterNode = false;
+    m_clusterAddress.clear();
     m_nodeInUse.clear();
     m_nodeAttempts.clear();
 
@@ -227,6 +244,7 @@ bool Database::open(bool announce)
                 throw DbError(node.text() + QStringLiteral(": ") + check.why, QString(), true);
             }
             m_clusterNode = check.cluster;
+            m_clusterAddress = check.address;
             m_nodeInUse = node.text();
             m_nodeAttempts << node.text() + QStringLiteral(": em uso");
             break;
@@ -432,7 +450,7 @@ void Database::fail(const QSqlError& error, bool mayHaveWritten)
         // What the transaction sent may still be run by the server: the
         // session is remembered until someone makes sure it is over.
         if ((m_inTransaction || mayHaveWritten) && m_connectionId > 0)
-            m_lostSession = {m_connectionId, m_nodeInUse};
+            m_lostSession = {m_connectionId, m_nodeInUse, m_clusterNode ? m_clusterAddress : QString()};
         close();
         m_inTransaction = false;
         applog::connection(applog::Link::Down, m_name, text);

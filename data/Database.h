@@ -131,6 +131,10 @@ public:
     {
         qint64 id = 0;
         QString node; // "host:port", as nodeInUse() gave it
+        // On a cluster, the node's own client address as the members list
+        // it (wsrep_incoming_addresses): how another node tells whether the
+        // cluster has given that node up. Empty on a single server.
+        QString clusterAddress;
         bool valid() const { return id > 0 && !node.isEmpty(); }
     };
     LostSession takeLostSession() { return std::exchange(m_lostSession, LostSession{}); }
@@ -143,6 +147,10 @@ public:
     // of a statement is given up sooner: this plus the connect time-out keeps
     // the move to the next node within 15 s.
     static constexpr int FailoverReadTimeout = 10;
+    // How long, after a write's answer was lost and its node went silent,
+    // the other nodes are watched for the cluster to give that node up
+    // (Galera's default: suspected after 5 s of silence).
+    static constexpr int GivenUpWaitMs = 10000;
     static constexpr int WriteTimeout = 30;
     // How many of the nodes tried an error names (then "e mais N").
     static constexpr int MaxNodesNamed = 5;
@@ -195,6 +203,7 @@ private:
     LinkSecurity m_link;
     qint64 m_connectionId = 0;
     LostSession m_lostSession;
+    QString m_clusterAddress;
 };
 
 } // namespace data

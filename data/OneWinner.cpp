@@ -1,6 +1,8 @@
 #include "data/OneWinner.h"
 
 #include "data/AppLog.h"
+#include "data/NodeList.h"
+#include "data/RowReader.h"
 #include "data/Statement.h"
 
 #include <QElapsedTimer>
@@ -113,6 +115,83 @@ void failAfterReruns(const DbError& e)
     throw e;
 }
 
+namespace {
+
+// The cluster's view as one node sees it: whether that node is in the
+// primary component, and its members' client addresses.
+struct ClusterView
+{
+    bool primary = false;
+    QStringList members;
+};
+
+ClusterView clusterView(Database& db)
+{
+    data::Statement st(db, QStringLiteral(
+        R"(SHOW GLOBAL STATUS WHERE Variable_name IN ('wsrep_cluster_status', 'wsrep_incoming_addresses'))"));
+    st.exec();
+    QStringList fields;
+    Rows rows;
+    RowReader::readAll(st, fields, rows);
+    ClusterView view;
+    for (const auto& row : rows) {
+        const QString name = row.value(0).toString().toLower();
+        const QString value = row.value(1).toString().trimmed();
+        if (name == QLatin1String("wsrep_cluster_status"))
+            view.primary = value.compare(QLatin1String("Primary"), Qt::CaseInsensitive) == 0;
+        else if (name == QLatin1String("wsrep_incoming_addresses"))
+            for (const QString& member : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                view.members << member.trimmed();
+    }
+    return view;
+}
+
+} // namespace
+
+bool givenUpByTheCluster(Database& db, const Database::LostSession& lost)
+{
+    if (lost.clusterAddress.isEmpty())
+        return false;
+    QStringList others;
+    for (const Node& node : candidateNodes(db.settings()))
+        if (node.text() != lost.node)
+            others << node.text();
+    if (others.isEmpty())
+        return false;
+    db.close();
+    db.setOnlyNode(others.join(QLatin1Char(',')));
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            if (db.isOpen() || db.open(false)) {
+                const ClusterView view = clusterView(db);
+                if (view.primary && !view.members.contains(lost.clusterAddress)) {
+                    // Out of the primary component, the lost node can commit
+                    // nothing more; what it committed before reached this
+                    // node first, and is applied once this read returns.
+                    waitUntilApplied(db);
+                    applog::note(QStringLiteral("%1: o nó %2 (%3) da sessão %4 perdida durante uma gravação saiu do "
+                                                "cluster; a gravação é conferida no nó %5")
+                                     .arg(db.connectionName(), lost.node, lost.clusterAddress)
+                                     .arg(lost.id)
+                                     .arg(db.nodeInUse()));
+                    return true;
+                }
+            }
+        } catch (const DbError& e) {
+            db.close();
+            applog::note(QStringLiteral("%1: à espera de que o cluster deixe o nó %2: %3")
+                             .arg(db.connectionName(), lost.node, e.serverText()));
+        }
+        if (waited.elapsed() > Database::GivenUpWaitMs) {
+            db.close();
+            return false;
+        }
+        QThread::msleep(250);
+    }
+}
+
 Settled settleLostSession(Database& db)
 {
     const Database::LostSession lost = db.takeLostSession();
@@ -133,9 +212,14 @@ Settled settleLostSession(Database& db)
         }
     } restore{db, db.readTimeout()};
     db.setReadTimeout(std::min(db.readTimeout(), Database::SettleReadTimeout));
+    // The node does not answer: on a cluster, once the others have given it
+    // up, a row read on one of them tells for good.
+    const auto silentNode = [&] {
+        return givenUpByTheCluster(db, lost) ? Settled::Over : Settled::Unknown;
+    };
     try {
         if (!db.open(false))
-            return Settled::Unknown;
+            return silentNode();
         data::Statement kill(db, QStringLiteral(R"(kill connection :id)"));
         kill.bind(QStringLiteral("id"), lost.id);
         try {
@@ -171,7 +255,7 @@ Settled settleLostSession(Database& db)
                          .arg(lost.id)
                          .arg(e.serverText()));
         db.close();
-        return Settled::Unknown;
+        return silentNode();
     }
 }
 

@@ -47,13 +47,21 @@ bool prepareRerun(Database& db, const DbError& e, int attempt);
 // longer commit, so that a row read now tells for good what it did.
 enum class Settled {
     NothingSent, // no transaction of this connection was under way: nothing to settle
-    Over,        // the session is gone; `db` is open on the node that held it
+    Over,        // the session is gone; `db` is open on the node that held it, or on
+                 // another node once the cluster has given that one up
     Unknown,     // that node does not answer, or the session stays: it may still commit
 };
+// The node that held the lost session does not answer. On a cluster, waits
+// (within Database::GivenUpWaitMs) on another node until the cluster's
+// primary component no longer lists it, then until that node has applied
+// what the cluster committed; true with `db` open there. False on a single
+// server, or when the node stays a member.
+bool givenUpByTheCluster(Database& db, const Database::LostSession& lost);
 // Opens a new connection on the node that held the lost session, stops the
 // session by its id (KILL) and waits, within a bound, until the server no
 // longer lists it. A COMMIT still on its way then finds no session to run
 // in, and one that arrived in time has finished: committed or rolled back.
+// When that node does not answer, see givenUpByTheCluster.
 Settled settleLostSession(Database& db);
 } // namespace detail
 
@@ -68,8 +76,10 @@ Settled settleLostSession(Database& db);
 //   settleLostSession); then `afterLoss` reads the row again on a new
 //   connection to that server and returns the result when the action was
 //   done, nothing when it was not; the person is told which. When that
-//   server does not answer, the person is told that the outcome is not
-//   known yet.
+//   server does not answer, on a cluster the row is read back on another
+//   node once the cluster has given the silent one up; otherwise (a single
+//   server, or a node that stays a member) the person is told that the
+//   outcome is not known yet.
 // - on a cluster node, refused at certification (1213) or by a node not
 //   ready (1047): the transaction is already rolled back, so the action runs
 //   again from the start; its guards read again and either it goes through

@@ -188,6 +188,7 @@ bool Repair::stampedByUser(const QString& column)
 Transition Repair::start()
 {
     return data::oneWinner<Transition>(m_db, [this] { return startOnce(); }, [this]() -> std::optional<Transition> {
+        fenceLostWrite(Claim::Order);
         const Transition t = found();
         if (t == Transition::FoundNotStarted)
             return std::nullopt;
@@ -200,6 +201,7 @@ Transition Repair::start()
 FinishResult Repair::finish()
 {
     return data::oneWinner<FinishResult>(m_db, [this] { return finishOnce(); }, [this]() -> std::optional<FinishResult> {
+        fenceLostWrite(Claim::Order);
         FinishResult r;
         r.transition = found();
         if (r.transition == Transition::FoundUnderRepair)
@@ -218,6 +220,7 @@ and dtfim is null)"));
 Transition Repair::reopen()
 {
     return data::oneWinner<Transition>(m_db, [this] { return reopenOnce(); }, [this]() -> std::optional<Transition> {
+        fenceLostWrite(Claim::Order);
         const Transition t = found();
         if (t == Transition::FoundFinished)
             return std::nullopt;
@@ -228,6 +231,7 @@ Transition Repair::reopen()
 Transition Repair::pause(const QString& reason)
 {
     return data::oneWinner<Transition>(m_db, [&] { return pauseOnce(reason); }, [this]() -> std::optional<Transition> {
+        fenceLostWrite(Claim::Repair);
         const Transition t = found();
         if (t != Transition::FoundUnderRepair)
             return t;
@@ -240,6 +244,7 @@ Transition Repair::pause(const QString& reason)
 Transition Repair::resume()
 {
     return data::oneWinner<Transition>(m_db, [this] { return resumeOnce(); }, [this]() -> std::optional<Transition> {
+        fenceLostWrite(Claim::Repair);
         const Transition t = found();
         if (t != Transition::FoundUnderRepair)
             return t;
@@ -420,6 +425,25 @@ and dtinicio is not null)"));
     data::Statement back(m_db, QStringLiteral(R"(update problemaitens set status='M' where codproblema=:codproblema)"));
     back.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
     return true;
+}
+
+void Repair::fenceLostWrite(Claim claim)
+{
+    // After a write whose answer was lost on a cluster node: the row the
+    // action claimed is claimed once more, and committed, before the row is
+    // read back. A transaction of the lost session still open on a node the
+    // cluster gave up conflicts with this one, so that it can never commit
+    // once that node comes back (the node's applier stops it when it catches
+    // up, or certification refuses it): what the read-back tells stays true.
+    // On a single server the lost session was stopped by its id before.
+    if (!m_db.isClusterNode())
+        return;
+    data::Transaction tx(m_db);
+    if (claim == Claim::Order)
+        lockOrder();
+    else
+        claimRepair(); // a repair no longer under way was written after the lost write: nothing to fence
+    tx.commit();
 }
 
 bool Repair::lockRepair()

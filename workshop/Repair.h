@@ -187,6 +187,11 @@ private:
     bool claimRepair();
     // The same row locked only, when it is under repair.
     bool lockRepair();
+    // Before a read-back on a cluster, the row the lost action claimed (the
+    // order's, or the repair's for a pause or a resume) claimed again and
+    // committed, so that the lost transaction can never commit later.
+    enum class Claim { Order, Repair };
+    void fenceLostWrite(Claim claim);
     // Paused now, by the log (outside any transaction).
     bool pausedNow();
     // Claims the problem item's row for a pause or a resume, in `tx`, and

@@ -15,9 +15,11 @@
 #include "workshop/BoardActions.h"
 #include "workshop/Repair.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QtTest>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 using workshop::Transition;
@@ -55,6 +57,8 @@ private slots:
     void aPauseOnANodeKeysAboveWhatItApplied();
     void lostCommitIsReadBack_data();
     void lostCommitIsReadBack();
+    void lostCommitOnANodeThatFallsSilent_data();
+    void lostCommitOnANodeThatFallsSilent();
 
 private:
     void exec(const QString& sql, const QVariantList& values = {}) { m_cdb->fixture().exec(sql, values); }
@@ -442,6 +446,100 @@ void TestClusterRaces::lostCommitIsReadBack()
         QCOMPARE(count("tecnicos", "numped=700"), n);
     // The order's row is as the office left it, or completed by the finish.
     QCOMPARE(count("pedido", finish && written ? "numped=700 and status='R'" : "numped=700 and status='A'"), 1);
+}
+
+// The node that ran the write hangs while its COMMIT (or the COMMIT's
+// answer) is on its way: it cannot be asked about the lost session. Once the
+// rest of the cluster has given it up, the row read on another node tells
+// for good, and stays true when the node comes back and the held COMMIT
+// lands after all.
+void TestClusterRaces::lostCommitOnANodeThatFallsSilent_data()
+{
+    QTest::addColumn<bool>("answerHeld");
+    QTest::addColumn<bool>("finish");
+    QTest::newRow("start, commit held") << false << false;
+    QTest::newRow("start, answer held") << true << false;
+    QTest::newRow("finish, commit held") << false << true;
+}
+
+void TestClusterRaces::lostCommitOnANodeThatFallsSilent()
+{
+    QFETCH(bool, answerHeld);
+    QFETCH(bool, finish);
+    constexpr int silentNode = 3;
+    seedOrders(800, 1, 1, finish ? "M" : "A", finish);
+    if (finish)
+        exec(QStringLiteral("update problemaitens set usuario='ANA', hrinicio=current_time where codproblema=8000"));
+    TcpProxy proxy(quint16(cluster::nodePort(silentNode)));
+    proxy.hideTls(true);
+    data::ConnectionSettings s = m_cdb->settings(silentNode);
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = proxy.port();
+    s.hosts = cluster::nodes().at(0) + QLatin1Char(',') + cluster::nodes().at(1);
+    data::Database db(QStringLiteral("cluster_silent_node"));
+    db.setSettings(s);
+    db.setReadTimeout(2);
+    QVERIFY(db.open(false));
+    QCOMPARE(db.nodeInUse(), QStringLiteral("127.0.0.1:%1").arg(proxy.port()));
+    constexpr int holdMs = 20000;
+    proxy.holdWhenClientSends("commit", holdMs, answerHeld ? TcpProxy::Hold::Answer : TcpProxy::Hold::Statement);
+
+    // Whatever happens, the node runs again and is back in the cluster for
+    // the next test.
+    struct Thaw
+    {
+        ~Thaw()
+        {
+            QString why;
+            cluster::freezeNode(silentNode, false, &why);
+            if (!cluster::waitSynced(silentNode, 3, 120000, &why))
+                qWarning("%s", qPrintable(why));
+        }
+    } thaw;
+    std::thread freezer([&proxy, answerHeld] {
+        while (proxy.holds() == 0)
+            QThread::msleep(5);
+        // With the answer held, the COMMIT has reached the node: let it
+        // commit and replicate before the node hangs.
+        if (answerHeld)
+            QThread::msleep(500);
+        cluster::freezeNode(silentNode, true);
+    });
+
+    const workshop::UserContext u = testUser();
+    workshop::Repair r(db, repairTarget(8000, 800), u);
+    QString told;
+    bool done = false;
+    QElapsedTimer took;
+    took.start();
+    try {
+        done = finish ? r.finish().transition == Transition::Done : r.start() == Transition::Done;
+    } catch (const data::DbError& e) {
+        told = e.message();
+    }
+    qInfo("told after %lld ms", static_cast<long long>(took.elapsed()));
+    freezer.join();
+    QCOMPARE(proxy.holds(), 1);
+    if (answerHeld) {
+        QVERIFY2(told.isEmpty(), qPrintable(told));
+        QVERIFY(done);
+    } else {
+        QCOMPARE(told, data::lostWriteNotDoneText());
+    }
+
+    // The node comes back and rejoins; the held COMMIT then reaches it.
+    QString why;
+    QVERIFY2(cluster::freezeNode(silentNode, false, &why), qPrintable(why));
+    QVERIFY2(cluster::waitSynced(silentNode, 3, 120000, &why), qPrintable(why));
+    if (!answerHeld)
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.heldPassed(), 1, 2 * holdMs);
+    QTest::qWait(1500);
+    const qint64 n = answerHeld ? 1 : 0;
+    if (finish)
+        QCOMPARE(count("problemaitens", "codproblema=8000 and status='F' and usuarioFim='ANA'"), n);
+    else
+        QCOMPARE(count("problemaitens", "codproblema=8000 and status='M'"), n);
+    QCOMPARE(count("log_sistema", "numped=800"), n);
 }
 
 QTEST_MAIN(TestClusterRaces)

@@ -1,10 +1,12 @@
 #include "Cluster.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <signal.h>
 
@@ -110,13 +112,48 @@ bool startNode(int n, QString* error)
     return runNodeScript(n, "start", 240000, error);
 }
 
-bool nodeRunning(int n)
+namespace {
+
+pid_t nodePid(int n)
 {
     QFile f(qEnvironmentVariable(QStringLiteral("VANTOREL_GALERA_PIDFILE_%1").arg(n).toLatin1().constData()));
     if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const pid_t pid = pid_t(f.readAll().trimmed().toLongLong());
+        return 0;
+    return pid_t(f.readAll().trimmed().toLongLong());
+}
+
+} // namespace
+
+bool nodeRunning(int n)
+{
+    const pid_t pid = nodePid(n);
     return pid > 0 && ::kill(pid, 0) == 0;
+}
+
+bool freezeNode(int n, bool frozen, QString* error)
+{
+    const pid_t pid = nodePid(n);
+    if (pid <= 0 || ::kill(pid, frozen ? SIGSTOP : SIGCONT) != 0) {
+        if (error)
+            *error = QStringLiteral("node %1: no process to %2").arg(n).arg(frozen ? "stop" : "continue");
+        return false;
+    }
+    return true;
+}
+
+bool waitSynced(int n, int size, int timeoutMs, QString* error)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        if (nodeStatus(n, QStringLiteral("wsrep_local_state_comment")) == QLatin1String("Synced")
+            && nodeStatus(n, QStringLiteral("wsrep_cluster_size")).toInt() == size)
+            return true;
+        QThread::msleep(200);
+    }
+    if (error)
+        *error = QStringLiteral("node %1 not Synced in a cluster of %2 after %3 ms").arg(n).arg(size).arg(timeoutMs);
+    return false;
 }
 
 bool restoreAllNodes(QString* error)

@@ -34,6 +34,12 @@ bool killNode(int n, QString* error = nullptr);
 // Starts node n again and returns once it has rejoined and is Synced (a few
 // seconds to half a minute: it catches up through IST). Blocks the caller.
 bool startNode(int n, QString* error = nullptr);
+// SIGSTOP (frozen) or SIGCONT node n, as a machine that hangs and comes
+// back: its connections stay open and nothing answers. Once it runs again
+// it rejoins by itself; waitSynced waits for that.
+bool freezeNode(int n, bool frozen, QString* error = nullptr);
+// Waits until node n is Synced and the cluster counts `size` nodes there.
+bool waitSynced(int n, int size, int timeoutMs, QString* error = nullptr);
 // Whether node n's server process runs.
 bool nodeRunning(int n);
 // Starts every node that is down: a test that killed one leaves the cluster
