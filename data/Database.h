@@ -119,6 +119,7 @@ public:
 
     // Set by Transaction while one is open on this connection.
     void setInTransaction(bool on) { m_inTransaction = on; }
+    bool inTransaction() const { return m_inTransaction; }
 
     // The server's id of the session open now (CONNECTION_ID()), read at
     // every open; 0 while not connected.

@@ -1,5 +1,7 @@
 #include "data/Statement.h"
 
+#include "data/AppLog.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
@@ -227,12 +229,27 @@ Transaction::Transaction(Database& db)
     m_db.setInTransaction(true);
 }
 
+namespace {
+
+// A rollback the server did not confirm leaves the transaction, and every
+// row it claimed, possibly open on the connection: the connection is closed
+// instead, which ends the session and its transaction at the server.
+void rollbackOrClose(Database& db)
+{
+    QSqlDatabase h = db.handle();
+    if (!h.isOpen() || h.rollback())
+        return;
+    applog::note(QStringLiteral("%1: a transação não pôde ser desfeita (%2); a conexão é fechada")
+                     .arg(db.connectionName(), h.lastError().text()));
+    db.close();
+}
+
+} // namespace
+
 Transaction::~Transaction()
 {
     if (m_active) {
-        QSqlDatabase h = m_db.handle();
-        if (h.isOpen())
-            h.rollback();
+        rollbackOrClose(m_db);
         m_db.setInTransaction(false);
     }
 }
@@ -246,7 +263,7 @@ void Transaction::commit()
         // A lost COMMIT may have reached the server: the connection still
         // counts as inside the transaction when fail() records the session.
         if (!Database::isConnectionLostCode(e.nativeErrorCode())) {
-            h.rollback();
+            rollbackOrClose(m_db);
             m_db.setInTransaction(false);
         }
         m_db.fail(e);

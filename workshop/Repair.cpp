@@ -1,6 +1,7 @@
 #include "workshop/Repair.h"
 
 #include "data/AppLog.h"
+#include "data/RowClaim.h"
 #include "data/ColumnText.h"
 #include "data/OneWinner.h"
 #include "data/Statement.h"
@@ -406,25 +407,12 @@ MergedObservation mergeObservation(const QString& stored, const QString& loaded,
 
 bool Repair::claimRepair()
 {
-    // A pause changes no column of the problem item, yet two pauses must
-    // meet on a row they both write: the row's lock serialises them here,
-    // and on a cluster, where a lock holds on one node only, the write makes
-    // the two transactions conflict at certification so that one of them
-    // fails. The status goes to 'm' and back to 'M' within the transaction:
-    // the committed row is as it was, and committed reads never see the 'm'
-    // (a READ UNCOMMITTED reader can, and an office UPDATE trigger fires for
-    // both steps).
-    data::Statement claim(m_db, QStringLiteral(R"(update problemaitens set status='m'
-where codproblema=:codproblema
-and status='M'
-and dtfim is null
-and dtinicio is not null)"));
-    claim.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
-    if (claim.numRowsAffected() < 1)
-        return false;
-    data::Statement back(m_db, QStringLiteral(R"(update problemaitens set status='M' where codproblema=:codproblema)"));
-    back.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
-    return true;
+    // A pause changes no column of the problem item, yet two pauses, or a
+    // pause and a finish, must meet on that row: it is claimed as an order's
+    // row is (locked; on a cluster also written and put back).
+    const data::RowClaim item{QStringLiteral("problemaitens"), QStringLiteral("codproblema"), QStringLiteral("status"),
+                              QStringLiteral("status='M' and dtfim is null and dtinicio is not null")};
+    return data::claimRows(m_db, item, {data::integerValue(m_target.codproblema)}) > 0;
 }
 
 void Repair::fenceLostWrite(Claim claim)
@@ -444,18 +432,6 @@ void Repair::fenceLostWrite(Claim claim)
     else
         claimRepair(); // a repair no longer under way was written after the lost write: nothing to fence
     tx.commit();
-}
-
-bool Repair::lockRepair()
-{
-    data::Statement lock(m_db, QStringLiteral(R"(select codproblema from problemaitens
-where codproblema=:codproblema
-and status='M'
-and dtfim is null
-and dtinicio is not null
-for update)"));
-    lock.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
-    return lock.next();
 }
 
 bool Repair::pausedNow()
@@ -486,9 +462,9 @@ std::optional<bool> Repair::claimWithPauseState(std::optional<data::Transaction>
         qint64 mark = 0;
         {
             data::Transaction first(m_db);
-            // On one server the row's lock is enough here; a cluster node
-            // must write the row so that the cluster orders this claim.
-            if (!(m_db.isClusterNode() ? claimRepair() : lockRepair()))
+            // On a cluster node the claim writes the row, so that the
+            // cluster orders it.
+            if (!claimRepair())
                 return std::nullopt;
             mark = logKeyEnd(m_db);
             first.commit();

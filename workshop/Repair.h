@@ -182,11 +182,9 @@ private:
     bool stampedByUser(const QString& column);
 
     void writeLog(const char* action, const QString& suffix = QString());
-    // Locks and writes the problem item's row when it is under repair; false
-    // when it is not (nothing written).
+    // Claims the problem item's row (data::claimRows) when it is under
+    // repair; false when it is not (nothing claimed).
     bool claimRepair();
-    // The same row locked only, when it is under repair.
-    bool lockRepair();
     // Before a read-back on a cluster, the row the lost action claimed (the
     // order's, or the repair's for a pause or a resume) claimed again and
     // committed, so that the lost transaction can never commit later.

@@ -52,7 +52,7 @@ private slots:
 
     void transitions_data();
     void transitions();
-    void pauseWritesTheProblemRowAndPutsItBack();
+    void pauseLeavesTheProblemRowAsItWas();
     void reasonTheLogCannotHold();
     void twoPausesAtOnce();
     void pauseRacingAFinish();
@@ -173,30 +173,18 @@ void TestPause::transitions()
     }
 }
 
-// On a cluster a row lock holds on one node only: two pauses must both
-// write a row in common so that certification lets one of them through.
-// The pause writes the problem item's row (status to 'm' and back), and the
-// row is as it was once committed.
-void TestPause::pauseWritesTheProblemRowAndPutsItBack()
+// A pause changes nothing of the problem item's row: once committed it is
+// as it was, and a refused pause leaves nothing either (its claim is rolled
+// back). That two pauses on two cluster nodes meet on that row is the
+// cluster races' test.
+void TestPause::pauseLeavesTheProblemRowAsItWas()
 {
     TestDatabase& t = *m_tdb;
-    t.exec("create table vt_writes (antes varchar(2) binary, depois varchar(2) binary)");
-    t.exec("create trigger vt_problem_written after update on problemaitens for each row "
-           "insert into vt_writes values (old.status, new.status)");
     const QString before = problemRow(t);
     const workshop::UserContext u = testUser();
     QCOMPARE(workshop::Repair(*m_db, target(), u).pause(QString()), Transition::Done);
-    const QList<QVariantList> writes = t.rows("select antes, depois from vt_writes");
-    // Each claim is a real change (not a no-op) straight back to 'M'.
-    QVERIFY(!writes.isEmpty() && writes.size() % 2 == 0);
-    for (qsizetype i = 0; i < writes.size(); i += 2) {
-        QVERIFY(writes.at(i).at(0).toString() != writes.at(i).at(1).toString());
-        QCOMPARE(writes.at(i + 1).at(1).toString(), QStringLiteral("M"));
-    }
     QCOMPARE(problemRow(t), before);
 
-    // A refused pause leaves nothing either: its claim is rolled back.
-    t.exec("delete from vt_writes");
     QCOMPARE(workshop::Repair(*m_db, target(), u).pause(QString()), Transition::FoundPaused);
     QCOMPARE(problemRow(t), before);
     QCOMPARE(t.count("log_sistema"), 1);
@@ -383,8 +371,8 @@ for update nowait)"));
     QCOMPARE(t.count("log_sistema", "log like 'PAUSADO%'"), qint64(pauseRows));
     QCOMPARE(t.count("log_sistema", "log like 'RETOMADO%'"), qint64(resumeRows));
     // The row is as it was for the office: no mark left behind.
-    QVERIFY(t.rows("select status from problemaitens where codproblema = ?", {kProblem}).value(0).value(0).toString()
-            != QLatin1String("m"));
+    const QString status = t.rows("select status from problemaitens where codproblema = ?", {kProblem}).value(0).value(0).toString();
+    QVERIFY2(status != QLatin1String("~") && status != QLatin1String("^"), qPrintable(status));
 }
 
 QTEST_GUILESS_MAIN(TestPause)

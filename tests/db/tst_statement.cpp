@@ -1,6 +1,7 @@
 // Values bound to statements reach the server exactly as given, whatever
 // they hold; and an action's writes are all or nothing.
 #include "TestDatabase.h"
+#include "data/RowClaim.h"
 #include "data/Statement.h"
 
 #include <QSqlQuery>
@@ -135,6 +136,39 @@ private slots:
             tx.commit();
         }
         QCOMPARE(m_db->count(QStringLiteral("tecnicos")), before + 1);
+    }
+
+    // Claiming rows is for a transaction only: in autocommit the lock would
+    // end with the statement. Inside one, the rows that meet the guard stay
+    // locked until the commit (another session cannot take them), each key
+    // counts once, and the committed rows are as they were.
+    void claimRowsHoldsUntilTheCommit()
+    {
+        m_db->exec(QStringLiteral("delete from pedido where numped in (7101, 7102, 7103)"));
+        m_db->exec(QStringLiteral("insert into pedido (numped, status) values (7101, 'A'), (7102, 'A'), (7103, 'F')"));
+        const data::RowClaim open{QStringLiteral("pedido"), QStringLiteral("numped"), QStringLiteral("status"),
+                                  QStringLiteral("status <> 'F'")};
+        QVERIFY_THROWS_EXCEPTION(data::DbError, data::claimRows(*m_conn, open, {7101}));
+
+        QSqlDatabase other = m_db->admin();
+        const auto takenElsewhere = [&](int numped) {
+            QSqlQuery q(other);
+            q.exec(QStringLiteral("begin"));
+            const bool ok = q.exec(QStringLiteral("select numped from pedido where numped=%1 for update nowait").arg(numped));
+            q.exec(QStringLiteral("rollback"));
+            return !ok;
+        };
+        QVERIFY(!takenElsewhere(7101));
+        {
+            data::Transaction tx(*m_conn);
+            QCOMPARE(data::claimRows(*m_conn, open, {7102, 7101, 7101, 7103, 0, -4, 9999}), 2);
+            QVERIFY(takenElsewhere(7101));
+            QVERIFY(takenElsewhere(7102));
+            QVERIFY(!takenElsewhere(7103)); // not met by the guard: left free
+            tx.commit();
+        }
+        QVERIFY(!takenElsewhere(7101));
+        QCOMPARE(m_db->count(QStringLiteral("pedido"), QStringLiteral("numped in (7101, 7102) and status='A'")), 2);
     }
 
     // The server ends an idle session (wait_timeout). The next statement,
