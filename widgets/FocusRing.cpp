@@ -1,11 +1,9 @@
 #include "widgets/FocusRing.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
-#include <QComboBox>
 #include <QApplication>
-#include <QHeaderView>
+#include <QComboBox>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
