@@ -115,6 +115,9 @@ QWidget* MainWindow::buildClockAndPlate(QWidget* right)
     topLayout->addWidget(plateLabel, 0, Qt::AlignHCenter);
     m_plate = new QLineEdit(top);
     m_plate->setObjectName(QStringLiteral("LabeledEdit1"));
+    // The caption above is not tied to the box: a screen reader is told.
+    m_plate->setAccessibleName(QStringLiteral("Placa"));
+    m_plate->setAccessibleDescription(QStringLiteral("Filtra a lista de veículos pela placa"));
     m_plate->setFixedSize(121, 28);
     m_plate->setAlignment(Qt::AlignCenter);
     QFont courier(QStringLiteral("Courier New"));
@@ -134,6 +137,8 @@ ui::DataGrid* MainWindow::buildWaitingList(QWidget* right)
                                        {QStringLiteral("cliente"), QStringLiteral("CLIENTE"), 202}},
                                       right);
     m_waitingList->setObjectName(QStringLiteral("DBGrid1"));
+    m_waitingList->setAccessibleName(QStringLiteral("Lista de veículos"));
+    m_waitingList->setAccessibleDescription(QStringLiteral("Ordens de serviço sem técnico; Enter abre a selecionada para assumir"));
     // The client's column takes what is left of the list's width, so the
     // list never scrolls sideways and no title is pushed out of view.
     m_waitingList->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);

@@ -8,6 +8,7 @@
 #include "data/AppLog.h"
 #include "data/BackgroundThread.h"
 #include "data/ConnectionSettings.h"
+#include "widgets/FocusRing.h"
 #include "widgets/Fonts.h"
 #include "widgets/Translations.h"
 #include "workshop/Session.h"
@@ -158,6 +159,7 @@ int main(int argc, char* argv[])
     identify();
     ui::loadPortugueseTranslations(app);
     ui::installFonts();
+    ui::installFocusStyle();
     QCommandLineParser parser;
     Options options;
     options.addTo(parser);

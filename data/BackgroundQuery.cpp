@@ -5,6 +5,7 @@
 #include "data/Statement.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSqlDriver>
 
 #include <algorithm>
@@ -159,6 +160,8 @@ struct BackgroundQuery::State
     std::atomic<quint64> latest{0};
     std::atomic<quint64> running{0};     // generation whose statement is at the server, 0 when none
     std::atomic<qint64> connectionId{0}; // the query connection's id at the server
+    std::atomic<qint64> answeredAt{0};   // answerClockMs() of the server's last answer
+    void answered() { answeredAt.store(answerClockMs()); }
     std::atomic<bool> stopping{false};
     // The query connection's node: on a cluster an id means something only
     // on its own node, so the stop must be sent there.
@@ -233,6 +236,22 @@ BackgroundQuery::~BackgroundQuery()
 qint64 BackgroundQuery::connectionId() const
 {
     return m_state->connectionId.load();
+}
+
+qint64 BackgroundQuery::lastAnswerMs() const
+{
+    return m_state->answeredAt.load();
+}
+
+qint64 BackgroundQuery::answerClockMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    // Never 0, which stands for "no answer yet".
+    return clock.elapsed() + 1;
 }
 
 quint64 BackgroundQuery::latest() const
@@ -392,8 +411,10 @@ bool BackgroundQuery::Run::connect()
     } reset{s.openAllowed};
     d.close();
     d.ensureOpen();
+    s.answered();
     Statement id(d, QStringLiteral(R"(select connection_id())"));
     id.exec();
+    s.answered();
     if (id.next()) {
         {
             std::lock_guard<std::mutex> lock(s.nodeLock);
@@ -415,6 +436,7 @@ void BackgroundQuery::Run::exec(Statement& statement)
             s.running.store(m_generation);
             statement.exec();
             s.running.store(0);
+            s.answered();
             return;
         } catch (const DbError& e) {
             s.running.store(0);

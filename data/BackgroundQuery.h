@@ -78,6 +78,13 @@ public:
     // before the first job connected.
     qint64 connectionId() const;
 
+    // When the server last answered this query's connection (a connection
+    // opened, a statement ended), on the monotonic clock of
+    // answerClockMs(); 0 before the first answer. A watchdog reads it to
+    // tell a server gone silent from one still working through a job.
+    qint64 lastAnswerMs() const;
+    static qint64 answerClockMs();
+
     struct State;
 
 private:

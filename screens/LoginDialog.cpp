@@ -91,6 +91,7 @@ LoginDialog::LoginDialog(workshop::Session& session, const QString& takeOverOrde
 
     m_nome = new QLineEdit(this);
     m_nome->setObjectName(QStringLiteral("ValorNome"));
+    m_nome->setAccessibleName(QStringLiteral("Usuário"));
     m_nome->setGeometry(242, 50, 125, 26);
     m_nome->setMaxLength(15);
     QFont courier(QStringLiteral("Courier New"));
@@ -102,6 +103,7 @@ LoginDialog::LoginDialog(workshop::Session& session, const QString& takeOverOrde
 
     m_senha = new QLineEdit(this);
     m_senha->setObjectName(QStringLiteral("ValorSenha"));
+    m_senha->setAccessibleName(QStringLiteral("Senha"));
     m_senha->setGeometry(242, 80, 125, 20);
     m_senha->setMaxLength(7);
     m_senha->setEchoMode(QLineEdit::Password);

@@ -2,6 +2,7 @@
 
 #include "widgets/AccentLabel.h"
 #include "widgets/CaseValidator.h"
+#include "widgets/FocusRing.h"
 #include "widgets/Messages.h"
 #include "widgets/RowStyleDelegate.h"
 #include "workshop/ProductSearch.h"
@@ -52,7 +53,7 @@ ProductSearchScreen::ProductSearchScreen(workshop::Session& session, QWidget* pa
 
     auto* body = new QVBoxLayout(content());
     body->setContentsMargins(0, 0, 0, 0);
-    results = new QTableView(content());
+    results = new ui::RowTable(content());
     results->setObjectName(QStringLiteral("DBGrid1"));
     results->setModel(m_search->model());
     results->setSelectionBehavior(QAbstractItemView::SelectRows);

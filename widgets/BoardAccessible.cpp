@@ -30,10 +30,39 @@ QString orderOf(const BoardGrid* grid, int row)
     return grid->dataset()->asString(row, QStringLiteral("numped"));
 }
 
+// Every row of the board has its panel in the tree, on screen or scrolled
+// away: a screen reader can read and act on all of them.
+bool rowExists(const BoardGrid* grid, int row)
+{
+    return grid && grid->dataset() && row >= 0 && row < grid->dataset()->recordCount();
+}
+
 bool rowShown(const BoardGrid* grid, int row)
 {
-    return grid && grid->dataset() && row >= 0 && row < grid->dataset()->recordCount()
-        && !grid->panelRect(row).isEmpty();
+    return rowExists(grid, row) && !grid->panelRect(row).isEmpty();
+}
+
+// Asks for an action on the panel of one order, after the accessibility
+// call that pressed it has returned: the action may ask a question, and its
+// modal loop must not run inside a screen reader's call. By then the rows
+// may have been read again: the order is looked up afresh, and an order no
+// longer on the board is not acted on.
+void pressLater(BoardGrid* grid, const QString& order, BoardGrid::Action action)
+{
+    QMetaObject::invokeMethod(
+        grid,
+        [grid = QPointer<BoardGrid>(grid), order, action] {
+            if (!grid || !grid->dataset())
+                return;
+            for (int row = 0; row < grid->dataset()->recordCount(); ++row) {
+                if (orderOf(grid, row) == order) {
+                    grid->makeCurrent(row);
+                    grid->actOnCurrent(action);
+                    return;
+                }
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 QRect onScreen(const BoardGrid* grid, const QRect& r)
@@ -47,12 +76,13 @@ class PartBase : public QAccessibleInterface
 {
 public:
     PartBase(BoardGrid* grid, int row) : m_grid(grid), m_row(row) {}
-    bool isValid() const override { return rowShown(m_grid, m_row); }
+    bool isValid() const override { return rowExists(m_grid, m_row); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
     QAccessibleInterface* focusChild() const override { return nullptr; }
     void setText(QAccessible::Text, const QString&) override {}
     int row() const { return m_row; }
+    const BoardGrid* board() const { return m_grid.data(); }
 
 protected:
     QPointer<BoardGrid> m_grid;
@@ -75,11 +105,12 @@ public:
     {
         QAccessible::State s;
         s.invisible = !isValid();
+        s.offscreen = !rowShown(m_grid, m_row);
         return s;
     }
     QRect rect() const override
     {
-        return isValid() ? onScreen(m_grid, m_grid->actionRect(m_row, m_action)) : QRect();
+        return rowShown(m_grid, m_row) ? onScreen(m_grid, m_grid->actionRect(m_row, m_action)) : QRect();
     }
     QString text(QAccessible::Text t) const override
     {
@@ -96,10 +127,8 @@ public:
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override
     {
-        if (name == pressAction() && isValid()) {
-            m_grid->makeCurrent(m_row);
-            m_grid->actOnCurrent(m_action);
-        }
+        if (name == pressAction() && isValid())
+            pressLater(m_grid, orderOf(m_grid, m_row), m_action);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -141,9 +170,10 @@ public:
         s.selectable = true;
         s.selected = isValid() && m_grid->dataset()->currentIndex() == m_row;
         s.invisible = !isValid();
+        s.offscreen = !rowShown(m_grid, m_row);
         return s;
     }
-    QRect rect() const override { return isValid() ? onScreen(m_grid, m_grid->panelRect(m_row)) : QRect(); }
+    QRect rect() const override { return rowShown(m_grid, m_row) ? onScreen(m_grid, m_grid->panelRect(m_row)) : QRect(); }
     QString text(QAccessible::Text t) const override
     {
         if (!isValid())
@@ -151,8 +181,12 @@ public:
         if (t == QAccessible::Name)
             return QStringLiteral("O.S. %1").arg(orderOf(m_grid, m_row));
         if (t == QAccessible::Description) {
-            // The panel's texts in the order they are laid out.
-            const QList<BoardPanelItem> items = boardPanelItems(m_grid->panelRect(m_row), *m_grid->dataset(), m_row,
+            // The panel's texts in the order they are laid out; a panel
+            // scrolled away is laid out at the size it would have.
+            QRect panel = m_grid->panelRect(m_row);
+            if (panel.isEmpty())
+                panel = QRect(QPoint(0, 0), m_grid->panelSize());
+            const QList<BoardPanelItem> items = boardPanelItems(panel, *m_grid->dataset(), m_row,
                                                                 false, workshop::now(), m_grid->countsOf(m_row));
             QStringList texts;
             for (const BoardPanelItem& it : items)
@@ -225,42 +259,33 @@ QAccessibleInterface* PanelPart::cached(BoardGrid* grid, int row, int part)
     return iface;
 }
 
-// The board itself: its children are the panels on screen.
+// The board itself: its children are the panels of all its rows.
 class BoardInterface : public QAccessibleWidget
 {
 public:
     explicit BoardInterface(BoardGrid* grid) : QAccessibleWidget(grid, QAccessible::List) {}
     BoardGrid* grid() const { return static_cast<BoardGrid*>(widget()); }
 
-    QList<int> rows() const
-    {
-        QList<int> out;
-        const BoardGrid* g = grid();
-        if (!g->dataset())
-            return out;
-        const int last = std::min(g->dataset()->recordCount(), g->firstVisibleRow() + BoardGrid::Columns * BoardGrid::Rows);
-        for (int row = g->firstVisibleRow(); row < last; ++row)
-            out << row;
-        return out;
-    }
-    int childCount() const override { return int(rows().size()); }
+    // One child per row, in the board's order.
+    int childCount() const override { return grid()->dataset() ? grid()->dataset()->recordCount() : 0; }
     QAccessibleInterface* child(int index) const override
     {
-        const QList<int> r = rows();
-        return index >= 0 && index < r.size() ? PanelPart::cached(grid(), r.at(index), 0) : nullptr;
+        return index >= 0 && index < childCount() ? PanelPart::cached(grid(), index, 0) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        const QList<int> r = rows();
-        for (int i = 0; i < r.size(); ++i)
-            if (this->child(i) == child)
-                return i;
-        return -1;
+        const auto* panel = dynamic_cast<const PanelPart*>(child);
+        if (!panel || panel->board() != grid() || panel->role() != QAccessible::ListItem || panel->row() >= childCount())
+            return -1;
+        return panel->row();
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
-        for (int i = 0; i < childCount(); ++i)
-            if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y))
+        // Only the panels on screen can be under a point.
+        const int first = grid()->firstVisibleRow();
+        const int last = std::min(childCount(), first + BoardGrid::Columns * BoardGrid::Rows);
+        for (int row = first; row < last; ++row)
+            if (QAccessibleInterface* c = child(row); c && c->rect().contains(x, y))
                 return c;
         return nullptr;
     }

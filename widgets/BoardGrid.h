@@ -55,6 +55,8 @@ public:
     // The counts of one row's order; null when the last refresh had none.
     const workshop::OrderCounts* countsOf(int row) const;
     data::Dataset* dataset() const { return m_dataset; }
+    // The size every panel is drawn at.
+    QSize panelSize() const;
 
 signals:
     void actionClicked(int row, ui::BoardGrid::Action action);
@@ -70,7 +72,6 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
 
 private:
-    QSize panelSize() const;
     void syncScrollBar();
     void ensureVisible(int row);
     int rowAt(const QPoint& pos) const;

@@ -11,7 +11,7 @@
 namespace ui {
 
 DataGrid::DataGrid(data::Dataset* dataset, QList<data::DatasetModel::Column> columns, QWidget* parent)
-    : QTableView(parent)
+    : RowTable(parent)
     , m_dataset(dataset)
     , m_model(new data::DatasetModel(dataset, columns, this))
 {
@@ -57,10 +57,11 @@ void DataGrid::setDimmed(bool dimmed)
 void DataGrid::paintEvent(QPaintEvent* e)
 {
     QTableView::paintEvent(e);
-    if (!m_dimmed)
-        return;
     QPainter p(viewport());
-    paintVeil(p, e->rect());
+    if (m_dimmed)
+        paintVeil(p, e->rect());
+    // Over the veil: where the keyboard is matters still.
+    paintCurrentRowRing(this, p);
 }
 
 int DataGrid::titleWidth(int column) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DatasetModel.h"
+#include "widgets/FocusRing.h"
 
 #include <QTableView>
 
@@ -8,8 +9,9 @@ namespace ui {
 
 // A read-only grid over a Dataset: whole-row selection that follows the
 // dataset's current row both ways, a title row, no editing. Enter and a
-// double click both emit `activated`.
-class DataGrid : public QTableView
+// double click both emit `activated`. The current row carries the focus
+// ring while the grid has the keyboard, a quieter ring otherwise.
+class DataGrid : public RowTable
 {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "data/DatasetModel.h"
 #include "widgets/CurrentRowLink.h"
+#include "widgets/FocusRing.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,14 +69,15 @@ public:
                               Qt::AlignLeft | Qt::AlignVCenter, workshop::problemStatusText(*state));
         }
         painter->restore();
-        // The current panel of a focused list shows it, as the text cursor
-        // did in a panel.
-        if ((option.state & QStyle::State_HasFocus) && option.widget) {
-            QStyleOptionFocusRect focus;
-            focus.initFrom(option.widget);
-            focus.rect = r.adjusted(2, 2, -2, -2);
-            focus.backgroundColor = option.palette.color(QPalette::ToolTipBase);
-            option.widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, option.widget);
+        // The current panel carries the focus ring while the list has the
+        // keyboard, the quiet ring otherwise.
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (view && view->currentIndex() == index) {
+            const QRect ring = r.adjusted(1, 1, -1, -1);
+            if (option.state & QStyle::State_HasFocus)
+                paintFocusRing(*painter, ring);
+            else
+                paintQuietRing(*painter, ring);
         }
     }
 

@@ -125,7 +125,53 @@ BoardLoader::BoardLoader(const data::ConnectionSettings& settings, BeforeConnect
                                                              beforeConnect, ReadTimeout))
     , m_plateQuery(std::make_unique<data::BackgroundQuery>(this, QStringLiteral("board-plate"), settings,
                                                            beforeConnect, ReadTimeout))
+    , m_watchdog(new QTimer(this))
 {
+    // Checked often enough that a report comes within a few hundred
+    // milliseconds of its limit.
+    m_watchdog->setInterval(250);
+    connect(m_watchdog, &QTimer::timeout, this, &BoardLoader::checkSilence);
+}
+
+QString BoardLoader::silenceText(int ms)
+{
+    return QStringLiteral("o servidor não responde há mais de %1 s").arg(ms / 1000);
+}
+
+void BoardLoader::jobSent()
+{
+    m_sentAt = data::BackgroundQuery::answerClockMs();
+    if (!m_watchdog->isActive())
+        m_watchdog->start();
+}
+
+void BoardLoader::jobEnded()
+{
+    m_watchdog->stop();
+    m_silenceReported = false;
+}
+
+void BoardLoader::checkSilence()
+{
+    if (m_stopped || (!m_refreshing && !m_probing)) {
+        m_watchdog->stop();
+        return;
+    }
+    if (m_silenceReported)
+        return;
+    // Waiting since the job went or since the server's last answer to it,
+    // whichever is later.
+    const qint64 since = std::max(m_sentAt, m_refreshQuery->lastAnswerMs());
+    const int limit = m_refreshing ? SilentRefreshMs : SilentProbeMs;
+    if (data::BackgroundQuery::answerClockMs() - since < limit)
+        return;
+    m_silenceReported = true;
+    // What a failed refresh does: the banner, the rows kept; no probe until
+    // an answer comes. Not a lost connection: the server may only be slow,
+    // and an action still tries it with its own limits.
+    m_failed = true;
+    applog::note(QStringLiteral("quadro: ") + silenceText(limit));
+    emit refreshFailed(silenceText(limit), false);
 }
 
 BoardLoader::~BoardLoader()
@@ -138,6 +184,7 @@ bool BoardLoader::stop(int waitMs)
     if (m_stopped)
         return true;
     m_stopped = true;
+    m_watchdog->stop();
     // Both interrupted at once, then one bound for the two.
     const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + waitMs;
     m_refreshQuery->beginStop();
@@ -175,6 +222,7 @@ void BoardLoader::startRefresh()
     m_queued = false;
     // A probe on its way is superseded: this job makes it stale.
     m_probing = false;
+    jobSent();
     const bool filtered = m_plateFiltered;
     const QString plate = m_plate;
     m_refreshQuery->start([this, side = m_side, filtered, plate](data::BackgroundQuery::Run& run) {
@@ -217,6 +265,7 @@ void BoardLoader::onRefreshed(BoardSnapshot snapshot)
     m_failed = false;
     ++m_completed;
     m_probesSinceRefresh = 0;
+    jobEnded();
     if (snapshot.hasMark)
         m_probeRule.setBaseline(snapshot.mark);
     else
@@ -231,6 +280,7 @@ void BoardLoader::onRefreshFailed(const QString& message, bool lost)
     m_refreshing = false;
     m_failed = true;
     ++m_completed;
+    jobEnded();
     emit refreshFailed(message, lost);
     // A queued request is not turned into a string of failures: the caller's
     // retry decides when to try again.
@@ -242,6 +292,7 @@ bool BoardLoader::probe()
     if (m_stopped || m_refreshing || m_probing || m_failed || !m_probeRule.hasBaseline())
         return false;
     m_probing = true;
+    jobSent();
     m_refreshQuery->start([this, side = m_side](data::BackgroundQuery::Run& run) {
         BoardMark mark;
         bool reconnected = false;
@@ -251,9 +302,10 @@ bool BoardLoader::probe()
             reconnected = markOnSession(run, *side, mark);
         } catch (const data::DbError& e) {
             const bool lost = e.connectionLost() || !run.db().isOpen();
-            run.deliver([this, message = e.message(), lost] {
+            run.deliver([this, message = data::forPerson(e), lost] {
                 m_probing = false;
                 m_failed = true;
+                jobEnded();
                 // What a failed refresh does: the banner, the rows kept.
                 emit refreshFailed(message, lost);
             });
@@ -268,9 +320,13 @@ void BoardLoader::onProbed(const BoardMark& mark, bool reconnected)
 {
     m_probing = false;
     ++m_probes;
+    // An answer after the watchdog spoke: the server is back, and the rows
+    // shown are read again at once rather than at the next retry.
+    const bool wasSilent = m_silenceReported;
+    jobEnded();
     // A new session may be on another server, or on one that restarted
     // (its change times start again empty): read it all.
-    const bool changed = reconnected || m_probeRule.needsRefresh(mark);
+    const bool changed = wasSilent || reconnected || m_probeRule.needsRefresh(mark);
     if (changed) {
         ++m_probeRefreshes;
         startRefresh();

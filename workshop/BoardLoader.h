@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -58,6 +59,16 @@ struct BoardSnapshot
 // the mark before its rows, so a change made while it runs is seen by the
 // next probe and gives one more refresh, however many changes there were.
 // A probe that fails is reported as a failed refresh.
+//
+// A server that goes silent (it accepts and never answers, or stops in the
+// middle of a link) may keep a job waiting far longer than one read's time
+// limit: a lost connection is opened again and the statement retried, each
+// step with its own limits. A watchdog on the window's thread sees the age
+// of the job: when the server has answered nothing of it for SilentProbeMs
+// (a probe, a few key lookups) or SilentRefreshMs (a refresh, whose longest
+// statement may take up to the read limit), the failure is reported then,
+// with the rows kept, whatever the job is still waiting for. Its answer,
+// should it come after all, counts as the server back.
 class BoardLoader : public QObject
 {
     Q_OBJECT
@@ -70,6 +81,12 @@ public:
     // server that stops answering is noticed well before the office's
     // patience runs out, while the biggest refresh still fits.
     static constexpr int ReadTimeout = 15;
+    // How long a job may go without a word from the server before the board
+    // says so (see above).
+    static constexpr int SilentProbeMs = 8000;
+    static constexpr int SilentRefreshMs = ReadTimeout * 1000;
+    // The reported text, after "FALHA AO ATUALIZAR: ".
+    static QString silenceText(int ms);
 
     explicit BoardLoader(const data::ConnectionSettings& settings, BeforeConnect beforeConnect = {},
                          QObject* parent = nullptr);
@@ -114,6 +131,9 @@ public:
 
     // Refreshes finished (either way) since the loader was made.
     int completedRefreshes() const { return m_completed; }
+    // True while the watchdog's report of a silent server stands (until an
+    // answer comes).
+    bool silenceReported() const { return m_silenceReported; }
 
     // Interrupts both reads and waits at most `waitMs` for their threads;
     // nothing is delivered afterwards. True when they ended in time.
@@ -136,6 +156,10 @@ private:
     void onProbed(const BoardMark& mark, bool reconnected);
     void onFiltered(const QString& plate, const QStringList& fields, const Rows& rows);
     void onFilterFailed(const QString& plate, const QString& message);
+    // A job was handed to the refresh's connection / its outcome came back.
+    void jobSent();
+    void jobEnded();
+    void checkSilence();
 
     // What the refresh's connection keeps across jobs; its thread only.
     std::shared_ptr<RefreshSide> m_side;
@@ -154,6 +178,10 @@ private:
     bool m_filtering = false;
     int m_completed = 0;
     bool m_stopped = false;
+    // The watchdog: runs while a probe or a refresh is out.
+    QTimer* m_watchdog = nullptr;
+    qint64 m_sentAt = 0; // BackgroundQuery::answerClockMs() when the job went
+    bool m_silenceReported = false;
 };
 
 } // namespace workshop

@@ -12,6 +12,9 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QImage>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -359,16 +362,17 @@ private slots:
         }
     }
 
-    // Assistive technology sees each panel on screen with its texts and its
-    // three actions as buttons named by order; pressing one by name asks for
-    // that action on that panel, as its click does. New rows, new names.
+    // Assistive technology sees every panel of the board, on screen or
+    // scrolled away, with its texts and its three actions as buttons named
+    // by order; pressing one by name asks for that action on that panel, as
+    // its click does. New rows, new names.
     void accessibility()
     {
         m_grid->resize(740, 680);
         m_grid->show();
         QAccessibleInterface* board = QAccessible::queryAccessibleInterface(m_grid.get());
         QVERIFY(board);
-        QCOMPARE(board->childCount(), 8);
+        QCOMPARE(board->childCount(), 40);
         QAccessibleInterface* panel = board->child(2);
         QVERIFY(panel && panel->isValid());
         QCOMPARE(panel->text(QAccessible::Name), u"O.S. 3"_s);
@@ -376,7 +380,9 @@ private slots:
         for (const QString& t : {u"Cliente 2"_s, u"EM INSPEÇÃO"_s, u"ABC1D23"_s, u"CARLOS"_s})
             QVERIFY2(description.contains(t), qPrintable(description));
         QCOMPARE(panel->parent(), board);
+        QCOMPARE(board->indexOfChild(panel), 2);
         QCOMPARE(panel->childCount(), 3);
+        QVERIFY(!panel->state().offscreen);
         QStringList names;
         for (int i = 0; i < 3; ++i) {
             QAccessibleInterface* a = panel->child(i);
@@ -390,6 +396,17 @@ private slots:
         }
         QCOMPARE(names, (QStringList{u"O.S. 3 — Problemas"_s, u"O.S. 3 — Aguardando aprovação"_s, u"O.S. 3 — Assumir"_s}));
 
+        // A panel scrolled away: in the tree, read whole, marked off screen.
+        QAccessibleInterface* far = board->child(30);
+        QVERIFY(far && far->isValid());
+        QCOMPARE(far->text(QAccessible::Name), u"O.S. 31"_s);
+        QVERIFY2(far->text(QAccessible::Description).contains(u"Cliente 30"_s),
+                 qPrintable(far->text(QAccessible::Description)));
+        QVERIFY(far->state().offscreen);
+        QVERIFY(far->rect().isEmpty());
+        QCOMPARE(board->indexOfChild(far), 30);
+        QCOMPARE(far->child(2)->text(QAccessible::Name), u"O.S. 31 — Assumir"_s);
+
         // Found by name and pressed.
         QSignalSpy clicked(m_grid.get(), &ui::BoardGrid::actionClicked);
         QAccessibleInterface* takeOver = nullptr;
@@ -402,11 +419,19 @@ private slots:
         QVERIFY(press);
         QCOMPARE(press->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
         press->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(clicked.size(), 1);
+        QTRY_COMPARE(clicked.size(), 1);
         QCOMPARE(clicked.at(0).at(0).toInt(), 5);
         QCOMPARE(clicked.at(0).at(1).value<ui::BoardGrid::Action>(), ui::BoardGrid::Action::TakeOver);
         QCOMPARE(m_ds->currentIndex(), 5);
         QVERIFY(board->child(5)->state().selected);
+
+        // The panel scrolled away, pressed: brought on screen and acted on.
+        far->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(clicked.size(), 2);
+        QCOMPARE(clicked.at(1).at(0).toInt(), 30);
+        QCOMPARE(clicked.at(1).at(1).value<ui::BoardGrid::Action>(), ui::BoardGrid::Action::OnHold);
+        QVERIFY(!m_grid->panelRect(30).isEmpty());
+        QVERIFY(!far->state().offscreen);
 
         // Fewer rows after a refresh: the panels gone are no children, the
         // others read the new rows.
@@ -414,6 +439,41 @@ private slots:
         QCOMPARE(board->childCount(), 3);
         QCOMPARE(board->child(0)->text(QAccessible::Name), u"O.S. 1"_s);
         QCOMPARE(board->child(0)->child(1)->text(QAccessible::Name), u"O.S. 1 — Aguardando aprovação"_s);
+    }
+
+    // A press by accessibility returns at once, before the action it asks
+    // for runs, even when that action holds a question open (its own event
+    // loop); the action then runs on the order that was pressed, and a
+    // press on an order gone from the board by then does nothing.
+    void accessiblePressReturnsAtOnce()
+    {
+        m_grid->show();
+        QAccessibleInterface* board = QAccessible::queryAccessibleInterface(m_grid.get());
+        bool pressReturned = false;
+        bool returnedBeforeQuestion = false;
+        QList<int> acted;
+        connect(m_grid.get(), &ui::BoardGrid::actionClicked, this, [&](int row, ui::BoardGrid::Action) {
+            returnedBeforeQuestion = pressReturned;
+            acted << row;
+            // The question: a modal loop, answered a moment later.
+            QEventLoop question;
+            QTimer::singleShot(300, &question, &QEventLoop::quit);
+            question.exec();
+        });
+        QElapsedTimer t;
+        t.start();
+        board->child(7)->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        pressReturned = true;
+        QVERIFY2(t.elapsed() < 200, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(acted.isEmpty());
+        QTRY_COMPARE(acted, QList<int>{7});
+        QVERIFY(returnedBeforeQuestion);
+
+        // Pressed, then the rows read again without that order.
+        board->child(20)->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        fill(10, QStringLiteral("I"));
+        QTest::qWait(50);
+        QCOMPARE(acted, QList<int>{7});
     }
 
     // The panel's texts whole, accents over capitals and cedillas included:

@@ -9,6 +9,7 @@
 #include "workshop/LoginThrottle.h"
 #include "workshop/UserContext.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -86,6 +87,22 @@ private slots:
         QVERIFY(dlg.cancelButton()->y() >= 171);
         QCOMPARE(dlg.okButton()->text(), QStringLiteral("OK"));
         QCOMPARE(dlg.cancelButton()->text(), QStringLiteral("Cancelar"));
+    }
+
+    // A screen reader names both boxes, and never reads the password out.
+    void screenReaderNames()
+    {
+        LoginDialog dlg(*m_session);
+        QVERIFY(showReady(dlg));
+        QAccessibleInterface* name = QAccessible::queryAccessibleInterface(dlg.nameEdit());
+        QAccessibleInterface* password = QAccessible::queryAccessibleInterface(dlg.passwordEdit());
+        QCOMPARE(name->role(), QAccessible::EditableText);
+        QCOMPARE(name->text(QAccessible::Name), QStringLiteral("Usuário"));
+        QCOMPARE(password->text(QAccessible::Name), QStringLiteral("Senha"));
+        type(dlg.passwordEdit(), QStringLiteral("abc123"));
+        QCOMPARE(dlg.passwordEdit()->text(), QStringLiteral("abc123"));
+        QVERIFY(!password->text(QAccessible::Value).contains(QStringLiteral("abc")));
+        QVERIFY(!password->text(QAccessible::Name).contains(QStringLiteral("abc")));
     }
 
     void enterInNameMovesToPassword()

@@ -8,6 +8,7 @@
 #include "widgets/BoardGrid.h"
 #include "widgets/DataGrid.h"
 
+#include <QAccessible>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,6 +193,41 @@ private slots:
         QCOMPARE(logins, 1);
         QCOMPARE(msgs.unansweredQuestions(), 0);
         QCOMPARE(session->qryOS().currentIndex(), 1);
+    }
+
+    // A screen reader finds the plate field and the waiting list by name,
+    // and every panel of the board; pressing a panel's action by
+    // accessibility returns before its question is asked, and the question
+    // then names that panel's order.
+    void screenReaderNamesAndPress()
+    {
+        ScriptedMessages msgs;
+        m_proxy->setDown(false);
+        auto session = makeSession(QStringLiteral("mw_a11y"));
+        MainWindow w(*session);
+        w.show();
+        QVERIFY(connectAndWait(w));
+        QAccessibleInterface* plate = QAccessible::queryAccessibleInterface(w.plateFilter());
+        QCOMPARE(plate->role(), QAccessible::EditableText);
+        QCOMPARE(plate->text(QAccessible::Name), QStringLiteral("Placa"));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w.waitingList());
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Lista de veículos"));
+        QAccessibleInterface* board = QAccessible::queryAccessibleInterface(w.board());
+        QCOMPARE(board->text(QAccessible::Name), QStringLiteral("Quadro de serviços"));
+        QCOMPARE(board->childCount(), session->qryOS().recordCount());
+        QVERIFY(board->childCount() > 1);
+
+        const int last = board->childCount() - 1;
+        const QString order = session->qryOS().asString(last, QStringLiteral("numped"));
+        QAccessibleInterface* onHold = board->child(last)->child(1);
+        QCOMPARE(onHold->text(QAccessible::Name), QStringLiteral("O.S. %1 — Aguardando aprovação").arg(order));
+        msgs.answer(false);
+        onHold->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(msgs.texts(QStringLiteral("ask")).isEmpty());
+        QTRY_COMPARE(msgs.texts(QStringLiteral("ask")),
+                     QStringList{QStringLiteral("Deseja colocar a O.S. %1 como AGUARDANDO APROVAÇÃO?").arg(order)});
+        QCOMPARE(session->qryOS().currentIndex(), last);
+        QCOMPARE(msgs.unansweredQuestions(), 0);
     }
 
     // While the server is away the waiting list is dimmed like the board, and

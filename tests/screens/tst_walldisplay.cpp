@@ -4,6 +4,7 @@
 // the screen it has, keeps the last rows under the banner while the server
 // is away, and sends nothing but reads. The program itself fills the screen
 // of a bare X server and of the offscreen platform at several sizes.
+#include "BoardUnderTest.h"
 #include "TcpProxy.h"
 #include "TestDatabase.h"
 
@@ -13,6 +14,7 @@
 #include "workshop/Clock.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
@@ -24,10 +26,23 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// How the server goes silent under a board that shows its rows.
+enum class Silence {
+    BetweenProbes,  // the link stops passing anything while the board waits for its next probe
+    DuringRefresh,  // it stops in the middle of a refresh
+    NewConnection,  // the link drops, and the server then accepts and never answers
+};
+
+// The banner must come within this long of the server going silent.
+constexpr int kBannerWithinMs = 20000;
+
 const QString kUser = u"vt_wall_ro"_s;
 const QString kPassword = u"Parede-2026"_s;
 constexpr int kOrders = 10;
 }
+
+Q_DECLARE_METATYPE(Silence)
 
 class TestWallDisplay : public QObject
 {
@@ -173,6 +188,79 @@ private slots:
             reads += read;
         }
         QVERIFY(reads >= 2);
+    }
+
+    void bannerSoonAfterSilence_data()
+    {
+        QTest::addColumn<bool>("wall");
+        QTest::addColumn<Silence>("silence");
+        QTest::newRow("wall display, link stalls between probes") << true << Silence::BetweenProbes;
+        QTest::newRow("wall display, link stalls during a refresh") << true << Silence::DuringRefresh;
+        QTest::newRow("wall display, server accepts and never answers") << true << Silence::NewConnection;
+        QTest::newRow("terminal, link stalls between probes") << false << Silence::BetweenProbes;
+        QTest::newRow("terminal, link stalls during a refresh") << false << Silence::DuringRefresh;
+    }
+
+    // The server goes silent under a board whose minute refresh is an hour
+    // away: whatever the connection's own time limits and retries add up
+    // to, the banner comes within 20 s, over the rows it had; when the link
+    // speaks again the banner goes by itself.
+    void bannerSoonAfterSilence()
+    {
+        QFETCH(bool, wall);
+        QFETCH(Silence, silence);
+        TestDatabase::writeSysTxtBesideExecutable();
+        ScopedVariable minute("VANTOREL_REFRESH_SECONDS", "3600");
+        data::ConnectionSettings s = m_db->settings();
+        s.port = m_proxy->port();
+        m_proxy->setSilent(false);
+        m_proxy->setDown(false);
+        BoardUnderTest board(wall, s);
+        QVERIFY(board.start());
+        if (board.wall())
+            board.wall()->pageTimer().stop(); // the first page stays
+        const QString shown = board.panel(500);
+        QVERIFY(shown.contains(u"ABC1D23"_s));
+        // Settled: a probe answered, nothing out.
+        QSignalSpy probed(board.loader(), &workshop::BoardLoader::probed);
+        QVERIFY(probed.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!board.loader()->isProbing() && !board.loader()->isRefreshing(), 5000);
+
+        QElapsedTimer silent;
+        switch (silence) {
+        case Silence::BetweenProbes:
+            m_proxy->setSilent(true);
+            break;
+        case Silence::DuringRefresh:
+            QVERIFY(board.loader()->refresh());
+            m_proxy->setSilent(true);
+            QVERIFY(board.loader()->isRefreshing());
+            break;
+        case Silence::NewConnection:
+            // Every connection dropped, then new ones taken and never
+            // answered: the board's next probe finds its link gone and
+            // connects again.
+            m_proxy->setSilent(true);
+            m_proxy->setDown(true);
+            QTest::qWait(200);
+            m_proxy->setDown(false);
+            break;
+        }
+        silent.start();
+        QTRY_VERIFY_WITH_TIMEOUT(board.stale(), kBannerWithinMs + 10000);
+        const qint64 toBanner = silent.elapsed();
+        qInfo("banner %lld ms after the server went silent", toBanner);
+        QVERIFY2(toBanner <= kBannerWithinMs, qPrintable(QString::number(toBanner)));
+        QVERIFY2(board.bannerText().contains(u" — dados das 10:00"_s), qPrintable(board.bannerText()));
+        // The rows it had, under the banner.
+        QCOMPARE(board.panel(500), shown);
+
+        m_proxy->setSilent(false);
+        QElapsedTimer back;
+        back.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!board.stale(), 60000);
+        qInfo("banner gone %lld ms after the link came back", back.elapsed());
+        QCOMPARE(board.panel(500), shown);
     }
 
     // The panels laid out for the screen, read back from what the display

@@ -42,6 +42,7 @@ public:
         return connectAndWait(*m_main) && !m_main->staleMode();
     }
 
+    WallWindow* wall() const { return m_wall.get(); }
     bool stale() const { return m_wall ? m_wall->staleMode() : m_main->staleMode(); }
     QString bannerText() const { return m_wall ? m_wall->banner()->text() : m_main->banner()->text(); }
     workshop::BoardLoader* loader() const { return m_wall ? m_wall->loader() : m_main->loader(); }
