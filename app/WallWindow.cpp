@@ -1,5 +1,6 @@
 #include "app/WallWindow.h"
 
+#include "data/PictureFolder.h"
 #include "app/MainWindow.h"
 #include "app/Screenshot.h"
 #include "data/BackgroundThread.h"
@@ -192,7 +193,7 @@ void WallWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QDateTime now = workshop::now();
-    const QString folder = ui::statusPictureFolder();
+    const QString folder = data::statusPictureFolder();
     const data::Dataset& ds = m_session.qryOS();
     Painting painting;
 

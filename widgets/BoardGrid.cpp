@@ -1,5 +1,6 @@
 #include "widgets/BoardGrid.h"
 
+#include "data/PictureFolder.h"
 #include "widgets/BoardAccessible.h"
 #include "widgets/BoardPanel.h"
 #include "widgets/Pictures.h"
@@ -150,7 +151,7 @@ void BoardGrid::paintEvent(QPaintEvent*)
     if (!m_dataset || !m_dataset->isActive())
         return;
     const QDateTime now = workshop::now();
-    const QString folder = statusPictureFolder();
+    const QString folder = data::statusPictureFolder();
     const int first = firstVisibleRow();
     const int last = std::min(m_dataset->recordCount(), first + Columns * Rows);
     for (int row = first; row < last; ++row)

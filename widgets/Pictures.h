@@ -16,8 +16,4 @@ QPixmap drawPicture(Picture which, int size);
 // Writes the seven status pictures as PNG files into dir; false on failure.
 bool writeStatusPictures(const QString& dir, int size = 210);
 
-// The status picture folder: VANTOREL_IMAGES, else the pictures installed
-// beside the program ("imagens"), else on Windows the garage's folder.
-QString statusPictureFolder();
-
 } // namespace ui

@@ -4,8 +4,8 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/ErrorText.h"
+#include "data/PictureFolder.h"
 #include "data/Statement.h"
-#include "widgets/Pictures.h"
 #include "workshop/ClusterCheck.h"
 #include "workshop/Clock.h"
 #include "workshop/IndexAdvice.h"
@@ -114,21 +114,12 @@ void printLink(const data::Database& db, const data::ConnectionSettings& s)
                  "despercebida; use tls = verify e ca = arquivo da autoridade certificadora\n";
 }
 
-} // namespace
-
-int check()
+// Both places sys.txt is looked for, in the order they are tried: the one
+// in use is the one that counts, and the other is often the one IT just
+// edited.
+void printSysTxtPlaces(const data::SysTxtResult& r)
 {
-    // Every "AVISO" line counts: with nothing missing, the exit code still
-    // tells a script that something wants looking at.
-    int warnings = 0;
-    data::SettingsReport rep;
-    data::ConnectionSettings s = data::ConnectionSettings::load(data::settingsFilePath(), &rep);
-    data::Database db(QStringLiteral("vantorel-check"));
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    const data::SysTxtResult r = data::programSysTxt();
-    // Both places, in the order they are tried: the one in use is the one
-    // that counts, and the other is often the one IT just edited.
-    const QString beside = QDir(exeDir).filePath(QStringLiteral("sys.txt"));
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sys.txt"));
     QStringList places{beside};
     if (QFileInfo(data::fallbackSysTxtPath()).absoluteFilePath() != QFileInfo(beside).absoluteFilePath())
         places << data::fallbackSysTxtPath();
@@ -144,8 +135,12 @@ int check()
             state = QStringLiteral("ausente");
         out() << "sys.txt:   " << place << " (" << state << ")\n";
     }
-    if (r.status == data::SysTxtStatus::Ok)
-        s.host = r.host;
+}
+
+// The settings in use and where each came from; the number of warnings.
+int printSettings(const data::ConnectionSettings& s, const data::SettingsReport& rep, const data::SysTxtResult& r)
+{
+    int warnings = 0;
     out() << "config.:   " << rep.file
           << (!rep.fileFound                    ? QStringLiteral(" (ausente)")
                   : !rep.notSettingsFile.isEmpty() ? QStringLiteral(" (não é um arquivo de configurações: %1; nada "
@@ -200,6 +195,14 @@ int check()
               << " (e chgrp para o grupo dos usuários do terminal), ou chmod 600 se só um usuário o usa\n";
         ++warnings;
     }
+    return warnings;
+}
+
+// The workstation's own: the log, the frozen clock, the pictures; the number
+// of warnings.
+int printWorkstation()
+{
+    int warnings = 0;
     out() << "log:       " << applog::path() << "\n";
     const QString logProblem = applog::writableProblem();
     if (!logProblem.isEmpty()) {
@@ -215,13 +218,16 @@ int check()
                  "do manual. Retire-a do ambiente desta estação\n";
         ++warnings;
     }
-    out() << "imagens:   " << ui::statusPictureFolder()
-          << (QFileInfo(ui::statusPictureFolder()).isDir() ? QString() : QStringLiteral(" (ausente)")) << "\n";
-    out().flush();
-    if (r.status != data::SysTxtStatus::Ok) {
-        out() << "conexão:   não tentada (sys.txt)\n";
-        return 1;
-    }
+    out() << "imagens:   " << data::statusPictureFolder()
+          << (QFileInfo(data::statusPictureFolder()).isDir() ? QString() : QStringLiteral(" (ausente)")) << "\n";
+    return warnings;
+}
+
+// The server: the link, the cluster, the tables, their engines and the
+// index advice. The exit code, given the warnings counted so far.
+int checkDatabase(const data::ConnectionSettings& s, const data::SettingsReport& rep, int warnings)
+{
+    data::Database db(QStringLiteral("vantorel-check"));
     db.setSettings(s);
     try {
         db.open();
@@ -264,6 +270,28 @@ int check()
         out().flush();
         return 1;
     }
+}
+
+} // namespace
+
+int check()
+{
+    // Every "AVISO" line counts: with nothing missing, the exit code still
+    // tells a script that something wants looking at.
+    data::SettingsReport rep;
+    data::ConnectionSettings s = data::ConnectionSettings::load(data::settingsFilePath(), &rep);
+    const data::SysTxtResult r = data::programSysTxt();
+    printSysTxtPlaces(r);
+    if (r.status == data::SysTxtStatus::Ok)
+        s.host = r.host;
+    int warnings = printSettings(s, rep, r);
+    warnings += printWorkstation();
+    out().flush();
+    if (r.status != data::SysTxtStatus::Ok) {
+        out() << "conexão:   não tentada (sys.txt)\n";
+        return 1;
+    }
+    return checkDatabase(s, rep, warnings);
 }
 
 } // namespace cli
