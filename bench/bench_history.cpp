@@ -53,7 +53,9 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -297,6 +299,40 @@ LoginFigures measureLogin(const data::ConnectionSettings& s, int runs)
     return f;
 }
 
+// For scale: the same meter on a window that does nothing while another
+// connection runs the reminder's read (the server busy as during a login,
+// the window's thread idle). What the machine's load alone costs the
+// window's event loop.
+double idleStallDuringReminderRead(const data::ConnectionSettings& s)
+{
+    LoginStallMeter meter;
+    std::atomic<bool> done{false};
+    std::thread reader([&s, &done] {
+        {
+            data::Database db(QStringLiteral("bench_history_idle"));
+            db.setReadTimeout(600);
+            db.setSettings(s);
+            try {
+                db.open();
+                workshop::longRunningRepairs(db, 7, 8);
+            } catch (const data::DbError&) {
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench_history_idle"));
+        done = true;
+    });
+    meter.start();
+    QElapsedTimer limit;
+    limit.start();
+    while (!done && limit.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(200);
+    }
+    const double stall = meter.stop();
+    reader.join();
+    return stall;
+}
+
 // Every index --check advises, as the office's IT would make them.
 void createAdvisedIndexes(data::Database& db)
 {
@@ -309,6 +345,7 @@ void createAdvisedIndexes(data::Database& db)
 
 int runLoginMode(const data::ConnectionSettings& s, int runs)
 {
+    const double idleWithout = idleStallDuringReminderRead(s);
     const LoginFigures without = measureLogin(s, runs);
     {
         data::Database db(QStringLiteral("bench_history_login_indexes"));
@@ -320,12 +357,16 @@ int runLoginMode(const data::ConnectionSettings& s, int runs)
         createAdvisedIndexes(db);
         std::printf("advised indexes made in %.0f s\n", indexTime.elapsed() / 1000.0);
     }
+    const double idleWith = idleStallDuringReminderRead(s);
     const LoginFigures with = measureLogin(s, runs);
     std::printf("\n| login with the reminder (%d runs; reminder bound %d ms) | without the advised indexes | with them |"
                 "\n|---|---|---|\n",
                 runs, workshop::ReminderWaitMs);
     std::printf("| window's longest stall, ms (worst run; goal <= 50) | %.1f | %.1f |\n", without.stall, with.stall);
     std::printf("| window's longest stall, ms (median run) | %.1f | %.1f |\n", without.stallMedian, with.stallMedian);
+    std::printf("| for scale: an idle window while another connection runs the reminder's read, longest stall, ms "
+                "(first 2 s) | %.1f | %.1f |\n",
+                idleWithout, idleWith);
     std::printf("| check and reminder, ms (median) | %.0f | %.0f |\n", without.took, with.took);
     std::printf("| reminder shown in time (runs) | %d of %d | %d of %d |\n", without.reminded, runs, with.reminded, runs);
     if (without.otherBoxes + with.otherBoxes > 0)
