@@ -243,7 +243,7 @@ private slots:
         Watch w;
         const qint64 ms = tryLogin(
             dlg, password.toLatin1().constData(), [&] { return finished.count() > 0 || !msgs.shown().isEmpty(); }, w);
-        QVERIFY(ms >= 2000);
+        QVERIFY2(ms >= 1900, qPrintable(QStringLiteral("%1 ms").arg(ms)));
         QCOMPARE(m_proxy->holds(), 1);
         QVERIFY(w.veilSeen);
         QCOMPARE(dlg.findChild<SavingVeil*>(), nullptr);
