@@ -16,14 +16,23 @@
 // waited for before these reads moved or were made cheap: each figure is the
 // longest stall they could cause.
 //
+// --mode login measures the login as the window lives it instead: the real
+// dialog, its check and the reminder of long-running repairs (the user has
+// 40 repairs under way since yesterday, so the reminder reads the log), and
+// the longest stall of the window's event loop meanwhile, without and with
+// the advised indexes.
+//
 // Server: VANTOREL_DB_HOST/PORT/USER/PASSWORD (bench/run-history-bench.sh
 // starts a private one). Options: --orders N (1000000), --log-rows N
-// (10000000), --requests N (1000000), --runs N (3). A benchmark reports; it
-// does not fail.
+// (10000000), --requests N (1000000), --runs N (3), --mode login. A
+// benchmark reports; it does not fail.
 #include "bench/BenchFigures.h"
+#include "data/BackgroundThread.h"
 #include "data/Database.h"
 #include "data/Statement.h"
 #include "db/SchemaLoader.h"
+#include "screens/LoginDialog.h"
+#include "widgets/Messages.h"
 #include "workshop/BoardCounts.h"
 #include "workshop/BoardQueries.h"
 #include "workshop/DayReportQueries.h"
@@ -32,13 +41,21 @@
 #include "workshop/RepairClock.h"
 #include "workshop/RepairEvents.h"
 #include "workshop/RepairReminder.h"
+#include "workshop/Session.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -165,12 +182,210 @@ Figures measure(data::Database& db, qint64 orders, int runs)
     return f;
 }
 
+// --- The login as the window lives it (--mode login) ---
+
+// Watches the event loop: the longest gap between ticks of a 2 ms timer.
+class LoginStallMeter
+{
+public:
+    LoginStallMeter()
+    {
+        m_clock.start();
+        m_tick.setInterval(2);
+        m_tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            const double now = m_clock.nsecsElapsed() / 1e6;
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_last = m_clock.nsecsElapsed() / 1e6;
+        m_tick.start();
+    }
+    double stop()
+    {
+        m_tick.stop();
+        return std::max(m_longest, m_clock.nsecsElapsed() / 1e6 - m_last);
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    double m_last = 0;
+    double m_longest = 0;
+};
+
+// No box ever blocks the run; the reminder's notice is counted.
+class LoginBoxes : public ui::Messages
+{
+public:
+    int informed = 0;
+    int others = 0;
+    bool ask(const QString&, const QString&) override { ++others; return false; }
+    void warn(const QString&, const QString&) override { ++others; }
+    void inform(const QString&, const QString&) override { ++informed; }
+    void error(const QString&, const QString&) override { ++others; }
+};
+
+// The user who logs in (ANA, user 7, the one the history's repairs belong
+// to), and her 40 repairs on the board started yesterday: past the
+// reminder's 8 hours, so that the reminder reads their rows of the log.
+bool addLoginUser(QSqlDatabase& admin, qint64 orders)
+{
+    return run(admin, QStringLiteral("insert into cadperfil (codperfil, nomeperfil) values (1, 'MECANICO')"))
+        && run(admin, QStringLiteral("insert into cadfunc (codfunc, nome, CodBox) values (5, 'ANA', NULL)"))
+        && run(admin, QStringLiteral("insert into cadusuario (codusur, login, senha, perfil, codcaixa, codfunc, status) "
+                                     "values (7, 'ANA', 'ana1', 1, NULL, 5, 'S')"))
+        && run(admin, QStringLiteral("insert into cadempresa (codempresa, Apelido, fantasia) values (1, 'OFICINA', '')"))
+        && run(admin, QStringLiteral("update problemaitens set dtinicio = current_date - interval 1 day "
+                                     "where codproblema > %1")
+                          .arg(orders - kOpen));
+}
+
+struct LoginFigures
+{
+    double stall = 0;   // the longest stall of the event loop, worst run
+    double stallMedian = 0; // the same, median run
+    double took = 0;    // from the check's start to the dialog's end, median
+    int reminded = 0;   // runs whose reminder came in time
+    int otherBoxes = 0; // anything else said (a failure)
+};
+
+LoginFigures measureLogin(const data::ConnectionSettings& s, int runs)
+{
+    LoginBoxes boxes;
+    ui::installMessages(&boxes);
+    workshop::Session session(QStringLiteral("bench_history_login"));
+    session.db().setSettings(s);
+    LoginStallMeter meter;
+    LoginFigures f;
+    std::vector<double> took, stalls;
+    for (int i = 0; i < runs; ++i) {
+        // Every run reminds again, as the first login of a day does.
+        workshop::forgetReminders();
+        const int informedBefore = boxes.informed;
+        LoginDialog dlg(session);
+        dlg.resize(385, 171);
+        dlg.show();
+        QCoreApplication::processEvents();
+        dlg.nameEdit()->setText(QStringLiteral("ANA"));
+        dlg.passwordEdit()->setText(QStringLiteral("ana1"));
+        bool ended = false;
+        QObject::connect(&dlg, &QDialog::finished, [&ended] { ended = true; });
+        QElapsedTimer t;
+        meter.start();
+        QTimer::singleShot(0, &dlg, [&] {
+            t.start();
+            dlg.okButton()->click();
+        });
+        QElapsedTimer limit;
+        limit.start();
+        while (!ended && limit.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QThread::usleep(200);
+        }
+        took.push_back(t.nsecsElapsed() / 1e6);
+        stalls.push_back(meter.stop());
+        f.stall = std::max(f.stall, stalls.back());
+        f.reminded += boxes.informed > informedBefore ? 1 : 0;
+    }
+    f.took = bench::median(took);
+    f.stallMedian = bench::median(stalls);
+    f.otherBoxes = boxes.others;
+    ui::installMessages(nullptr);
+    return f;
+}
+
+// For scale: the same meter on a window that does nothing while another
+// connection runs the reminder's read (the server busy as during a login,
+// the window's thread idle). What the machine's load alone costs the
+// window's event loop.
+double idleStallDuringReminderRead(const data::ConnectionSettings& s)
+{
+    LoginStallMeter meter;
+    std::atomic<bool> done{false};
+    std::thread reader([&s, &done] {
+        {
+            data::Database db(QStringLiteral("bench_history_idle"));
+            db.setReadTimeout(600);
+            db.setSettings(s);
+            try {
+                db.open();
+                workshop::longRunningRepairs(db, 7, 8);
+            } catch (const data::DbError&) {
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench_history_idle"));
+        done = true;
+    });
+    meter.start();
+    QElapsedTimer limit;
+    limit.start();
+    while (!done && limit.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(200);
+    }
+    const double stall = meter.stop();
+    reader.join();
+    return stall;
+}
+
+// Every index --check advises, as the office's IT would make them.
+void createAdvisedIndexes(data::Database& db)
+{
+    QStringList creates{workshop::boardIndexStatement()};
+    creates << workshop::historyIndexStatements();
+    for (const QString& c : creates)
+        data::Statement(db, c).exec();
+    data::Statement(db, QStringLiteral("analyze table pedido, problemaitens, log_sistema, solicitacaoitens")).exec();
+}
+
+int runLoginMode(const data::ConnectionSettings& s, int runs)
+{
+    const double idleWithout = idleStallDuringReminderRead(s);
+    const LoginFigures without = measureLogin(s, runs);
+    {
+        data::Database db(QStringLiteral("bench_history_login_indexes"));
+        db.setReadTimeout(600);
+        db.setSettings(s);
+        db.open();
+        QElapsedTimer indexTime;
+        indexTime.start();
+        createAdvisedIndexes(db);
+        std::printf("advised indexes made in %.0f s\n", indexTime.elapsed() / 1000.0);
+    }
+    const double idleWith = idleStallDuringReminderRead(s);
+    const LoginFigures with = measureLogin(s, runs);
+    std::printf("\n| login with the reminder (%d runs; reminder bound %d ms) | without the advised indexes | with them |"
+                "\n|---|---|---|\n",
+                runs, workshop::ReminderWaitMs);
+    std::printf("| window's longest stall, ms (worst run; goal <= 50) | %.1f | %.1f |\n", without.stall, with.stall);
+    std::printf("| window's longest stall, ms (median run) | %.1f | %.1f |\n", without.stallMedian, with.stallMedian);
+    std::printf("| for scale: an idle window while another connection runs the reminder's read, longest stall, ms "
+                "(first 2 s) | %.1f | %.1f |\n",
+                idleWithout, idleWith);
+    std::printf("| check and reminder, ms (median) | %.0f | %.0f |\n", without.took, with.took);
+    std::printf("| reminder shown in time (runs) | %d of %d | %d of %d |\n", without.reminded, runs, with.reminded, runs);
+    if (without.otherBoxes + with.otherBoxes > 0)
+        std::printf("other boxes shown: %d, %d (a failure: see the log)\n", without.otherBoxes, with.otherBoxes);
+    // A reminder's read given up is left to end on its own thread.
+    data::BackgroundThread::stopAll(2000);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The login mode shows the real dialog; no display is needed.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     qint64 orders = 1000000;
+    QString mode;
     qint64 logRows = 10000000;
     qint64 requests = 1000000;
     int runs = 3;
@@ -184,6 +399,8 @@ int main(int argc, char** argv)
             requests = args[i + 1].toLongLong();
         else if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--mode"))
+            mode = args[i + 1];
     }
 
     data::ConnectionSettings s = data::ConnectionSettings::fromEnvironment();
@@ -205,12 +422,16 @@ int main(int argc, char** argv)
         fillTime.start();
         if (!fill(admin, orders, logRows, requests))
             return 1;
+        if (mode == QLatin1String("login") && !addLoginUser(admin, orders))
+            return 1;
         std::printf("filled in %.0f s\n", fillTime.elapsed() / 1000.0);
         admin.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench_history_admin"));
 
     s.database = QString::fromLatin1(kDatabase);
+    if (mode == QLatin1String("login"))
+        return runLoginMode(s, runs);
     data::Database db(QStringLiteral("bench_history"));
     db.setReadTimeout(600);
     db.setSettings(s);

@@ -1,6 +1,7 @@
 #include "screens/LoginDialog.h"
 
 #include "screens/Reported.h"
+#include "screens/Saving.h"
 #include "data/AppLog.h"
 #include "widgets/CaseValidator.h"
 #include "widgets/Fonts.h"
@@ -12,6 +13,8 @@
 #include "workshop/RepairReminder.h"
 #include "workshop/UserContext.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -34,20 +37,70 @@ QLabel* whiteLabel(const QString& text, const QFont& font, QWidget* parent)
     return l;
 }
 
+// What the dialog says while the check runs.
+QString checkingText()
+{
+    return QStringLiteral("Verificando usuário e senha…");
+}
+
 // Right after a successful login: the repairs this mechanic left running for
-// longer than the set hours, in one notice; the action goes on after OK. It
-// only reads, so a failure is reported and the login stands.
-void remindRunningRepairs(workshop::Session& session)
+// longer than the set hours, in one notice; the action goes on after OK.
+// The read goes by the log, whose cost grows with the garage's history: it
+// runs in the background, and the login waits for it at most
+// workshop::ReminderWaitMs, with the dialog still showing that it checks.
+// It only reads: when it fails or is late, the login goes on without the
+// reminder, and the log says why. Only the answer for this user and this
+// read is ever shown.
+void remindRunningRepairs(workshop::Session& session, QWidget* dialog)
 {
     const int hours = workshop::reminderHours();
-    const auto running = runReported([&] {
-        return workshop::longRunningRepairs(session.db(), workshop::codeValue(workshop::userContext().CODUSUARIO),
-                                            hours);
-    });
+    const qint64 codusur = workshop::codeValue(workshop::userContext().CODUSUARIO);
+    std::optional<QList<workshop::RunningRepair>> running;
+    QString failure;
+    {
+        QEventLoop loop;
+        SavingVeil veil(dialog, checkingText());
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        workshop::RunningRepairsReader reader(session.db().settings());
+        QObject::connect(&reader, &workshop::RunningRepairsReader::repairsRead, &loop,
+                         [&](qint64 who, const QList<workshop::RunningRepair>& repairs) {
+                             if (who != codusur)
+                                 return;
+                             running = repairs;
+                             loop.quit();
+                         });
+        QObject::connect(&reader, &workshop::RunningRepairsReader::readFailed, &loop,
+                         [&](qint64 who, const QString& why) {
+                             if (who != codusur)
+                                 return;
+                             failure = why;
+                             loop.quit();
+                         });
+        QTimer bound;
+        bound.setSingleShot(true);
+        bound.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        bound.start(workshop::ReminderWaitMs);
+        reader.read(codusur, hours);
+        loop.exec();
+        QApplication::restoreOverrideCursor();
+        // The reader goes here: a late answer is never delivered.
+    }
+    if (!running) {
+        applog::note(failure.isEmpty()
+                         ? QStringLiteral("lembrete de consertos em andamento não lido em %1 ms (usuário %2): o login "
+                                          "seguiu sem ele")
+                               .arg(workshop::ReminderWaitMs)
+                               .arg(codusur)
+                         : QStringLiteral("lembrete de consertos em andamento não lido (usuário %1): %2; o login "
+                                          "seguiu sem ele")
+                               .arg(codusur)
+                               .arg(applog::redact(failure)));
+        return;
+    }
     // Once a day per user, unless one more repair has joined the list: a
     // notice before every action would soon be clicked away unread.
-    if (running && workshop::reminderDue(workshop::codeValue(workshop::userContext().CODUSUARIO),
-                                         workshop::now().date(), *running))
+    if (workshop::reminderDue(codusur, workshop::now().date(), *running))
         ui::messages().inform(workshop::reminderText(*running, hours, QLocale()), QStringLiteral("Atenção"));
 }
 
@@ -275,16 +328,46 @@ void LoginDialog::BitBtn1Click()
         return;
     }
     m_checking = true;
-    // On an error the dialog still ends as accepted, with what was stored
-    // before it left in place; openers judge by the user context.
-    const auto outcome = runReported(
-        [&] { return workshop::checkLogin(m_session, m_nome->text(), m_senha->text(), m_takeOverOrder, &m_tookOver); });
-    if (outcome) {
-        switch (*outcome) {
+    // The statements run on the actions' connection, away from the window's
+    // thread: the dialog keeps painting and says that it checks, takes no
+    // key or click meanwhile (no second check, no Esc half-way), and a
+    // silent server gives up within the actions' bound.
+    auto read = std::make_shared<workshop::LoginRead>();
+    const bool ran = saving::runOnActionThread(
+        m_session, this,
+        [read, typed = m_nome->text(), password = m_senha->text(), order = m_takeOverOrder](data::Database& db) {
+            *read = workshop::readLogin(db, typed, password, order);
+        },
+        checkingText());
+    if (!ran) {
+        // The program is ending.
+        m_checking = false;
+        setResult(0);
+        return;
+    }
+    // Stored step by step, as read; only the lists' refresh can fail here.
+    const bool stored = runReported([&] { workshop::applyLogin(m_session, *read, m_takeOverOrder); });
+    m_tookOver = read->tookOver;
+    if (read->error) {
+        saving::report(m_session, *read->error);
+        if (!read->userFound()) {
+            // Nobody was found: the dialog stays, with the name, for another
+            // try once the server answers.
+            m_senha->clear();
+            setResult(0);
+            m_nome->setFocus(Qt::OtherFocusReason);
+        }
+        // Otherwise the dialog ends as accepted, with what was stored before
+        // the error left in place; openers judge by the user context.
+        m_checking = false;
+        return;
+    }
+    if (stored) {
+        switch (read->outcome) {
         case workshop::LoginOutcome::Ok:
             m_throttle->succeeded(name);
             setResult(QDialog::Accepted);
-            remindRunningRepairs(m_session);
+            remindRunningRepairs(m_session, this);
             break;
         case workshop::LoginOutcome::WrongCredentials:
             // The name and the moment, never what was typed as the password.

@@ -10,9 +10,10 @@
 #include <QPainter>
 #include <QPointer>
 
-SavingVeil::SavingVeil(QWidget* window)
+SavingVeil::SavingVeil(QWidget* window, const QString& shown)
     : QWidget(window)
     , m_window(window)
+    , m_shown(shown)
 {
     setObjectName(QStringLiteral("veuGravando"));
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -45,7 +46,7 @@ void SavingVeil::paintEvent(QPaintEvent*)
     f.setPixelSize(18);
     f.setBold(true);
     p.setFont(f);
-    const QString t = text();
+    const QString t = m_shown;
     const QFontMetrics fm(f);
     const QSize box(fm.horizontalAdvance(t) + 48, fm.height() + 24);
     const QRect r(QPoint((width() - box.width()) / 2, (height() - box.height()) / 2), box);
@@ -92,11 +93,12 @@ bool SavingVeil::eventFilter(QObject* watched, QEvent* event)
 
 namespace saving {
 
-bool runOnActionThread(workshop::Session& session, QWidget* window, std::function<void(data::Database&)> job)
+bool runOnActionThread(workshop::Session& session, QWidget* window, std::function<void(data::Database&)> job,
+                       const QString& shown)
 {
     QEventLoop loop;
     auto ended = std::make_shared<bool>(false);
-    SavingVeil veil(window);
+    SavingVeil veil(window, shown);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     session.actions().run(session.db().settings(), std::move(job), &loop, [ended, &loop] {
         *ended = true;

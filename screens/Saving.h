@@ -19,10 +19,12 @@ class SavingVeil : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SavingVeil(QWidget* window);
+    // `shown`: what the veil says, "Gravando…" unless another word is
+    // truer (a login checks, it does not save).
+    explicit SavingVeil(QWidget* window, const QString& shown = text());
     ~SavingVeil() override;
 
-    // The text shown: "Gravando…".
+    // The text shown by default: "Gravando…".
     static QString text();
 
 protected:
@@ -31,14 +33,17 @@ protected:
 
 private:
     QWidget* m_window;
+    QString m_shown;
 };
 
 namespace saving {
 
 // Runs `job` on the session's action connection (its own thread) while the
 // window shows the veil, and returns when it has ended; false when the
-// program began to end meanwhile (nothing more may be done then).
-bool runOnActionThread(workshop::Session& session, QWidget* window, std::function<void(data::Database&)> job);
+// program began to end meanwhile (nothing more may be done then). The veil
+// says `shown`.
+bool runOnActionThread(workshop::Session& session, QWidget* window, std::function<void(data::Database&)> job,
+                       const QString& shown = SavingVeil::text());
 
 // A database error an action met, reported as every error is.
 void report(workshop::Session& session, const data::DbError& e);

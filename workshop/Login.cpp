@@ -58,27 +58,109 @@ QString firstRowText(data::Statement& st, const QString& field)
 
 namespace {
 
-LoginOutcome checkLoginUnguarded(Session& session, const QString& name, const QString& password,
-                                 const QString& takeOverOrder, bool* tookOver)
+// A field of a row read by the user lookup, found by name without regard to
+// case, as QueryLogin finds it; NULL and a missing field read as empty text.
+QString rowText(const QStringList& fields, const QVector<QVariant>& row, const QString& field)
 {
-    if (tookOver)
-        *tookOver = false;
-    data::Dataset& user = session.QueryLogin();
-    user.close();
-    user.setSql(loginUserSql());
-    user.clearParams();
-    user.setParam(QStringLiteral(":login"), name);
-    user.setParam(QStringLiteral(":codusur"), SoNumeros(name));
-    user.setParam(QStringLiteral(":senha"), password);
-    user.open();
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
+            return i < row.size() ? data::valueText(row.at(i)) : QString();
+    return QString();
+}
 
-    if (user.recordCount() == 0)
-        return LoginOutcome::WrongCredentials;
-
+void readLoginUnguarded(LoginRead& r, data::Database& db, const QString& name, const QString& password,
+                        const QString& takeOverOrder)
+{
+    {
+        data::Statement user(db, loginUserSql());
+        user.bind(QStringLiteral(":login"), name)
+            .bind(QStringLiteral(":codusur"), SoNumeros(name))
+            .bind(QStringLiteral(":senha"), password)
+            .exec();
+        data::RowReader::readAll(user, r.userFields, r.userRows);
+    }
+    r.userRead = true;
+    if (r.userRows.empty()) {
+        r.outcome = LoginOutcome::WrongCredentials;
+        return;
+    }
+    const QVector<QVariant>& first = r.userRows.front();
     // The status decides first: a refused user leaves no trace, neither in
     // the context nor as a technician of the take-over screen's order.
-    if (user.asString(QStringLiteral("status")) == QLatin1String("N"))
-        return LoginOutcome::Refused;
+    if (rowText(r.userFields, first, QStringLiteral("status")) == QLatin1String("N")) {
+        r.outcome = LoginOutcome::Refused;
+        return;
+    }
+    r.outcome = LoginOutcome::Ok;
+
+    // Logging in from the take-over screen makes the user the technician of
+    // the order shown there.
+    if (!takeOverOrder.isEmpty()) {
+        data::Statement assign(db, assignWaitingTechnicianSql());
+        assign.bind(QStringLiteral(":codfunc"), SoNumeros(rowText(r.userFields, first, QStringLiteral("codfunc"))))
+            .bind(QStringLiteral(":numped"), SoNumeros(takeOverOrder))
+            .exec();
+        // Guarded by "codfuncTecnico=0": when another terminal took the order
+        // first nothing was written.
+        r.tookOver = assign.numRowsAffected() > 0;
+        r.assignRan = true;
+    }
+
+    {
+        data::Statement st(db, employeeBoxSql());
+        st.bind(QStringLiteral(":codfunc"), SoNumeros(rowText(r.userFields, first, QStringLiteral("CodFunc")))).exec();
+        r.codbox = firstRowText(st, QStringLiteral("CodBox"));
+        r.boxCodeRead = true;
+    }
+
+    if (!r.codbox.isEmpty() && r.codbox != QLatin1String("0")) {
+        data::Statement st(db, boxSql());
+        st.bind(QStringLiteral(":codbox"), r.codbox).exec();
+        r.boxFound = st.next();
+        if (r.boxFound) {
+            r.boxName = data::valueText(st.value(QStringLiteral("descricao")));
+            r.speciality = data::valueText(st.value(QStringLiteral("especialidade")));
+            r.specialityCode = data::valueText(st.value(QStringLiteral("codespecialidade")));
+        }
+        r.boxNamesRead = true;
+    }
+
+    {
+        data::Statement st(db, companyCodeSql());
+        st.exec();
+        r.company = firstRowText(st, QStringLiteral("codempresa"));
+        r.companyRead = true;
+    }
+}
+
+} // namespace
+
+LoginRead readLogin(data::Database& db, const QString& name, const QString& password, const QString& takeOverOrder)
+{
+    LoginRead r;
+    try {
+        readLoginUnguarded(r, db, name, password, takeOverOrder);
+    } catch (const data::DbError& e) {
+        // The typed password travels inside the statement; a server message
+        // that quotes the statement back must not carry it to the error box
+        // or the log.
+        r.error = data::DbError(applog::redact(e.message(), password), e.nativeCode(), e.connectionLost(),
+                                applog::redact(e.serverText(), password));
+    }
+    return r;
+}
+
+void applyLogin(Session& session, const LoginRead& r, const QString& takeOverOrder)
+{
+    data::Dataset& user = session.QueryLogin();
+    // Closed first, so that the first row is the current one, as an open
+    // makes it; a failed lookup leaves it closed.
+    user.close();
+    if (!r.userRead)
+        return;
+    user.adopt(r.userFields, r.userRows);
+    if (r.outcome != LoginOutcome::Ok)
+        return;
 
     UserContext& ctx = userContext();
     ctx.USUARIO = user.asString(QStringLiteral("login"));
@@ -98,68 +180,45 @@ LoginOutcome checkLoginUnguarded(Session& session, const QString& name, const QS
     ctx.ImpCaixa = user.asString(QStringLiteral("ImpCaixa"));
     ctx.LiberaPreco = user.asString(QStringLiteral("LiberaPreco"));
 
-    // Logging in from the take-over screen makes the user the technician of
-    // the order shown there.
-    if (!takeOverOrder.isEmpty()) {
-        data::Statement assign(session.db(), assignWaitingTechnicianSql());
-        assign.bind(QStringLiteral(":codfunc"), SoNumeros(ctx.CODFUNC))
-            .bind(QStringLiteral(":numped"), SoNumeros(takeOverOrder))
-            .exec();
-        // Guarded by "codfuncTecnico=0": when another terminal took the order
-        // first nothing was written, and nothing is logged.
-        const bool written = assign.numRowsAffected() > 0;
-        if (tookOver)
-            *tookOver = written;
-        if (written)
+    if (r.assignRan) {
+        if (r.tookOver)
             applog::action(whoForLog(ctx), SoNumeros(takeOverOrder), {},
                            QStringLiteral("assumiu o serviço ao entrar (funcionário %1)").arg(SoNumeros(ctx.CODFUNC)));
         session.refreshBoth();
     }
-
-    {
-        data::Statement st(session.db(), employeeBoxSql());
-        st.bind(QStringLiteral(":codfunc"), SoNumeros(user.asString(QStringLiteral("CodFunc")))).exec();
-        ctx.CODBOX = firstRowText(st, QStringLiteral("CodBox"));
-    }
+    if (!r.boxCodeRead)
+        return;
+    ctx.CODBOX = r.codbox;
     ctx.CODESPECIALIDADE = QStringLiteral("0");
     if (ctx.CODBOX.isEmpty())
         ctx.CODBOX = QStringLiteral("0");
-
     // Without a box the box and speciality names keep the last user's.
     if (ctx.CODBOX != QLatin1String("0")) {
-        data::Statement st(session.db(), boxSql());
-        st.bind(QStringLiteral(":codbox"), ctx.CODBOX).exec();
-        const bool found = st.next();
-        ctx.NOME_BOX = found ? data::valueText(st.value(QStringLiteral("descricao"))) : QString();
-        ctx.NOME_ESPECIALIDADE = found ? data::valueText(st.value(QStringLiteral("especialidade"))) : QString();
-        ctx.CODESPECIALIDADE = found ? data::valueText(st.value(QStringLiteral("codespecialidade"))) : QString();
+        if (!r.boxNamesRead)
+            return;
+        ctx.NOME_BOX = r.boxFound ? r.boxName : QString();
+        ctx.NOME_ESPECIALIDADE = r.boxFound ? r.speciality : QString();
+        ctx.CODESPECIALIDADE = r.boxFound ? r.specialityCode : QString();
     }
 
     session.requestWaitingListRebuild();
 
-    {
-        data::Statement st(session.db(), companyCodeSql());
-        st.exec();
-        ctx.CODFILIAL = SoNumeros(firstRowText(st, QStringLiteral("codempresa")));
-    }
-
-    return LoginOutcome::Ok;
+    if (r.companyRead)
+        ctx.CODFILIAL = SoNumeros(r.company);
 }
-
-} // namespace
 
 LoginOutcome checkLogin(Session& session, const QString& name, const QString& password, const QString& takeOverOrder,
                         bool* tookOver)
 {
-    try {
-        return checkLoginUnguarded(session, name, password, takeOverOrder, tookOver);
-    } catch (const data::DbError& e) {
-        // The typed password travels inside the statement; a server message
-        // that quotes the statement back must not carry it to the error box
-        // or the log.
-        throw data::DbError(applog::redact(e.message(), password), e.nativeCode(), e.connectionLost(),
-                            applog::redact(e.serverText(), password));
-    }
+    if (tookOver)
+        *tookOver = false;
+    const LoginRead r = readLogin(session.db(), name, password, takeOverOrder);
+    applyLogin(session, r, takeOverOrder);
+    if (tookOver)
+        *tookOver = r.tookOver;
+    if (r.error)
+        throw *r.error;
+    return r.outcome;
 }
 
 } // namespace workshop

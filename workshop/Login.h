@@ -1,8 +1,13 @@
 #pragma once
 
+#include "data/DbError.h"
+#include "data/RowReader.h"
 #include "workshop/Session.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace workshop {
 
@@ -28,5 +33,53 @@ enum class LoginOutcome {
 // before it in place.
 LoginOutcome checkLogin(Session& session, const QString& name, const QString& password,
                         const QString& takeOverOrder = QString(), bool* tookOver = nullptr);
+
+// The same check in two halves, so that its statements can run away from
+// the window's thread: readLogin() runs them on any connection and keeps
+// what each one read; applyLogin() then stores it on the window's thread,
+// step by step as checkLogin() does. What the check read, up to where it
+// stopped.
+struct LoginRead
+{
+    // The user lookup ran: its rows (none for wrong credentials) for
+    // QueryLogin, and how it ended.
+    bool userRead = false;
+    QStringList userFields;
+    data::Rows userRows;
+    LoginOutcome outcome = LoginOutcome::WrongCredentials;
+    // The take-over's assignment ran, and changed the order.
+    bool assignRan = false;
+    bool tookOver = false;
+    // The employee's box (as read: empty when none), then its names when
+    // there is a box.
+    bool boxCodeRead = false;
+    QString codbox;
+    bool boxNamesRead = false;
+    bool boxFound = false;
+    QString boxName;
+    QString speciality;
+    QString specialityCode;
+    // The company's code, as read.
+    bool companyRead = false;
+    QString company;
+    // Where it stopped, the typed password blanked out of its texts.
+    std::optional<data::DbError> error;
+
+    // The person was found and may act: the check got past the user lookup
+    // with a user that is not refused.
+    bool userFound() const { return userRead && outcome == LoginOutcome::Ok; }
+};
+
+// Runs the check's statements on `db`, on whatever thread owns it. Touches
+// neither the user context nor the session; a database error is kept in
+// the answer with what was read before it, never thrown.
+LoginRead readLogin(data::Database& db, const QString& name, const QString& password,
+                    const QString& takeOverOrder = QString());
+
+// Stores what readLogin() read, in the check's order: the user's row on
+// QueryLogin, the user context, the take-over's refresh of both lists, the
+// box, the waiting list's rebuild, the company. Window's thread. Throws
+// data::DbError only when the lists' refresh runs here and fails.
+void applyLogin(Session& session, const LoginRead& read, const QString& takeOverOrder = QString());
 
 } // namespace workshop

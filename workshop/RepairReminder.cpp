@@ -1,6 +1,7 @@
 #include "workshop/RepairReminder.h"
 
 #include "data/ConnectionSettings.h"
+#include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/RepairEvents.h"
@@ -114,6 +115,64 @@ QList<RunningRepair> longRunningRepairs(data::Database& db, qint64 codusur, int 
             out << r;
     }
     return out;
+}
+
+RunningRepairsReader::RunningRepairsReader(const data::ConnectionSettings& settings,
+                                           data::BackgroundQuery::BeforeConnect beforeConnect, QObject* parent)
+    : QObject(parent)
+    , m_query(std::make_unique<data::BackgroundQuery>(this, QStringLiteral("reminder"), settings,
+                                                      std::move(beforeConnect)))
+{
+}
+
+RunningRepairsReader::~RunningRepairsReader()
+{
+    // The login has gone on: a read still under way is cut off and left to
+    // end on its own thread, never waited for here.
+    m_query->beginStop();
+}
+
+namespace {
+
+// Caps every statement of the session at the server, so that a read given
+// up by the login does not go on there: MariaDB counts in seconds, MySQL in
+// milliseconds (SELECTs only). A server that knows neither is left as is.
+void capStatements(data::Database& db, int ms)
+{
+    try {
+        data::Statement(db, QStringLiteral(R"(set session max_statement_time = :s)"))
+            .bind(QStringLiteral("s"), ms / 1000.0)
+            .exec();
+        return;
+    } catch (const data::DbError& e) {
+        if (e.connectionLost())
+            throw;
+    }
+    try {
+        data::Statement(db, QStringLiteral(R"(set session max_execution_time = :ms)"))
+            .bind(QStringLiteral("ms"), ms)
+            .exec();
+    } catch (const data::DbError& e) {
+        if (e.connectionLost())
+            throw;
+    }
+}
+
+} // namespace
+
+void RunningRepairsReader::read(qint64 codusur, int hours)
+{
+    m_query->start([this, codusur, hours](data::BackgroundQuery::Run& run) {
+        try {
+            if (run.connect())
+                capStatements(run.db(), ReminderWaitMs);
+            auto repairs = longRunningRepairs(run.db(), codusur, hours);
+            run.deliver([this, codusur, repairs = std::move(repairs)] { emit repairsRead(codusur, repairs); });
+        } catch (const data::DbError& e) {
+            // The server's words, for the log: nobody is shown this.
+            run.deliver([this, codusur, why = e.serverText()] { emit readFailed(codusur, why); });
+        }
+    });
 }
 
 namespace {

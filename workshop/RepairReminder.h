@@ -1,12 +1,17 @@
 #pragma once
 
+#include "data/BackgroundQuery.h"
+#include "data/ConnectionSettings.h"
 #include "data/Database.h"
 
 #include <QDate>
 #include <QList>
 #include <QLocale>
+#include <QObject>
 #include <QString>
 #include <QTime>
+
+#include <memory>
 
 namespace workshop {
 
@@ -37,6 +42,37 @@ QString longRunningRepairsSql();
 // and left out. Two read-only statements. A start without its time of day
 // counts from the start of its day. Throws data::DbError.
 QList<RunningRepair> longRunningRepairs(data::Database& db, qint64 codusur, int hours);
+
+// The same read in the background, for the login: it reads problemaitens and
+// the system log, whose cost grows with the garage's history, so it never
+// runs on the window's thread. The login waits for it at most
+// ReminderWaitMs and goes on without the reminder after that; each
+// statement is also capped at the server (where the server knows how), so
+// that logins on a long log do not leave their reads running there.
+inline constexpr int ReminderWaitMs = 2000;
+
+class RunningRepairsReader : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RunningRepairsReader(const data::ConnectionSettings& settings,
+                                  data::BackgroundQuery::BeforeConnect beforeConnect = {},
+                                  QObject* parent = nullptr);
+    // Stops the read without waiting for it: a statement still at the
+    // server is interrupted, and nothing more is delivered.
+    ~RunningRepairsReader() override;
+
+    // Reads longRunningRepairs(codusur, hours); the answer comes as one of
+    // the signals, on this object's thread, for this request only.
+    void read(qint64 codusur, int hours);
+
+signals:
+    void repairsRead(qint64 codusur, const QList<workshop::RunningRepair>& repairs);
+    void readFailed(qint64 codusur, const QString& why);
+
+private:
+    std::unique_ptr<data::BackgroundQuery> m_query;
+};
 
 // Whether the reminder of `repairs` is due for this user on `day`: once a
 // day per user, and again that day only when the list holds a repair that no

@@ -4,6 +4,7 @@
 // a display, and report to the terminal instead of a message box.
 
 #include "data/ConnectionSettings.h"
+#include "data/DbError.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -16,6 +17,12 @@ QTextStream& err();
 // The host from sys.txt at each connection attempt, as the window reads it;
 // a missing file is said on stderr and keeps the program from connecting.
 data::BeforeConnect beforeConnect();
+
+// A database error as the command-line programs tell it, on stderr: `lead`
+// ("erro: "), a Portuguese sentence that says what to look at, then the
+// server's or client library's own words on a line of their own, for
+// whoever looks after the server. Both go to the log too.
+void printDbError(const QString& lead, const data::DbError& e);
 
 // --check: what is in use and where it came from, then the connection.
 // Exits 0 when all is well, CheckWarnings when nothing is missing but it

@@ -48,7 +48,7 @@ int printBoard()
             return 1;
         session.afterConnect();
     } catch (const data::DbError& e) {
-        err() << "erro: " << e.message() << "\n";
+        printDbError(QStringLiteral("erro: "), e);
         return 1;
     }
     const QDateTime now = workshop::now();
@@ -66,10 +66,10 @@ int printBoard()
         // A refused statement leaves the counts out; a lost connection
         // fails the run, as a board read half-way is no board.
         if (e.connectionLost()) {
-            err() << "erro: " << e.message() << "\n";
+            printDbError(QStringLiteral("erro: "), e);
             return 1;
         }
-        err() << "aviso: contagens não lidas: " << e.message() << "\n";
+        printDbError(QStringLiteral("aviso: contagens não lidas: "), e);
         haveCounts = false;
     }
     out() << "# board\tO.S.\tplaca\tcliente\tstatus\ttecnico\tfaixa\ttempo\tconcluidos\tproblemas\taguardando"

@@ -57,7 +57,7 @@ int report(const QStringList& args)
             return 1;
         r = workshop::readDayReport(db, from, to, *hours);
     } catch (const data::DbError& e) {
-        err() << "erro: " << e.message() << "\n";
+        printDbError(QStringLiteral("erro: "), e);
         return 1;
     }
     out() << workshop::reportText(r);

@@ -4,6 +4,7 @@
 // never printing the password.
 #include "TcpProxy.h"
 #include "TestDatabase.h"
+#include "data/ErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -306,6 +307,64 @@ private slots:
                              "(procurado em "_s + m_dir.filePath(u"sys.txt"_s) + u" e em "_s + fallback + u")\n"_s;
         QVERIFY2(display ? r.err.endsWith(said) && r.err.count(u"Arquivo sys.txt"_s) == 1 : r.err == said, qPrintable(r.err));
         QCOMPARE(r.out, QString());
+    }
+
+    // A database that cannot be used: the commands that read it say in
+    // Portuguese what to look at, the server's or client library's words on
+    // the next line, and fail; nothing reaches standard output.
+    void unusableDatabase_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("told");
+        const QString refused = data::forPerson(u"2003"_s, QString());
+        const QString dropped = u"A conexão com o servidor do banco de dados caiu ou ele não respondeu a tempo. Confira "
+                                "a rede, se o servidor está ligado, o endereço em sys.txt e \"port\" em [database] no "
+                                "arquivo de configurações; depois rode o comando de novo."_s;
+        const QString password = data::forPerson(u"1045"_s, QString());
+        for (const QStringList& args : {QStringList{u"--print-board"_s}, QStringList{u"--report"_s, u"2026-12-10"_s}}) {
+            const QString mode = args.at(0);
+            QTest::addRow("%s, nothing listens", qPrintable(mode)) << args << u"refused"_s << refused;
+            QTest::addRow("%s, link dropped", qPrintable(mode)) << args << u"dropped"_s << dropped;
+            QTest::addRow("%s, wrong password", qPrintable(mode)) << args << u"password"_s << password;
+        }
+    }
+
+    void unusableDatabase()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, fault);
+        QFETCH(QString, told);
+        const data::ConnectionSettings server = TestDatabase::serverSettings();
+        TcpProxy proxy(static_cast<quint16>(server.port));
+        proxy.setDown(true);
+        QFile sys(m_dir.filePath(u"sys.txt"_s));
+        QVERIFY(sys.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        sys.write("127.0.0.1\n");
+        sys.close();
+        QProcessEnvironment env;
+        env.insert(u"VANTOREL_DB_USER"_s, server.user);
+        env.insert(u"VANTOREL_DB_PASSWORD"_s, server.password);
+        if (fault == u"refused"_s) {
+            env.insert(u"VANTOREL_DB_PORT"_s, u"1"_s);
+        } else if (fault == u"dropped"_s) {
+            env.insert(u"VANTOREL_DB_PORT"_s, QString::number(proxy.port()));
+        } else {
+            env.insert(u"VANTOREL_DB_PORT"_s, QString::number(server.port));
+            env.insert(u"VANTOREL_DB_PASSWORD"_s, server.password + u"-errada"_s);
+        }
+        const Run r = run(args, env);
+        QFile::remove(m_dir.filePath(u"sys.txt"_s));
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, QString());
+        const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == 2, qPrintable(r.err));
+        QCOMPARE(lines.at(0), u"erro: "_s + told);
+        // The original words follow, apart, for whoever looks after the server.
+        QVERIFY2(lines.at(1).startsWith(u"      ("_s) && lines.at(1).endsWith(u")"_s), qPrintable(r.err));
+        QVERIFY(!lines.at(1).contains(told));
+        if (!server.password.isEmpty())
+            QVERIFY(!r.err.contains(server.password));
     }
 
     // --print-board: the board's rows end with what holds each order up,

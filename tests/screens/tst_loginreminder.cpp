@@ -1,12 +1,17 @@
 // The reminder of repairs left running, as the login dialog shows it: after a
 // successful login only, then the action goes on.
 #include "ScriptedMessages.h"
+#include "TcpProxy.h"
 #include "TestDatabase.h"
+#include "data/AppLog.h"
 #include "screens/LoginDialog.h"
 #include "workshop/Clock.h"
 #include "workshop/RepairReminder.h"
 #include "workshop/UserContext.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,7 +25,7 @@ class TestLoginReminder : public QObject
 
     // Types name and password and leaves the password box; returns when the
     // dialog has ended or after a timeout.
-    static bool logIn(LoginDialog& dlg, const char* name, const char* password)
+    static bool logIn(LoginDialog& dlg, const char* name, const char* password, int waitMs = 3000)
     {
         QSignalSpy finished(&dlg, &QDialog::finished);
         dlg.show();
@@ -31,7 +36,16 @@ class TestLoginReminder : public QObject
         QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
         QTest::keyClicks(dlg.passwordEdit(), QLatin1String(password));
         QTest::keyClick(dlg.passwordEdit(), Qt::Key_Return);
-        return finished.wait(3000) || finished.count() > 0;
+        return finished.count() > 0 || finished.wait(waitMs);
+    }
+
+    static QString logSince(qint64 offset)
+    {
+        QFile log(applog::path());
+        if (!log.open(QIODevice::ReadOnly))
+            return QString();
+        log.seek(offset);
+        return QString::fromUtf8(log.readAll());
     }
 
 private slots:
@@ -163,21 +177,67 @@ private slots:
         dlg.reject();
     }
 
-    // The reminder only reads: when it fails, the failure is reported and
-    // the login still stands.
+    // The reminder only reads: when it fails, the login goes on without it,
+    // no box says so (the mechanic came to act), and the log keeps why.
     void failingReminderDoesNotStopTheAction()
     {
         ScriptedMessages msgs;
         LoginDialog dlg(*m_session);
         QSignalSpy finished(&dlg, &QDialog::finished);
+        const qint64 logBefore = QFileInfo(applog::path()).size();
         m_db->exec("rename table problemaitens to problemaitens_fora");
         const bool ended = logIn(dlg, "maria", "abc");
         m_db->exec("rename table problemaitens_fora to problemaitens");
         QVERIFY(ended);
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
-        QCOMPARE(msgs.texts(QStringLiteral("error")).size(), 1);
-        QCOMPARE(msgs.texts(QStringLiteral("inform")).size(), 0);
+        QVERIFY(msgs.shown().isEmpty());
         QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
+        const QString log = logSince(logBefore);
+        QVERIFY2(log.contains(QStringLiteral("lembrete de consertos em andamento não lido (usuário 1): "))
+                     && log.contains(QStringLiteral("problemaitens")),
+                 qPrintable(log));
+    }
+
+    // The reminder's read held at the server past its bound: the login goes
+    // on after the bound, without a notice and without counting the user
+    // as reminded; the answer that lands later is never shown. With the
+    // server answering again, the next login reminds.
+    void lateReminderIsLeftOut()
+    {
+        TcpProxy proxy(static_cast<quint16>(TestDatabase::serverSettings().port));
+        workshop::Session session(QStringLiteral("tst_loginreminder_proxy"));
+        data::ConnectionSettings s = m_db->settings();
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = proxy.port();
+        session.db().setSettings(s);
+        const qint64 logBefore = QFileInfo(applog::path()).size();
+        ScriptedMessages msgs;
+        {
+            LoginDialog dlg(session);
+            QSignalSpy finished(&dlg, &QDialog::finished);
+            // Only the reminder's statement names problemaitens' status.
+            proxy.holdWhenClientSends("problemaitens.status", 6000, TcpProxy::Hold::Answer);
+            QElapsedTimer took;
+            took.start();
+            QVERIFY(logIn(dlg, "maria", "abc", 5000));
+            const qint64 ms = took.elapsed();
+            QCOMPARE(proxy.holds(), 1);
+            QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
+            QVERIFY2(ms >= workshop::ReminderWaitMs && ms < workshop::ReminderWaitMs + 2000,
+                     qPrintable(QStringLiteral("%1 ms").arg(ms)));
+            QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
+        }
+        // Past the hold: the held answer has reached nobody.
+        QTest::qWait(4500);
+        QVERIFY(msgs.shown().isEmpty());
+        QVERIFY(logSince(logBefore).contains(
+            QStringLiteral("lembrete de consertos em andamento não lido em %1 ms (usuário 1)").arg(workshop::ReminderWaitMs)));
+        {
+            LoginDialog dlg(session);
+            QVERIFY(logIn(dlg, "maria", "abc"));
+        }
+        QCOMPARE(msgs.texts(QStringLiteral("inform")).size(), 1);
+        QVERIFY(msgs.texts(QStringLiteral("inform")).at(0).contains(QStringLiteral("RODA")));
     }
 };
 

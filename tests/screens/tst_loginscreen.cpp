@@ -352,6 +352,36 @@ private slots:
             QVERIFY(!all.contains(QLatin1String(form)));
     }
 
+    // From the take-over screen, the login itself makes the user the
+    // order's technician (on the actions' connection now) and says so to
+    // its opener; a second login for the same order changes nothing.
+    void takeOverLoginAssignsTheOrder()
+    {
+        m_db->exec(QStringLiteral("insert into pedido (numped, tipoos, status, codfuncTecnico) values (500, 'S', 'A', 0)"));
+        ScriptedMessages msgs;
+        QWidget opener;
+        auto logIn = [&] {
+            whenShown("LoginDialog", [](QWidget* w) {
+                auto* dlg = static_cast<LoginDialog*>(w);
+                type(dlg->nameEdit(), QStringLiteral("maria"));
+                QTest::keyClick(dlg->nameEdit(), Qt::Key_Return);
+                type(dlg->passwordEdit(), QStringLiteral("abc"));
+                QTest::keyClick(dlg->passwordEdit(), Qt::Key_Return);
+            });
+            return showLogin(*m_session, &opener, QStringLiteral("500"));
+        };
+        const bool first = logIn();
+        const qint64 technician = m_db->scalar(QStringLiteral("select codfuncTecnico from pedido where numped=500")).toLongLong();
+        primeContext();
+        const bool second = logIn();
+        m_db->exec(QStringLiteral("delete from pedido where numped=500"));
+        QVERIFY(first);
+        QCOMPARE(technician, qint64(10));
+        QVERIFY(!second);
+        QCOMPARE(workshop::userContext().CODFUNC, QStringLiteral("10"));
+        QVERIFY(msgs.shown().isEmpty());
+    }
+
     void showLoginDestroysTheDialog()
     {
         ScriptedMessages msgs;
