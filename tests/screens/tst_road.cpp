@@ -96,6 +96,7 @@ private slots:
             whenShown("WorkScreen", [&, p](QWidget* m) {
                 sawMenu = true;
                 auto* menu = static_cast<WorkScreen*>(m);
+                QTRY_VERIFY_WITH_TIMEOUT(!menu->isReading(), 20000);
                 QVERIFY(menu->windowTitle().endsWith(QStringLiteral(" - CARLOS")));
                 QCOMPARE(menu->qryItensPedido().recordCount(), 2);
                 button(menu, "btnIniciar")->click();
