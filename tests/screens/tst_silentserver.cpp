@@ -10,15 +10,18 @@
 #include "Fixtures.h"
 
 #include "data/OneWinner.h"
+#include "screens/ProblemsScreen.h"
 #include "screens/Saving.h"
 #include "screens/WorkScreen.h"
 #include "widgets/DataGrid.h"
+#include "widgets/ProblemPanels.h"
 #include "widgets/GlowButton.h"
 #include "workshop/Session.h"
 #include "workshop/UserContext.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -49,6 +52,9 @@ private slots:
     void leavingWhileTheOpeningReads();
     void openingOnALostServer_data();
     void openingOnALostServer();
+    void problemsScreenWhileItsReadIsHeld();
+    void problemsScreenOnALostServer_data();
+    void problemsScreenOnALostServer();
 
 private:
     std::unique_ptr<TestDatabase> m_tdb;
@@ -319,6 +325,97 @@ void tst_SilentServer::openingOnALostServer()
     QTest::keyClick(screen.focusWidget() ? screen.focusWidget() : &screen, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!screen.isVisible(), 2000);
     QCOMPARE(msgs.texts(QStringLiteral("error")).size(), 1);
+}
+
+// The problems screen is shown while its lists are read at a server that
+// holds the answer: it handles its events, says that it reads, opens no
+// problem meanwhile; the lists fill in when the answer comes.
+void tst_SilentServer::problemsScreenWhileItsReadIsHeld()
+{
+    ScriptedMessages msgs;
+    m_proxy->holdWhenClientSends("order by codproblema desc", 2500, TcpProxy::Hold::Answer);
+    TickCounter ticks;
+    ProblemsScreen screen(*m_session, QString::number(kOrder));
+    screen.startLoad();
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(screen.isReading());
+    QCOMPARE(screen.lblLendo()->text(), QStringLiteral("LENDO DO SERVIDOR…"));
+    QVERIFY(!screen.findChild<QPushButton*>(QStringLiteral("btnAtualizar"))->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(m_proxy->holds(), 1, 10000);
+    const int before = ticks.ticks;
+    QTest::qWait(500);
+    QVERIFY(screen.isReading());
+    QVERIFY2(ticks.ticks - before >= 10, qPrintable(QString::number(ticks.ticks - before)));
+    screen.RzDBMemo1DblClick(); // nothing to open yet, and nothing said
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.isReading(), 15000);
+    QCOMPARE(screen.header().asString(QStringLiteral("numped")), QString::number(kOrder));
+    QCOMPARE(screen.qryDefeito().recordCount(), 1);
+    QCOMPARE(screen.problemPanels()->count(), 1);
+    QVERIFY(screen.lblLendo()->text().isEmpty());
+    QVERIFY(screen.findChild<QPushButton*>(QStringLiteral("btnAtualizar"))->isEnabled());
+    QVERIFY(msgs.shown().isEmpty());
+}
+
+void tst_SilentServer::problemsScreenOnALostServer_data()
+{
+    QTest::addColumn<QString>("read"); // which read meets the cut link
+    QTest::addColumn<QString>("told");
+    QTest::newRow("load") << "load"
+                          << QStringLiteral("Os problemas desta O.S. não puderam ser lidos do servidor, e nada foi gravado.");
+    QTest::newRow("Atualizar") << "refresh"
+                               << QStringLiteral("A lista de problemas não pôde ser atualizada, e nada foi gravado. "
+                                                 "Ela mostra o que foi lido antes.");
+    QTest::newRow("history of another row")
+        << "history" << QStringLiteral("O histórico deste veículo não pôde ser lido do servidor, e nada foi gravado.");
+}
+
+// A link cut in the middle of one of the problems screen's reads: the
+// person reads in Portuguese what failed and that nothing was written; the
+// screen stays, with what it had, and can be left.
+void tst_SilentServer::problemsScreenOnALostServer()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, told);
+    // Two other orders of the plate: the history has two rows to choose.
+    m_tdb->exec("insert into pedido (numped, tipoos, status, placa, modelo, marca) values "
+                "(90, 'S', 'F', 'ABC1D23', 'UNO', 'FIAT'), (80, 'S', 'F', 'ABC1D23', 'GOL', 'VW')");
+    ScriptedMessages msgs;
+    ProblemsScreen screen(*m_session, QString::number(kOrder));
+    screen.setWindowModality(Qt::ApplicationModal);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    if (read == QLatin1String("load")) {
+        m_proxy->cutWhenClientSends("order by codproblema desc", false);
+        QVERIFY(!screen.load());
+    } else {
+        QVERIFY(screen.load());
+        QCOMPARE(screen.qryLista().recordCount(), 2);
+        if (read == QLatin1String("refresh")) {
+            m_proxy->cutWhenClientSends("order by codproblema desc", false);
+            screen.btnAtualizarClick();
+        } else {
+            m_proxy->cutWhenClientSends("inner join cadcliente", false);
+            screen.qryLista().setCurrentIndex(1);
+        }
+        QVERIFY(screen.isReading());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.isReading(), 15000);
+    }
+    QCOMPARE(m_proxy->statementCuts(), 1);
+    const QStringList errors = msgs.texts(QStringLiteral("error"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(told), qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains(QStringLiteral("A conexão com o servidor do banco de dados caiu")),
+             qPrintable(errors.first()));
+    for (const char* english : {"Lost connection", "QMYSQL", "MySQL server", "handshake"})
+        QVERIFY2(!errors.first().contains(QLatin1String(english), Qt::CaseInsensitive), english);
+    QCOMPARE(screen.lblLendo()->text(), QStringLiteral("NÃO FOI POSSÍVEL LER DO SERVIDOR"));
+    // What was read before stays shown.
+    QCOMPARE(screen.qryDefeito().recordCount(), read == QLatin1String("load") ? 0 : 1);
+    QVERIFY(screen.isVisible());
+    QTest::keyClick(screen.focusWidget() ? screen.focusWidget() : &screen, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.isVisible(), 2000);
+    QCOMPARE(m_tdb->count(QStringLiteral("log_sistema")), qint64(0));
 }
 
 QTEST_MAIN(tst_SilentServer)
