@@ -228,6 +228,8 @@ private:
     double m_longest = 0;
 };
 
+bool g_firstScreenOpened = false;
+
 // Yes to every question (the resume's); anything else shown is a finding.
 class YesMessages : public ui::Messages
 {
@@ -248,7 +250,8 @@ private:
 
 struct WindowStalls
 {
-    double open = 0;        // longest stall while a work screen opens (max of the runs)
+    double firstOpen = 0;   // the process's first work screen: fonts and pictures loaded, whatever the server
+    double open = 0;        // longest stall while a work screen opens (max of the runs after the first)
     double openIn = 0;      // until its buttons and clock are in (median)
     double pauseResume = 0; // longest stall while PAUSAR then RETOMAR run (max of the runs)
     int boxes = 0;          // errors or warnings met (should be none)
@@ -285,6 +288,16 @@ WindowStalls measureWindowStalls(const data::ConnectionSettings& s, qint64 order
     StallMeter meter;
     std::vector<double> in;
     std::unique_ptr<WorkScreen> screen;
+    // The first screen of the process loads fonts and draws the pictures:
+    // a cost of its own, told apart from the server's.
+    if (!g_firstScreenOpened) {
+        g_firstScreenOpened = true;
+        meter.start();
+        screen = std::make_unique<WorkScreen>(session, ctx);
+        screen->show();
+        meter.runUntil([&] { return !screen->isReading(); }, 120000);
+        out.firstOpen = meter.stop();
+    }
     for (int r = 0; r < runs; ++r) {
         screen.reset();
         meter.start();
@@ -325,6 +338,8 @@ void printWindowStalls(const WindowStalls& without, const WindowStalls& with)
     line("work screen open: buttons and clock in after (real screen)", without.openIn, with.openIn);
     line("window's longest stall, work screen opening (goal <= 50)", without.open, with.open);
     line("window's longest stall, PAUSAR then RETOMAR (goal <= 50)", without.pauseResume, with.pauseResume);
+    std::printf("(the process's first work screen, fonts and pictures loaded: longest stall %.1f ms)\n",
+                std::max(without.firstOpen, with.firstOpen));
     if (without.boxes + with.boxes > 0)
         std::printf("boxes shown during the window's runs: %d without, %d with (see above)\n", without.boxes, with.boxes);
 }

@@ -1,6 +1,7 @@
 #include "screens/ProblemsScreen.h"
 
 #include "screens/Reported.h"
+#include "screens/Saving.h"
 #include "data/ActionWorker.h"
 #include "data/AppLog.h"
 #include "data/BackgroundQuery.h"
@@ -501,12 +502,13 @@ void ProblemsScreen::RzDBMemo1DblClick()
         ui::messages().warn(QStringLiteral("Não registros de defeitos"), QStringLiteral("Atenção"));
         return;
     }
-    const auto found = runReported([this] {
-        data::Dataset& q = qryEu();
-        q.close();
+    // Read again on the action connection: the window paints meanwhile, says
+    // that it reads, and a silent server is given up within its bound.
+    const auto found = runReading(session(), this, [codproblema = m_qryDefeito->asString(QStringLiteral("codproblema"))](
+                                                       data::Database& db) {
+        data::Dataset q(db);
         q.setSql(workshop::problemItemSql());
-        q.clearParams();
-        q.setParam(QStringLiteral("codproblema"), m_qryDefeito->asString(QStringLiteral("codproblema")));
+        q.setParam(QStringLiteral("codproblema"), codproblema);
         q.open();
         return q.recordCount() > 0;
     });

@@ -10,9 +10,10 @@
 #include <QPainter>
 #include <QPointer>
 
-SavingVeil::SavingVeil(QWidget* window)
+SavingVeil::SavingVeil(QWidget* window, const QString& shown)
     : QWidget(window)
     , m_window(window)
+    , m_text(shown.isEmpty() ? text() : shown)
 {
     setObjectName(QStringLiteral("veuGravando"));
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -37,6 +38,11 @@ QString SavingVeil::text()
     return QStringLiteral("Gravando…");
 }
 
+QString SavingVeil::readingText()
+{
+    return QStringLiteral("Lendo…");
+}
+
 void SavingVeil::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -45,7 +51,7 @@ void SavingVeil::paintEvent(QPaintEvent*)
     f.setPixelSize(18);
     f.setBold(true);
     p.setFont(f);
-    const QString t = text();
+    const QString& t = m_text;
     const QFontMetrics fm(f);
     const QSize box(fm.horizontalAdvance(t) + 48, fm.height() + 24);
     const QRect r(QPoint((width() - box.width()) / 2, (height() - box.height()) / 2), box);
@@ -92,11 +98,12 @@ bool SavingVeil::eventFilter(QObject* watched, QEvent* event)
 
 namespace saving {
 
-bool runOnActionThread(workshop::Session& session, QWidget* window, std::function<void(data::Database&)> job)
+bool runOnActionThread(workshop::Session& session, QWidget* window, std::function<void(data::Database&)> job,
+                       const QString& veilText)
 {
     QEventLoop loop;
     auto ended = std::make_shared<bool>(false);
-    SavingVeil veil(window);
+    SavingVeil veil(window, veilText);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     session.actions().run(session.db().settings(), std::move(job), &loop, [ended, &loop] {
         *ended = true;
