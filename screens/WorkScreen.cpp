@@ -965,8 +965,8 @@ void WorkScreen::btnSairClick()
                                kAtencao))
         return;
     m_leaving = true;
-    // A read still under way is of no use any more: stopped, at the server
-    // too, and nothing of it is shown.
+    // A read still under way is of no use any more: nothing of it is shown,
+    // and the screen's end stops its thread (its socket shut).
     m_reader->cancel();
     m_reading = false;
     ScreenBase::btnSairClick();
