@@ -436,8 +436,10 @@ void MainWindow::openProblems(const QString& numped, bool loginNeeded)
     ProblemsScreen screen(m_session, numped, this);
     screen.setLoginNeeded(loginNeeded);
     screen.loginStep = loginStep ? loginStep : defaultLoginStep(m_session);
-    if (screen.load())
-        screen.exec();
+    // Shown at once; its lists come from the server in the background, and
+    // a failure is told there, the screen still there to be left.
+    screen.startLoad();
+    screen.exec();
 }
 
 void MainWindow::Image2Click(int row)

@@ -12,6 +12,9 @@
 //                  holds the problem item's row (the two claims)
 //   reminder       the login's reminder of long-running repairs
 //   report (day)   the day report for one day
+//   window stalls  the window's longest event-loop stall while a real work
+//                  screen opens (until its buttons and clock are in) and
+//                  while its repair is paused and resumed through its buttons
 // The refresh, the work screen and the reminder are what the window's thread
 // waited for before these reads moved or were made cheap: each figure is the
 // longest stall they could cause.
@@ -41,18 +44,25 @@
 #include "workshop/RepairClock.h"
 #include "workshop/RepairEvents.h"
 #include "workshop/RepairReminder.h"
+#include "screens/WorkContext.h"
+#include "screens/WorkScreen.h"
+#include "workshop/Problems.h"
 #include "workshop/Session.h"
+#include "workshop/UserContext.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 #include <QDate>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QThread>
-#include <QTimer>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -376,19 +386,183 @@ int runLoginMode(const data::ConnectionSettings& s, int runs)
     return 0;
 }
 
+// ---- The window's stalls: a work screen opening, a pause and a resume ----
+
+// The longest gap between ticks of a 2 ms timer of the window's thread.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_clock.start();
+        m_tick.setInterval(2);
+        m_tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            const double now = m_clock.nsecsElapsed() / 1e6;
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_last = m_clock.nsecsElapsed() / 1e6;
+        m_tick.start();
+    }
+    double stop()
+    {
+        m_tick.stop();
+        return m_longest;
+    }
+    template <typename F> bool runUntil(F done, int timeoutMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QThread::usleep(200);
+        }
+        return true;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    double m_last = 0;
+    double m_longest = 0;
+};
+
+bool g_firstScreenOpened = false;
+
+// Yes to every question (the resume's); anything else shown is a finding.
+class YesMessages : public ui::Messages
+{
+public:
+    int shown = 0;
+    bool ask(const QString&, const QString&) override { return true; }
+    void warn(const QString& t, const QString&) override { note(t); }
+    void inform(const QString& t, const QString&) override { note(t); }
+    void error(const QString& t, const QString&) override { note(t); }
+
+private:
+    void note(const QString& t)
+    {
+        ++shown;
+        std::fprintf(stderr, "box: %s\n", qPrintable(t));
+    }
+};
+
+struct WindowStalls
+{
+    double firstOpen = 0;   // the process's first work screen: fonts and pictures loaded, whatever the server
+    double open = 0;        // longest stall while a work screen opens (max of the runs after the first)
+    double openIn = 0;      // until its buttons and clock are in (median)
+    double pauseResume = 0; // longest stall while PAUSAR then RETOMAR run (max of the runs)
+    int boxes = 0;          // errors or warnings met (should be none)
+};
+
+// The newest order's repair (under repair, on the board) opened in a real
+// work screen `runs` times, then paused and resumed through its buttons
+// `runs` times, with the window's thread watched all along.
+WindowStalls measureWindowStalls(const data::ConnectionSettings& s, qint64 orders, int runs)
+{
+    WindowStalls out;
+    YesMessages boxes;
+    ui::installMessages(&boxes);
+    workshop::UserContext& user = workshop::userContext();
+    user.USUARIO = QStringLiteral("ANA");
+    user.CODUSUARIO = QStringLiteral("7");
+    user.CODFUNC = QStringLiteral("5");
+    user.CODBOX = QStringLiteral("1");
+    workshop::Session session(QStringLiteral("bench_history_window"));
+    session.db().setSettings(s);
+    // What the problems screen hands over (read before the watch starts).
+    data::Dataset header(session.db());
+    header.setSql(workshop::orderHeaderSql());
+    header.setParam(QStringLiteral("numped"), orders);
+    header.open();
+    data::Dataset problem(session.db());
+    problem.setSql(workshop::problemItemsSql());
+    problem.setParam(QStringLiteral("numped"), orders);
+    problem.setKeyField(QStringLiteral("codproblema"));
+    problem.open();
+    problem.locate(QStringLiteral("codproblema"), orders);
+    const WorkContext ctx{&header, &problem};
+
+    StallMeter meter;
+    std::vector<double> in;
+    std::unique_ptr<WorkScreen> screen;
+    // The first screen of the process loads fonts and draws the pictures:
+    // a cost of its own, told apart from the server's.
+    if (!g_firstScreenOpened) {
+        g_firstScreenOpened = true;
+        meter.start();
+        screen = std::make_unique<WorkScreen>(session, ctx);
+        screen->show();
+        meter.runUntil([&] { return !screen->isReading(); }, 120000);
+        out.firstOpen = meter.stop();
+    }
+    for (int r = 0; r < runs; ++r) {
+        screen.reset();
+        meter.start();
+        QElapsedTimer t;
+        t.start();
+        screen = std::make_unique<WorkScreen>(session, ctx);
+        screen->show();
+        if (!meter.runUntil([&] { return !screen->isReading(); }, 120000))
+            std::fprintf(stderr, "work screen: no answer within 120 s\n");
+        in.push_back(t.nsecsElapsed() / 1e6);
+        out.open = std::max(out.open, meter.stop());
+    }
+    out.openIn = bench::median(in);
+
+    for (int r = 0; r < runs; ++r) {
+        meter.start();
+        // The reason dialog answered as a mechanic does: a reason, PAUSAR.
+        QTimer::singleShot(50, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                if (auto* reasons = d->findChild<QComboBox*>(QStringLiteral("cbMotivo")))
+                    reasons->setCurrentIndex(0);
+                d->accept();
+            }
+        });
+        screen->btnPausarClick();
+        screen->btnRetomarClick();
+        out.pauseResume = std::max(out.pauseResume, meter.stop());
+    }
+    screen.reset();
+    out.boxes = boxes.shown;
+    ui::installMessages(nullptr);
+    return out;
+}
+
+void printWindowStalls(const WindowStalls& without, const WindowStalls& with)
+{
+    const auto line = [](const char* what, double a, double b) { std::printf("| %s | %.1f | %.1f |\n", what, a, b); };
+    line("work screen open: buttons and clock in after (real screen)", without.openIn, with.openIn);
+    line("window's longest stall, work screen opening (goal <= 50)", without.open, with.open);
+    line("window's longest stall, PAUSAR then RETOMAR (goal <= 50)", without.pauseResume, with.pauseResume);
+    std::printf("(the process's first work screen, fonts and pictures loaded: longest stall %.1f ms)\n",
+                std::max(without.firstOpen, with.firstOpen));
+    if (without.boxes + with.boxes > 0)
+        std::printf("boxes shown during the window's runs: %d without, %d with (see above)\n", without.boxes, with.boxes);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The login mode shows the real dialog; no display is needed.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    // The window's stalls are measured on real screens, drawn offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qint64 orders = 1000000;
-    QString mode;
     qint64 logRows = 10000000;
     qint64 requests = 1000000;
     int runs = 3;
+    QString mode;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--orders"))
@@ -437,6 +611,7 @@ int main(int argc, char** argv)
     db.setSettings(s);
     db.open();
     const Figures without = measure(db, orders, runs);
+    const WindowStalls stallsWithout = measureWindowStalls(s, orders, runs);
     {
         QElapsedTimer indexTime;
         indexTime.start();
@@ -448,6 +623,7 @@ int main(int argc, char** argv)
         std::printf("advised indexes made in %.0f s\n", indexTime.elapsed() / 1000.0);
     }
     const Figures with = measure(db, orders, runs);
+    const WindowStalls stallsWith = measureWindowStalls(s, orders, runs);
 
     std::printf("\n| read (median of %d, ms) | without the advised indexes | with them |\n|---|---|---|\n", runs);
     const auto line = [](const char* what, double a, double b) { std::printf("| %s | %.1f | %.1f |\n", what, a, b); };
@@ -458,5 +634,6 @@ int main(int argc, char** argv)
     line("  of which the row is held (second claim to commit), per action", without.rowHeld, with.rowHeld);
     line("login reminder", without.reminder, with.reminder);
     line("day report, one day", without.reportDay, with.reportDay);
+    printWindowStalls(stallsWithout, stallsWith);
     return 0;
 }

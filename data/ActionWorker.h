@@ -35,6 +35,9 @@ public:
     // The before-connect step of the worker's connection (the host from
     // sys.txt); it runs on the worker's thread, so it must say nothing.
     void setBeforeConnect(BeforeConnect step) { m_beforeConnect = std::move(step); }
+    // The same step, for a person's background reads that must reach the
+    // server the actions reach.
+    const BeforeConnect& beforeConnect() const { return m_beforeConnect; }
 
     // Runs `job` on the worker's connection (opened with `settings` at its
     // first statement, closed after the job), then `done` on `receiver`'s thread, unless `receiver`

@@ -1,6 +1,11 @@
 #include "screens/ProblemsScreen.h"
 
 #include "screens/Reported.h"
+#include "screens/Saving.h"
+#include "data/ActionWorker.h"
+#include "data/AppLog.h"
+#include "data/BackgroundQuery.h"
+#include "data/ErrorText.h"
 #include "screens/WorkScreen.h"
 #include "widgets/AccentLabel.h"
 #include "widgets/DataGrid.h"
@@ -17,6 +22,7 @@
 #include "workshop/UserContext.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -47,6 +53,73 @@ QLabel* titleBar(const QString& text, QWidget* parent)
     return l;
 }
 
+// Rows read off the window's thread, for a dataset to adopt.
+struct Rows
+{
+    QStringList fields;
+    std::vector<QVector<QVariant>> rows;
+    bool read = false; // false: not read (the dataset is left closed)
+};
+
+Rows takeRows(const data::Dataset& ds)
+{
+    Rows out;
+    out.read = true;
+    out.fields = ds.fields();
+    out.rows.reserve(static_cast<size_t>(ds.recordCount()));
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        QVector<QVariant> row;
+        row.reserve(out.fields.size());
+        for (int c = 0; c < out.fields.size(); ++c)
+            row << ds.value(r, c);
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+void adoptRows(data::Dataset& ds, Rows& rows)
+{
+    if (rows.read)
+        ds.adopt(std::move(rows.fields), std::move(rows.rows));
+}
+
+// The history of one row of the plate's other orders: its items, and the
+// problems of the order of the first item.
+struct History
+{
+    Rows pedido;
+    Rows problemas;
+};
+
+History readHistory(data::Database& db, const QString& placa, const QString& modelo, const QString& marca)
+{
+    History h;
+    data::Dataset pedido(db);
+    pedido.setSql(workshop::vehicleHistorySql());
+    pedido.setParam(QStringLiteral("placa"), placa);
+    pedido.setParam(QStringLiteral("modelo"), modelo);
+    pedido.setParam(QStringLiteral("marca"), marca);
+    pedido.open();
+    data::Dataset problemas(db);
+    problemas.setSql(workshop::historyProblemsSql());
+    // No history row: a number that matches no service order.
+    problemas.setParam(QStringLiteral("numped"),
+                       pedido.isEmpty() ? QVariant() : QVariant(pedido.asString(0, QStringLiteral("NUMPED"))));
+    problemas.open();
+    h.pedido = takeRows(pedido);
+    h.problemas = takeRows(problemas);
+    return h;
+}
+
+Rows readProblemItems(data::Database& db, const QString& numped)
+{
+    data::Dataset ds(db);
+    ds.setSql(workshop::problemItemsSql());
+    ds.setParam(QStringLiteral("numped"), numped);
+    ds.open();
+    return takeRows(ds);
+}
+
 } // namespace
 
 ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped, QWidget* parent)
@@ -58,6 +131,13 @@ ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped
     , m_qryPedido(new data::Dataset(session.db(), this))
     , m_qryProblemas(new data::Dataset(session.db(), this))
     , m_states(new workshop::ProblemStatesLoader(session.db().settings(), this))
+    // Reads give up on a silent server within the actions' own bound.
+    , m_reader(std::make_unique<data::BackgroundQuery>(this, QStringLiteral("problems-screen"), session.db().settings(),
+                                                       session.actions().beforeConnect(),
+                                                       data::ActionWorker::ActionReadTimeout))
+    , m_historyReader(std::make_unique<data::BackgroundQuery>(this, QStringLiteral("problems-history"),
+                                                              session.db().settings(), session.actions().beforeConnect(),
+                                                              data::ActionWorker::ActionReadTimeout))
 {
     loginStep = defaultLoginStep(session);
     setObjectName(QStringLiteral("frmProblemas"));
@@ -125,6 +205,12 @@ void ProblemsScreen::buildHeader()
     lg->addWidget(value(m_header, QStringLiteral("modelo"), left), 2, 1);
     lg->addWidget(ui::caption(QStringLiteral("CHASSI"), left), 2, 2);
     lg->addWidget(value(m_header, QStringLiteral("numchassi"), left), 2, 3);
+    // While the lists are read: the person sees it, and what failed.
+    m_lblLendo = new QLabel(left);
+    m_lblLendo->setObjectName(QStringLiteral("lblLendo"));
+    m_lblLendo->setFont(ui::tahoma(11, true));
+    m_lblLendo->setStyleSheet(QStringLiteral("color: rgb(128, 0, 0);"));
+    lg->addWidget(m_lblLendo, 3, 0, 1, 4);
     lg->setColumnStretch(3, 1);
     top->insertWidget(0, left, 1);
 
@@ -238,71 +324,191 @@ void ProblemsScreen::connectHandlers()
 
 ProblemsScreen::~ProblemsScreen() = default;
 
+void ProblemsScreen::startLoad()
+{
+    m_loading = true;
+    showReading();
+    // The history's first row comes with the load: no read of its own.
+    m_historyReader->cancel();
+    m_historyReading = false;
+    struct Loaded
+    {
+        Rows header;
+        Rows lista;
+        History history;
+        Rows defeito;
+    };
+    m_reader->start([this, numped = m_numped](data::BackgroundQuery::Run& run) {
+        try {
+            run.connect();
+            data::Database& db = run.db();
+            auto out = std::make_shared<Loaded>();
+            data::Dataset header(db);
+            header.setSql(workshop::orderHeaderSql());
+            header.setParam(QStringLiteral("numped"), numped);
+            header.open();
+            // The plate and the number shown in the header.
+            data::Dataset lista(db);
+            lista.setSql(workshop::otherOrdersSql());
+            lista.setParam(QStringLiteral("placa"), header.isEmpty() ? QString() : header.asString(QStringLiteral("placa")));
+            lista.setParam(QStringLiteral("numped"),
+                           workshop::codeValue(header.isEmpty() ? QString() : header.asString(QStringLiteral("numped"))));
+            lista.open();
+            // The history step for its first row.
+            if (!lista.isEmpty())
+                out->history = readHistory(db, lista.asString(0, QStringLiteral("placa")),
+                                           lista.asString(0, QStringLiteral("modelo")), lista.asString(0, QStringLiteral("marca")));
+            out->header = takeRows(header);
+            out->lista = takeRows(lista);
+            out->defeito = readProblemItems(db, numped);
+            run.deliver([this, out] {
+                adoptRows(*m_header, out->header);
+                m_qryPedido->close();
+                m_adopting = true;
+                adoptRows(*m_qryLista, out->lista);
+                m_adopting = false;
+                adoptRows(*m_qryPedido, out->history.pedido);
+                adoptRows(*m_qryProblemas, out->history.problemas);
+                adoptRows(*m_qryDefeito, out->defeito);
+                m_loading = false;
+                showReading();
+                m_states->read(m_numped);
+                emit loaded(true);
+            });
+        } catch (const data::DbError& e) {
+            run.deliver([this, e] {
+                m_loading = false;
+                readFailed(QStringLiteral("Os problemas desta O.S. não puderam ser lidos do servidor, e nada foi gravado."), e);
+                emit loaded(false);
+            });
+        }
+    });
+}
+
 bool ProblemsScreen::load()
 {
-    return runReported([&] {
-        m_header->open();
-        // The plate and the number shown in the header.
-        m_qryLista->close();
-        m_qryLista->clearParams();
-        m_qryLista->setParam(QStringLiteral("placa"), m_header->isEmpty() ? QString() : m_header->asString(QStringLiteral("placa")));
-        m_qryLista->setParam(QStringLiteral("numped"),
-                             workshop::codeValue(m_header->isEmpty() ? QString() : m_header->asString(QStringLiteral("numped"))));
-        m_qryLista->open(); // runs the history step for its first row
-        m_qryDefeito->close();
-        m_qryDefeito->setParam(QStringLiteral("numped"), m_numped);
-        m_qryDefeito->open();
-        m_states->read(m_numped);
+    QEventLoop loop;
+    bool ok = false;
+    const auto c = connect(this, &ProblemsScreen::loaded, &loop, [&](bool r) {
+        ok = r;
+        loop.quit();
     });
+    startLoad();
+    loop.exec();
+    disconnect(c);
+    return ok;
+}
+
+void ProblemsScreen::showReading()
+{
+    m_lblLendo->setText(isReading() ? QStringLiteral("LENDO DO SERVIDOR…") : QString());
+    m_btnAtualizar->setEnabled(!m_loading && !m_refreshing);
+}
+
+void ProblemsScreen::readFailed(const QString& what, const data::DbError& e)
+{
+    // The board finds out at once that the server is away.
+    if (e.connectionLost())
+        emit session().db().connectionLost();
+    showReading();
+    m_lblLendo->setText(QStringLiteral("NÃO FOI POSSÍVEL LER DO SERVIDOR"));
+    ui::reportError(what + QStringLiteral("\n\n") + data::forPerson(e), e.serverText());
 }
 
 void ProblemsScreen::dasListaDataChange()
 {
-    runReported([this] { historyStep(); });
+    if (m_adopting)
+        return;
+    historyStep();
 }
 
 void ProblemsScreen::historyStep()
 {
     // The problem list of the first tab is left as it is.
     m_qryPedido->close();
-    if (!m_qryLista->isActive() || m_qryLista->isEmpty() || m_qryLista->currentIndex() < 0)
+    if (!m_qryLista->isActive() || m_qryLista->isEmpty() || m_qryLista->currentIndex() < 0) {
+        m_historyReader->cancel();
+        m_historyReading = false;
+        showReading();
         return;
-    m_qryPedido->clearParams();
-    m_qryPedido->setParam(QStringLiteral("placa"), m_qryLista->asString(QStringLiteral("placa")));
-    m_qryPedido->setParam(QStringLiteral("modelo"), m_qryLista->asString(QStringLiteral("modelo")));
-    m_qryPedido->setParam(QStringLiteral("marca"), m_qryLista->asString(QStringLiteral("marca")));
-    m_qryPedido->open();
-
-    m_qryProblemas->close();
-    // No history row: a number that matches no service order.
-    m_qryProblemas->setParam(QStringLiteral("numped"),
-                             m_qryPedido->isEmpty() ? QVariant() : QVariant(m_qryPedido->asString(0, QStringLiteral("NUMPED"))));
-    m_qryProblemas->open();
+    }
+    m_historyReading = true;
+    showReading();
+    m_historyReader->start([this, placa = m_qryLista->asString(QStringLiteral("placa")),
+                            modelo = m_qryLista->asString(QStringLiteral("modelo")),
+                            marca = m_qryLista->asString(QStringLiteral("marca"))](data::BackgroundQuery::Run& run) {
+        try {
+            run.connect();
+            auto h = std::make_shared<History>(readHistory(run.db(), placa, modelo, marca));
+            run.deliver([this, h] {
+                m_qryProblemas->close();
+                adoptRows(*m_qryPedido, h->pedido);
+                adoptRows(*m_qryProblemas, h->problemas);
+                m_historyReading = false;
+                showReading();
+                emit historyRead(true);
+            });
+        } catch (const data::DbError& e) {
+            run.deliver([this, e] {
+                m_historyReading = false;
+                readFailed(QStringLiteral("O histórico deste veículo não pôde ser lido do servidor, e nada foi gravado."), e);
+                emit historyRead(false);
+            });
+        }
+    });
 }
 
 void ProblemsScreen::btnAtualizarClick()
 {
-    runReported([this] {
-        if (m_qryDefeito->isActive())
-            m_qryDefeito->refresh();
-        else
-            m_qryDefeito->open();
-        m_states->read(m_numped);
+    if (m_loading || m_refreshing)
+        return;
+    // A load that failed is made again whole: the header too.
+    if (!m_header->isActive()) {
+        startLoad();
+        return;
+    }
+    m_refreshing = true;
+    showReading();
+    m_reader->start([this, numped = m_numped](data::BackgroundQuery::Run& run) {
+        try {
+            run.connect();
+            auto rows = std::make_shared<Rows>(readProblemItems(run.db(), numped));
+            run.deliver([this, rows] {
+                // The current problem stays on its key.
+                adoptRows(*m_qryDefeito, *rows);
+                m_refreshing = false;
+                showReading();
+                m_states->read(m_numped);
+                emit refreshed(true);
+            });
+        } catch (const data::DbError& e) {
+            run.deliver([this, e] {
+                m_refreshing = false;
+                readFailed(QStringLiteral("A lista de problemas não pôde ser atualizada, e nada foi gravado. "
+                                          "Ela mostra o que foi lido antes."),
+                           e);
+                emit refreshed(false);
+            });
+        }
     });
 }
 
 void ProblemsScreen::RzDBMemo1DblClick()
 {
+    // Nothing to open before the list is in.
+    if (m_loading)
+        return;
     if (!m_qryDefeito->isActive() || m_qryDefeito->isEmpty() || m_qryDefeito->currentIndex() < 0) {
         ui::messages().warn(QStringLiteral("Não registros de defeitos"), QStringLiteral("Atenção"));
         return;
     }
-    const auto found = runReported([this] {
-        data::Dataset& q = qryEu();
-        q.close();
+    // Read again on the action connection: the window paints meanwhile, says
+    // that it reads, and a silent server is given up within its bound.
+    const auto found = runReading(session(), this, [codproblema = m_qryDefeito->asString(QStringLiteral("codproblema"))](
+                                                       data::Database& db) {
+        data::Dataset q(db);
         q.setSql(workshop::problemItemSql());
-        q.clearParams();
-        q.setParam(QStringLiteral("codproblema"), m_qryDefeito->asString(QStringLiteral("codproblema")));
+        q.setParam(QStringLiteral("codproblema"), codproblema);
         q.open();
         return q.recordCount() > 0;
     });

@@ -5,8 +5,16 @@
 #include "screens/WorkContext.h"
 
 
+#include <memory>
+
+class QLabel;
 class QTabWidget;
 class QPlainTextEdit;
+
+namespace data {
+class BackgroundQuery;
+class DbError;
+}
 
 namespace workshop {
 class ProblemStatesLoader;
@@ -30,9 +38,18 @@ public:
     ~ProblemsScreen() override;
 
     // Loads the header, the other service orders of the plate (and with them
-    // the history) and the problem items. A database error goes to the
-    // default error report; false then, and the screen is not to be shown.
+    // the history) and the problem items, in one job off the window's
+    // thread; the screen shows that it reads meanwhile, and `loaded` tells
+    // when it ended. A database error goes to the default error report.
+    void startLoad();
+    // The same, waiting (with the window's events handled) for its end:
+    // false when it failed.
     bool load();
+    // A read of the screen's lists is under way (the load, Atualizar, the
+    // history of the chosen row).
+    bool isReading() const { return m_loading || m_refreshing || m_historyReading; }
+    // What the screen shows while it reads, and after a read that failed.
+    QLabel* lblLendo() const { return m_lblLendo; }
 
     const QString& numped() const { return m_numped; }
     WorkContext workContext() { return {m_header, m_qryDefeito}; }
@@ -65,6 +82,13 @@ public:
     // The login asked then; replaceable (tests).
     LoginStep loginStep;
 
+signals:
+    void loaded(bool ok);
+    // Atualizar's read ended.
+    void refreshed(bool ok);
+    // The history of the chosen row ended.
+    void historyRead(bool ok);
+
 protected:
     bool FormKeyDown(QKeyEvent* e) override;
 
@@ -79,6 +103,9 @@ private:
     // True when the person about to act is logged in for it (asks for the
     // login when the screen was opened without one).
     bool loggedInToAct();
+    void showReading();
+    // A read failed: `what` says which, then the error in Portuguese.
+    void readFailed(const QString& what, const data::DbError& e);
 
     QString m_numped;
     data::Dataset* m_header;
@@ -94,5 +121,15 @@ private:
     ui::GlowButton* m_btnAtualizar = nullptr;
     workshop::ProblemStatesLoader* m_states = nullptr;
     bool m_loginNeeded = false;
+    QLabel* m_lblLendo = nullptr;
+    bool m_loading = false;
+    bool m_refreshing = false;
+    bool m_historyReading = false;
+    bool m_adopting = false; // the load's rows are being taken: no history read of its own
+    // The load and Atualizar; the history of the chosen row (the newest
+    // choice wins). Threads and connections of their own, stopped with the
+    // screen.
+    std::unique_ptr<data::BackgroundQuery> m_reader;
+    std::unique_ptr<data::BackgroundQuery> m_historyReader;
 };
 

@@ -13,7 +13,7 @@
 SavingVeil::SavingVeil(QWidget* window, const QString& shown)
     : QWidget(window)
     , m_window(window)
-    , m_shown(shown)
+    , m_text(shown.isEmpty() ? text() : shown)
 {
     setObjectName(QStringLiteral("veuGravando"));
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -38,6 +38,11 @@ QString SavingVeil::text()
     return QStringLiteral("Gravando…");
 }
 
+QString SavingVeil::readingText()
+{
+    return QStringLiteral("Lendo…");
+}
+
 void SavingVeil::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -46,7 +51,7 @@ void SavingVeil::paintEvent(QPaintEvent*)
     f.setPixelSize(18);
     f.setBold(true);
     p.setFont(f);
-    const QString t = m_shown;
+    const QString& t = m_text;
     const QFontMetrics fm(f);
     const QSize box(fm.horizontalAdvance(t) + 48, fm.height() + 24);
     const QRect r(QPoint((width() - box.width()) / 2, (height() - box.height()) / 2), box);
@@ -94,11 +99,11 @@ bool SavingVeil::eventFilter(QObject* watched, QEvent* event)
 namespace saving {
 
 bool runOnActionThread(workshop::Session& session, QWidget* window, std::function<void(data::Database&)> job,
-                       const QString& shown)
+                       const QString& veilText)
 {
     QEventLoop loop;
     auto ended = std::make_shared<bool>(false);
-    SavingVeil veil(window, shown);
+    SavingVeil veil(window, veilText);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     session.actions().run(session.db().settings(), std::move(job), &loop, [ended, &loop] {
         *ended = true;

@@ -19,13 +19,15 @@ class SavingVeil : public QWidget
 {
     Q_OBJECT
 public:
-    // `shown`: what the veil says, "Gravando…" unless another word is
-    // truer (a login checks, it does not save).
-    explicit SavingVeil(QWidget* window, const QString& shown = text());
+    // `shown`: what the veil says, "Gravando…" unless given.
+    explicit SavingVeil(QWidget* window, const QString& shown = QString());
     ~SavingVeil() override;
 
-    // The text shown by default: "Gravando…".
+    // The text shown while an action writes: "Gravando…"; and while a
+    // person's step reads: "Lendo…".
     static QString text();
+    static QString readingText();
+    const QString& shownText() const { return m_text; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -33,17 +35,16 @@ protected:
 
 private:
     QWidget* m_window;
-    QString m_shown;
+    QString m_text;
 };
 
 namespace saving {
 
 // Runs `job` on the session's action connection (its own thread) while the
 // window shows the veil, and returns when it has ended; false when the
-// program began to end meanwhile (nothing more may be done then). The veil
-// says `shown`.
+// program began to end meanwhile (nothing more may be done then).
 bool runOnActionThread(workshop::Session& session, QWidget* window, std::function<void(data::Database&)> job,
-                       const QString& shown = SavingVeil::text());
+                       const QString& veilText = QString());
 
 // A database error an action met, reported as every error is.
 void report(workshop::Session& session, const data::DbError& e);
@@ -57,7 +58,7 @@ void report(workshop::Session& session, const data::DbError& e);
 // board too. Like runReported: true / the value when it ran through, false /
 // empty when it failed.
 template <typename Work>
-auto runSaving(workshop::Session& session, QWidget* window, Work&& work)
+auto runOnActionConnection(workshop::Session& session, QWidget* window, const QString& veilText, Work&& work)
 {
     using Result = std::invoke_result_t<Work&, data::Database&>;
     struct Outcome
@@ -77,11 +78,25 @@ auto runSaving(workshop::Session& session, QWidget* window, Work&& work)
         } catch (const data::DbError& e) {
             outcome->error = e;
         }
-    });
+    }, veilText);
     if (ended && outcome->error)
         saving::report(session, *outcome->error);
     if constexpr (std::is_void_v<Result>)
         return ended && !outcome->error && outcome->value;
     else
         return ended && !outcome->error ? std::move(outcome->value) : std::optional<Result>();
+}
+
+template <typename Work>
+auto runSaving(workshop::Session& session, QWidget* window, Work&& work)
+{
+    return runOnActionConnection(session, window, QString(), std::forward<Work>(work));
+}
+
+// The same for a read a person's step waits on (the veil says "Lendo…"):
+// the window paints meanwhile and takes no other step.
+template <typename Work>
+auto runReading(workshop::Session& session, QWidget* window, Work&& work)
+{
+    return runOnActionConnection(session, window, SavingVeil::readingText(), std::forward<Work>(work));
 }

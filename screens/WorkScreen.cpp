@@ -14,6 +14,7 @@
 #include "widgets/Pictures.h"
 #include "widgets/RowStyleDelegate.h"
 #include "data/AppLog.h"
+#include "data/BackgroundQuery.h"
 #include "workshop/ItemLines.h"
 #include "workshop/PartsRequests.h"
 #include "workshop/UserContext.h"
@@ -38,6 +39,33 @@
 namespace {
 
 const QString kAtencao = QStringLiteral("Atenção");
+
+// The item lines of the problem, read on whichever connection the caller
+// runs on, for the screen's dataset to adopt.
+struct ItemRows
+{
+    QStringList fields;
+    std::vector<QVector<QVariant>> rows;
+};
+
+ItemRows readItemLines(data::Database& db, const workshop::RepairTarget& t)
+{
+    data::Dataset ds(db);
+    ds.setSql(workshop::itemListSql());
+    workshop::bindItemLines(ds, t.codproblema, t.problemNumped);
+    ds.open();
+    ItemRows out;
+    out.fields = ds.fields();
+    out.rows.reserve(static_cast<size_t>(ds.recordCount()));
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        QVector<QVariant> row;
+        row.reserve(out.fields.size());
+        for (int c = 0; c < out.fields.size(); ++c)
+            row << ds.value(r, c);
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
 
 ui::DataLabel* value(data::Dataset* ds, const char* field, QWidget* parent)
 {
@@ -68,23 +96,116 @@ WorkScreen::WorkScreen(workshop::Session& session, WorkContext ctx, QWidget* par
     m_timerConserto.setObjectName(QStringLiteral("TimerConserto"));
     m_timerConserto.setInterval(1000);
     connect(&m_timerConserto, &QTimer::timeout, this, &WorkScreen::TimerConsertoTimer);
+    // The read gives up on a silent server within the actions' own bound.
+    m_reader = std::make_unique<data::BackgroundQuery>(this, QStringLiteral("work-screen"), session.db().settings(),
+                                                       session.actions().beforeConnect(),
+                                                       data::ActionWorker::ActionReadTimeout);
     FormCreate();
     openRepair();
     offerDraft();
 }
 
-// The user's box on the problem's lines, the item list, the buttons. An
-// error stops the remaining steps; the screen still opens.
+// The user's box on the problem's lines, the item list, the buttons: one
+// job off the window's thread, so the screen shows at once whatever the
+// server does. An error stops the remaining steps; the screen still opens,
+// and can be left.
 void WorkScreen::openRepair()
 {
     const workshop::RepairTarget t = target();
     m_qryItensPedido->setSql(workshop::itemListSql());
     workshop::bindItemLines(*m_qryItensPedido, t.codproblema, t.problemNumped);
-    runReported([this] {
-        repair().assignBox();
-        m_qryItensPedido->open();
-        LiberaBotoes();
+    readState(true);
+}
+
+QString WorkScreen::readingText()
+{
+    return QStringLiteral("LENDO DO SERVIDOR…");
+}
+
+QString WorkScreen::notReadText()
+{
+    return QStringLiteral("NÃO FOI POSSÍVEL LER");
+}
+
+void WorkScreen::setReading(bool reading)
+{
+    m_reading = reading;
+    // No action on buttons that may be stale: each comes back with the
+    // answer (showView). Leaving stays possible.
+    if (reading) {
+        for (ui::GlowButton* b : {m_btnIniciar, m_btnFinalizar, m_btnPausar, m_btnRetomar, m_btnReabrir, m_btnSolicitacao})
+            b->setEnabled(false);
+        m_timerConserto.stop();
+        m_lblPausado->clear();
+        m_lblTempoConserto->setText(readingText());
+    } else {
+        m_btnSolicitacao->setEnabled(true);
+        m_btnReabrir->setEnabled(true);
+    }
+}
+
+void WorkScreen::readState(bool opening)
+{
+    setReading(true);
+    struct Read
+    {
+        std::optional<ItemRows> lines;
+        RepairView view;
+    };
+    m_reader->start([this, opening, t = target(), u = workshop::userContext()](data::BackgroundQuery::Run& run) {
+        bool boxSent = false;
+        bool boxDone = !opening;
+        try {
+            run.connect();
+            auto read = std::make_shared<Read>();
+            if (opening) {
+                // A write, sent once: never run again by the reader.
+                workshop::Repair(run.db(), t, u).assignBox(&boxSent);
+                boxDone = true;
+                read->lines = readItemLines(run.db(), t);
+            }
+            // The buttons and the clock from one read of the item's log rows.
+            read->view = readView(run.db(), t, u);
+            run.deliver([this, read] {
+                if (read->lines)
+                    m_qryItensPedido->adopt(std::move(read->lines->fields), std::move(read->lines->rows));
+                setReading(false);
+                showView(read->view);
+                emit readEnded(true);
+            });
+        } catch (const data::DbError& e) {
+            const int box = !opening ? 0 : boxDone ? 2 : boxSent ? 1 : 0;
+            run.deliver([this, e, box] { stateNotRead(e, box); });
+        }
     });
+}
+
+void WorkScreen::stateNotRead(const data::DbError& e, int boxWrite)
+{
+    // The board finds out at once that the server is away.
+    if (e.connectionLost())
+        emit session().db().connectionLost();
+    m_reading = false;
+    m_lblTempoConserto->setText(notReadText());
+    QString what;
+    switch (boxWrite) {
+    case 0:
+        what = QStringLiteral("Este conserto não pôde ser lido do servidor, e nada foi gravado.");
+        break;
+    case 1:
+        what = QStringLiteral("Este conserto não pôde ser lido do servidor. Nenhum conserto foi iniciado, pausado ou "
+                              "finalizado; o box dos itens deste problema pode ou não ter ficado gravado.");
+        break;
+    default:
+        what = QStringLiteral("Este conserto não pôde ser lido do servidor. Só o box dos itens deste problema foi "
+                              "gravado; nenhum conserto foi iniciado, pausado ou finalizado.");
+        break;
+    }
+    ui::reportError(what + QStringLiteral("\n\n") + data::forPerson(e)
+                        + QStringLiteral("\n\nOs botões do conserto ficam desligados: saia desta tela e abra o "
+                                         "problema de novo."),
+                    e.serverText()); // the server's words go to the log
+    emit readEnded(false);
 }
 
 QString WorkScreen::draftKey() const
@@ -437,17 +558,18 @@ workshop::RepairTarget WorkScreen::target() const
     return t;
 }
 
-workshop::Repair WorkScreen::repair()
-{
-    return workshop::Repair(session().db(), target());
-}
-
 WorkScreen::RepairView WorkScreen::readView(data::Database& db, const workshop::RepairTarget& t,
                                             const workshop::UserContext& u)
 {
     RepairView v;
-    v.buttons = workshop::Repair(db, t, u).buttons();
+    // Two key lookups of the item and one read of its log rows: the clock's
+    // rows give the pause buttons too (the log read once, not twice).
+    v.buttons = workshop::Repair(db, t, u).stampButtons();
     v.clock = workshop::readRepairClock(db, t.codproblema);
+    if (v.buttons.underRepair) {
+        v.buttons.pausar = !v.clock.pausedByLog;
+        v.buttons.retomar = v.clock.pausedByLog;
+    }
     v.read = true;
     return v;
 }
@@ -483,7 +605,7 @@ void WorkScreen::showView(const RepairView& v)
 
 void WorkScreen::LiberaBotoes()
 {
-    showView(readView(session().db(), target(), workshop::userContext()));
+    readState(false);
 }
 
 void WorkScreen::TimerConsertoTimer()
@@ -570,28 +692,7 @@ void WorkScreen::btnRetomarClick()
 void WorkScreen::btnIniciarClick()
 {
     // The item list read again, off the window's thread, and swapped in.
-    struct Lines
-    {
-        QStringList fields;
-        std::vector<QVector<QVariant>> rows;
-    };
-    const auto lines = runSaving(session(), this, [t = target()](data::Database& db) {
-        data::Dataset ds(db);
-        ds.setSql(workshop::itemListSql());
-        workshop::bindItemLines(ds, t.codproblema, t.problemNumped);
-        ds.open();
-        Lines out;
-        out.fields = ds.fields();
-        out.rows.reserve(static_cast<size_t>(ds.recordCount()));
-        for (int r = 0; r < ds.recordCount(); ++r) {
-            QVector<QVariant> row;
-            row.reserve(out.fields.size());
-            for (int c = 0; c < out.fields.size(); ++c)
-                row << ds.value(r, c);
-            out.rows.push_back(std::move(row));
-        }
-        return out;
-    });
+    const auto lines = runSaving(session(), this, [t = target()](data::Database& db) { return readItemLines(db, t); });
     if (!lines)
         return;
     m_qryItensPedido->adopt(lines->fields, lines->rows);
@@ -693,8 +794,9 @@ void WorkScreen::btnFinalizarClick()
 
 void WorkScreen::btnSolicitacaoClick()
 {
+    // The dates alone: no pass over the log for a question about dtfim.
     const auto buttons = runSaving(session(), this, [t = target(), u = workshop::userContext()](data::Database& db) {
-        return workshop::Repair(db, t, u).buttons();
+        return workshop::Repair(db, t, u).stampButtons();
     });
     if (!buttons)
         return;
@@ -740,6 +842,11 @@ bool WorkScreen::postObservation(bool leaving)
     const QString text = m_memo2->toPlainText();
     const QString loaded = p->asString(QStringLiteral("ObsMecanico"));
     const bool usurObsEmpty = p->asString(QStringLiteral("UsurObs")).isEmpty();
+    // A text left as it was opened is never written (see
+    // Repair::postObservation), and no kept draft waits on this save: no
+    // round trip to the server, so that leaving never waits on it.
+    if (text == loaded && m_claimed.isEmpty())
+        return true;
     const QString database = session().db().settings().database;
     QString failure;
     bool gone = false;
@@ -858,6 +965,10 @@ void WorkScreen::btnSairClick()
                                kAtencao))
         return;
     m_leaving = true;
+    // A read still under way is of no use any more: nothing of it is shown,
+    // and the screen's end stops its thread (its socket shut).
+    m_reader->cancel();
+    m_reading = false;
     ScreenBase::btnSairClick();
 }
 

@@ -9,10 +9,17 @@
 #include <QColor>
 #include <QTimer>
 
+#include <memory>
+
 class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
+
+namespace data {
+class BackgroundQuery;
+class DbError;
+}
 
 namespace ui {
 class DataGrid;
@@ -36,8 +43,18 @@ public:
     data::Dataset& qryItensPedido() { return *m_qryItensPedido; }
 
     // Enables the start and finish buttons from the problem item's dates,
-    // and sets the repair clock from its stamps.
+    // and sets the repair clock from its stamps: read in the background, the
+    // repair buttons off until the answer is in.
     void LiberaBotoes();
+
+    // A read of the screen's state is under way (the opening's: the box,
+    // the item list, the buttons and the clock, in one job off the window's
+    // thread). The repair buttons are off meanwhile; leaving is not.
+    bool isReading() const { return m_reading; }
+    // What the clock's place shows while the screen reads, and after a read
+    // that failed.
+    static QString readingText();
+    static QString notReadText();
 
     // What the buttons and the repair clock show, read on whichever
     // connection the caller runs on (the action's own, after a write).
@@ -78,6 +95,11 @@ public:
     };
     static CellStyle itemCellStyle(const QString& revenda, bool selected);
 
+signals:
+    // A read of the screen's state ended: `read` false when it failed (the
+    // person was told).
+    void readEnded(bool read);
+
 protected:
     void btnSairClick() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,9 +114,15 @@ private:
     void setTabOrders();
     void connectButtons();
     void openRepair();
+    // Starts the background read: with `opening`, the box assignment and
+    // the item list before the buttons and the clock.
+    void readState(bool opening);
+    void setReading(bool reading);
+    // The read failed; `boxWrite`: 0 the box write was not sent, 1 sent
+    // and its outcome unknown, 2 done.
+    void stateNotRead(const data::DbError& e, int boxWrite);
     // The problem item and order as they are now.
     workshop::RepairTarget target() const;
-    workshop::Repair repair();
     // Observation post and stamp; false when it failed (the text is then
     // kept on the workstation, with a notice). `leaving`: the screen is
     // closing, and asks itself when the text could not even be kept.
@@ -135,5 +163,9 @@ private:
     QList<workshop::ObservationDraft> m_claimed;
     QString m_draftNoticeFor;   // the notice and text the last notice was about
     QString m_unkept;           // why the text typed here is neither saved nor kept
+    // The screen's reads of its state, on a thread and connection of their
+    // own: stopped (at the server too) when the screen goes.
+    std::unique_ptr<data::BackgroundQuery> m_reader;
+    bool m_reading = false;
 };
 

@@ -19,6 +19,9 @@
 #include "screens/PartsRequestScreen.h"
 #include "screens/WorkContext.h"
 #include "screens/WorkScreen.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include "widgets/Fonts.h"
 #include "widgets/Messages.h"
 #include "widgets/Translations.h"
@@ -333,6 +336,11 @@ order by p.dtinicio desc, p.hrinicio desc, p.codproblema limit 1)"), "repair und
                     Order order(db, workOrder, workProblem);
                     WorkScreen screen(session, order.context(), &window);
                     screen.show();
+                    // Its buttons and clock are read in the background.
+                    QElapsedTimer reading;
+                    reading.start();
+                    while (screen.isReading() && reading.elapsed() < 20000)
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                     ok = grab(screen, out.filePath(QStringLiteral("trabalho") + suffix)) && ok;
                     screen.hide();
                 }

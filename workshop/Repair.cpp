@@ -75,7 +75,7 @@ QString Repair::trimmed(const QString& text)
     return text.mid(b, e - b);
 }
 
-void Repair::assignBox()
+void Repair::assignBox(bool* updateSent)
 {
     // The lines' keys read without locking, then written by key: the
     // office's pedidoitens may have no index on codproblema.
@@ -89,7 +89,10 @@ void Repair::assignBox()
     // %1 is the placeholders of the keys (fixed text, values bound).
     data::Statement s(m_db, QStringLiteral(R"(update pedidoitens set codbox=:codbox
 where coditem in %1)").arg(data::Statement::listPlaceholders(QStringLiteral("k"), lines.size())));
-    s.bind(QStringLiteral("codbox"), SoNumeros(m_user.CODBOX)).bindList(QStringLiteral("k"), lines).exec();
+    s.bind(QStringLiteral("codbox"), SoNumeros(m_user.CODBOX)).bindList(QStringLiteral("k"), lines);
+    if (updateSent)
+        *updateSent = true;
+    s.exec();
 }
 
 RepairButtons Repair::stampButtons()

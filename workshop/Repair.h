@@ -111,8 +111,10 @@ public:
     const RepairTarget& target() const { return m_target; }
 
     // Every opening of the work screen gives the problem's item lines the
-    // user's box. One statement, no transaction.
-    void assignBox();
+    // user's box. One statement, no transaction. `updateSent`, when given,
+    // turns true once the write has been sent (before that, a failure wrote
+    // nothing).
+    void assignBox(bool* updateSent = nullptr);
 
     // Reads the problem item's dates (LiberaBotoes), and whether a repair
     // under repair is paused.

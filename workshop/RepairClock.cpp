@@ -48,7 +48,9 @@ RepairClock readRepairClock(data::Database& db, const QVariant& codproblema)
         return c;
     addStampEvents(c.events, st.value(1), st.value(2), st.value(3), st.value(4));
     const qint64 code = data::integerValue(codproblema);
-    for (const RepairEvent& e : readRepairLogEvents(db, {code}).value(code))
+    const std::vector<RepairEvent> logged = readRepairLogEvents(db, {code}).value(code);
+    c.pausedByLog = workshop::pausedByLog(logged);
+    for (const RepairEvent& e : logged)
         c.events.push_back(e);
     if (c.running) {
         const WorkedTime w = workedTime(c.events, wallSeconds(c.start.date(), c.start.time()));

@@ -29,6 +29,10 @@ struct RepairClock
     bool running = false;  // started, status "M" and dtfim NULL
     bool paused = false;   // running, and its last pause not resumed
     bool finished = false; // started and dtfim and hrfim set
+    // The item's log rows alone say it is paused (whatever the stamps): the
+    // rule of the pause and resume buttons, read with the clock so that the
+    // log is read once.
+    bool pausedByLog = false;
     QDateTime start;       // server wall time
     QDateTime end;         // server wall time, when finished
     QDateTime pausedSince; // server wall time, when paused

@@ -256,6 +256,8 @@ private slots:
         auto seen = [&](QWidget* w) {
             shown = true;
             timerWhileOpen = m_frm->refreshTimer().isActive();
+            // Its lists are read off the window's thread.
+            QTRY_VERIFY_WITH_TIMEOUT(!static_cast<ProblemsScreen*>(w)->isReading(), 20000);
             numped = static_cast<ProblemsScreen*>(w)->header().asString(QStringLiteral("numped"));
             static_cast<QDialog*>(w)->close();
         };

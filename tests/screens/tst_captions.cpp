@@ -185,6 +185,7 @@ private slots:
             check(w);
         } else if (screen == u"work"_s) {
             WorkScreen w(*m_session, m_order->context());
+            QTRY_VERIFY_WITH_TIMEOUT(!w.isReading(), 20000);
             check(w);
         } else if (screen == u"parts"_s) {
             PartsRequestScreen w(*m_session, m_order->context());

@@ -216,10 +216,13 @@ private slots:
         // The Fiat Uno row: every item of that vehicle's orders, the current
         // one included, newest order first; its first reported problem.
         QVERIFY(lista.locate(QStringLiteral("marca"), QStringLiteral("Fiat")));
+        // The history is read off the window's thread.
+        QTRY_VERIFY(!s->isReading());
         QCOMPARE(column(s->qryPedido(), QStringLiteral("numped")), (QStringList{"300", "290", "280"}));
         QCOMPARE(s->qryProblemas().asString(QStringLiteral("numped")), QStringLiteral("300"));
 
         QVERIFY(lista.locate(QStringLiteral("marca"), QStringLiteral("VW")));
+        QTRY_VERIFY(!s->isReading());
         QCOMPARE(column(s->qryPedido(), QStringLiteral("numped")), (QStringList{"270"}));
         QCOMPARE(column(s->qryProblemas(), QStringLiteral("descricao")), (QStringList{"gol"}));
         QCOMPARE(s->findChild<QPlainTextEdit*>(QStringLiteral("RzDBMemo2"))->toPlainText(), QStringLiteral("gol"));
@@ -266,6 +269,8 @@ private slots:
         // Deleted elsewhere after the list was loaded.
         problem(3009, 300, "apagado");
         s->btnAtualizarClick();
+        QVERIFY(s->isReading());
+        QTRY_VERIFY(!s->isReading());
         QCOMPARE(s->qryDefeito().asString(QStringLiteral("codproblema")), QStringLiteral("3002")); // kept by key
         QCOMPARE(s->problemPanels()->count(), 4);
         s->qryDefeito().setCurrentIndex(0);

@@ -92,10 +92,13 @@ private slots:
             sawProblems = true;
             timerStopped = !frm.refreshTimer().isActive();
             auto* p = static_cast<ProblemsScreen*>(w);
+            // Its lists are read off the window's thread.
+            QTRY_VERIFY_WITH_TIMEOUT(!p->isReading(), 20000);
             QCOMPARE(p->header().asString(QStringLiteral("numped")), QStringLiteral("500"));
             whenShown("WorkScreen", [&, p](QWidget* m) {
                 sawMenu = true;
                 auto* menu = static_cast<WorkScreen*>(m);
+                QTRY_VERIFY_WITH_TIMEOUT(!menu->isReading(), 20000);
                 QVERIFY(menu->windowTitle().endsWith(QStringLiteral(" - CARLOS")));
                 QCOMPARE(menu->qryItensPedido().recordCount(), 2);
                 button(menu, "btnIniciar")->click();

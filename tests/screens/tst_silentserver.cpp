@@ -10,13 +10,18 @@
 #include "Fixtures.h"
 
 #include "data/OneWinner.h"
+#include "screens/ProblemsScreen.h"
 #include "screens/Saving.h"
 #include "screens/WorkScreen.h"
+#include "widgets/DataGrid.h"
+#include "widgets/ProblemPanels.h"
 #include "widgets/GlowButton.h"
 #include "workshop/Session.h"
 #include "workshop/UserContext.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -43,6 +48,13 @@ private slots:
     void cleanup();
     void finishOnASilentServer_data();
     void finishOnASilentServer();
+    void openingWhileItsReadIsHeld();
+    void leavingWhileTheOpeningReads();
+    void openingOnALostServer_data();
+    void openingOnALostServer();
+    void problemsScreenWhileItsReadIsHeld();
+    void problemsScreenOnALostServer_data();
+    void problemsScreenOnALostServer();
 
 private:
     std::unique_ptr<TestDatabase> m_tdb;
@@ -105,6 +117,7 @@ void tst_SilentServer::finishOnASilentServer()
     WorkScreen screen(*m_session, m_order->context());
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.isReading(), 20000);
     auto* finalizar = screen.findChild<ui::GlowButton*>(QStringLiteral("btnFinalizar"));
     QVERIFY(finalizar && finalizar->isEnabled());
 
@@ -159,6 +172,250 @@ void tst_SilentServer::finishOnASilentServer()
              QStringLiteral("M"));
     QCOMPARE(m_tdb->count(QStringLiteral("log_sistema")), qint64(0));
     screen.close();
+}
+
+namespace {
+
+// Counts the window's timer ticks while a read is under way: a window that
+// waits on the server counts none.
+struct TickCounter
+{
+    QTimer timer;
+    int ticks = 0;
+    explicit TickCounter(int ms = 20)
+    {
+        timer.setInterval(ms);
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
+        timer.start();
+    }
+};
+
+QList<ui::GlowButton*> repairButtons(QWidget& screen)
+{
+    QList<ui::GlowButton*> out;
+    for (const char* name : {"btnIniciar", "btnFinalizar", "btnPausar", "btnRetomar", "btnReabrir", "btnSolicitacao"})
+        out << screen.findChild<ui::GlowButton*>(QString::fromLatin1(name));
+    return out;
+}
+
+bool anyEnabled(const QList<ui::GlowButton*>& buttons)
+{
+    for (auto* b : buttons)
+        if (b->isEnabled())
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The opening's read of the log held at the server: the screen is up at
+// once and keeps handling its events, shows that it reads and offers no
+// action; the answer fills it when it comes.
+void tst_SilentServer::openingWhileItsReadIsHeld()
+{
+    QVERIFY(m_order->open(kProblem));
+    ScriptedMessages msgs;
+    m_proxy->holdWhenClientSends("log_sistema", 2500, TcpProxy::Hold::Answer);
+    TickCounter ticks;
+    WorkScreen screen(*m_session, m_order->context());
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(screen.isReading());
+    QCOMPARE(screen.lblTempoConserto()->text(), WorkScreen::readingText());
+    QVERIFY(!anyEnabled(repairButtons(screen)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_proxy->holds(), 1, 10000);
+    const int before = ticks.ticks;
+    QTest::qWait(500);
+    QVERIFY(screen.isReading());
+    QVERIFY2(ticks.ticks - before >= 10, qPrintable(QString::number(ticks.ticks - before)));
+    // A click on a repair button meanwhile does nothing (a question would
+    // fail the scripted boxes).
+    QTest::mouseClick(screen.findChild<ui::GlowButton*>(QStringLiteral("btnFinalizar")), Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.isReading(), 15000);
+    QCOMPARE(m_proxy->heldPassed(), 1);
+    // Under repair, not paused: FINALIZAR and PAUSAR; the lines and the box.
+    QVERIFY(!screen.findChild<ui::GlowButton*>(QStringLiteral("btnIniciar"))->isEnabled());
+    QVERIFY(screen.findChild<ui::GlowButton*>(QStringLiteral("btnFinalizar"))->isEnabled());
+    QVERIFY(screen.findChild<ui::GlowButton*>(QStringLiteral("btnPausar"))->isEnabled());
+    QVERIFY(screen.findChild<ui::GlowButton*>(QStringLiteral("btnSolicitacao"))->isEnabled());
+    QVERIFY(screen.lblTempoConserto()->text().startsWith(QStringLiteral("EM CONSERTO HÁ ")));
+    QCOMPARE(screen.findChild<ui::DataGrid*>(QStringLiteral("DBGrid1"))->model()->rowCount(), 1);
+    QCOMPARE(m_tdb->scalar("select codbox from pedidoitens where codproblema=?", {kProblem}).toInt(), 3);
+    QVERIFY(msgs.shown().isEmpty());
+    QCOMPARE(m_tdb->count(QStringLiteral("log_sistema")), qint64(0));
+}
+
+// Esc while the opening reads: the screen goes at once, without a word,
+// and nothing of the read comes after it.
+void tst_SilentServer::leavingWhileTheOpeningReads()
+{
+    QVERIFY(m_order->open(kProblem));
+    ScriptedMessages msgs;
+    m_proxy->holdWhenClientSends("log_sistema", 20000, TcpProxy::Hold::Answer);
+    auto screen = std::make_unique<WorkScreen>(*m_session, m_order->context());
+    screen->setWindowModality(Qt::ApplicationModal); // as shown by the problems screen: Esc reaches it
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_proxy->holds(), 1, 10000);
+    QVERIFY(screen->isReading());
+    QTest::keyClick(screen->focusWidget() ? screen->focusWidget() : screen.get(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isVisible(), 2000);
+    screen.reset();
+    QTest::qWait(200);
+    QVERIFY(msgs.shown().isEmpty());
+}
+
+void tst_SilentServer::openingOnALostServer_data()
+{
+    QTest::addColumn<QString>("fault"); // "cut": the link drops before the log read; "silent": from the start
+    QTest::addColumn<QString>("told");  // how the person's message begins
+    QTest::addColumn<int>("box");       // the lines' codbox afterwards
+    QTest::newRow("link cut before the log read")
+        << "cut"
+        << QStringLiteral("Este conserto não pôde ser lido do servidor. Só o box dos itens deste problema foi gravado; "
+                          "nenhum conserto foi iniciado, pausado ou finalizado.")
+        << 3;
+    QTest::newRow("server silent from the start")
+        << "silent" << QStringLiteral("Este conserto não pôde ser lido do servidor, e nada foi gravado.") << 0;
+}
+
+// The opening meets a lost server: within the connection's bounds the
+// person reads in Portuguese what happened and what was written, no action
+// is offered, and the screen can be left.
+void tst_SilentServer::openingOnALostServer()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, told);
+    QFETCH(int, box);
+    QVERIFY(m_order->open(kProblem));
+    ScriptedMessages msgs;
+    if (fault == QLatin1String("cut"))
+        m_proxy->cutWhenClientSends("log_sistema", false);
+    else
+        m_proxy->setSilent(true);
+    TickCounter ticks(100);
+    QElapsedTimer took;
+    took.start();
+    WorkScreen screen(*m_session, m_order->context());
+    screen.setWindowModality(Qt::ApplicationModal);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QSignalSpy ended(&screen, &WorkScreen::readEnded);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
+    qInfo("the opening gave up after %lld ms", took.elapsed());
+    QCOMPARE(ended.at(0).at(0).toBool(), false);
+    QVERIFY2(ticks.ticks >= took.elapsed() / 100 / 2, qPrintable(QString::number(ticks.ticks)));
+    const QStringList errors = msgs.texts(QStringLiteral("error"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(told), qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains(QStringLiteral("A conexão com o servidor do banco de dados caiu")),
+             qPrintable(errors.first()));
+    for (const char* english : {"Lost connection", "QMYSQL", "MySQL server", "handshake"})
+        QVERIFY2(!errors.first().contains(QLatin1String(english), Qt::CaseInsensitive), english);
+    QVERIFY(!anyEnabled(repairButtons(screen)));
+    QCOMPARE(screen.lblTempoConserto()->text(), WorkScreen::notReadText());
+    QVERIFY(!screen.isReading());
+    // Nothing shown as done; the box as told.
+    m_proxy->setSilent(false);
+    QCOMPARE(m_tdb->scalar("select coalesce(codbox, 0) from pedidoitens where codproblema=?", {kProblem}).toInt(), box);
+    QCOMPARE(m_tdb->scalar("select status from problemaitens where codproblema=?", {kProblem}).toString(),
+             QStringLiteral("M"));
+    // Still usable to leave.
+    QTest::keyClick(screen.focusWidget() ? screen.focusWidget() : &screen, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.isVisible(), 2000);
+    QCOMPARE(msgs.texts(QStringLiteral("error")).size(), 1);
+}
+
+// The problems screen is shown while its lists are read at a server that
+// holds the answer: it handles its events, says that it reads, opens no
+// problem meanwhile; the lists fill in when the answer comes.
+void tst_SilentServer::problemsScreenWhileItsReadIsHeld()
+{
+    ScriptedMessages msgs;
+    m_proxy->holdWhenClientSends("order by codproblema desc", 2500, TcpProxy::Hold::Answer);
+    TickCounter ticks;
+    ProblemsScreen screen(*m_session, QString::number(kOrder));
+    screen.startLoad();
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(screen.isReading());
+    QCOMPARE(screen.lblLendo()->text(), QStringLiteral("LENDO DO SERVIDOR…"));
+    QVERIFY(!screen.findChild<QPushButton*>(QStringLiteral("btnAtualizar"))->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(m_proxy->holds(), 1, 10000);
+    const int before = ticks.ticks;
+    QTest::qWait(500);
+    QVERIFY(screen.isReading());
+    QVERIFY2(ticks.ticks - before >= 10, qPrintable(QString::number(ticks.ticks - before)));
+    screen.RzDBMemo1DblClick(); // nothing to open yet, and nothing said
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.isReading(), 15000);
+    QCOMPARE(screen.header().asString(QStringLiteral("numped")), QString::number(kOrder));
+    QCOMPARE(screen.qryDefeito().recordCount(), 1);
+    QCOMPARE(screen.problemPanels()->count(), 1);
+    QVERIFY(screen.lblLendo()->text().isEmpty());
+    QVERIFY(screen.findChild<QPushButton*>(QStringLiteral("btnAtualizar"))->isEnabled());
+    QVERIFY(msgs.shown().isEmpty());
+}
+
+void tst_SilentServer::problemsScreenOnALostServer_data()
+{
+    QTest::addColumn<QString>("read"); // which read meets the cut link
+    QTest::addColumn<QString>("told");
+    QTest::newRow("load") << "load"
+                          << QStringLiteral("Os problemas desta O.S. não puderam ser lidos do servidor, e nada foi gravado.");
+    QTest::newRow("Atualizar") << "refresh"
+                               << QStringLiteral("A lista de problemas não pôde ser atualizada, e nada foi gravado. "
+                                                 "Ela mostra o que foi lido antes.");
+    QTest::newRow("history of another row")
+        << "history" << QStringLiteral("O histórico deste veículo não pôde ser lido do servidor, e nada foi gravado.");
+}
+
+// A link cut in the middle of one of the problems screen's reads: the
+// person reads in Portuguese what failed and that nothing was written; the
+// screen stays, with what it had, and can be left.
+void tst_SilentServer::problemsScreenOnALostServer()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, told);
+    // Two other orders of the plate: the history has two rows to choose.
+    m_tdb->exec("insert into pedido (numped, tipoos, status, placa, modelo, marca) values "
+                "(90, 'S', 'F', 'ABC1D23', 'UNO', 'FIAT'), (80, 'S', 'F', 'ABC1D23', 'GOL', 'VW')");
+    ScriptedMessages msgs;
+    ProblemsScreen screen(*m_session, QString::number(kOrder));
+    screen.setWindowModality(Qt::ApplicationModal);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    if (read == QLatin1String("load")) {
+        m_proxy->cutWhenClientSends("order by codproblema desc", false);
+        QVERIFY(!screen.load());
+    } else {
+        QVERIFY(screen.load());
+        QCOMPARE(screen.qryLista().recordCount(), 2);
+        if (read == QLatin1String("refresh")) {
+            m_proxy->cutWhenClientSends("order by codproblema desc", false);
+            screen.btnAtualizarClick();
+        } else {
+            m_proxy->cutWhenClientSends("inner join cadcliente", false);
+            screen.qryLista().setCurrentIndex(1);
+        }
+        QVERIFY(screen.isReading());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.isReading(), 15000);
+    }
+    QCOMPARE(m_proxy->statementCuts(), 1);
+    const QStringList errors = msgs.texts(QStringLiteral("error"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(told), qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains(QStringLiteral("A conexão com o servidor do banco de dados caiu")),
+             qPrintable(errors.first()));
+    for (const char* english : {"Lost connection", "QMYSQL", "MySQL server", "handshake"})
+        QVERIFY2(!errors.first().contains(QLatin1String(english), Qt::CaseInsensitive), english);
+    QCOMPARE(screen.lblLendo()->text(), QStringLiteral("NÃO FOI POSSÍVEL LER DO SERVIDOR"));
+    // What was read before stays shown.
+    QCOMPARE(screen.qryDefeito().recordCount(), read == QLatin1String("load") ? 0 : 1);
+    QVERIFY(screen.isVisible());
+    QTest::keyClick(screen.focusWidget() ? screen.focusWidget() : &screen, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.isVisible(), 2000);
+    QCOMPARE(m_tdb->count(QStringLiteral("log_sistema")), qint64(0));
 }
 
 QTEST_MAIN(tst_SilentServer)

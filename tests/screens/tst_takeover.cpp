@@ -212,6 +212,8 @@ private slots:
                 problemsShown = true;
                 timerProblems = frm.refreshTimer().isActive();
                 auto* problems = static_cast<ProblemsScreen*>(p);
+                // Its lists are read off the window's thread.
+                QTRY_VERIFY_WITH_TIMEOUT(!problems->isReading(), 20000);
                 headerNumber = problems->header().asString(QStringLiteral("numped"));
                 problemsParam = problems->qryDefeito().param(QStringLiteral("numped")).toString();
                 static_cast<QDialog*>(p)->close();
@@ -291,6 +293,7 @@ private slots:
                 problemsShown = true;
                 auto* problems = static_cast<ProblemsScreen*>(p);
                 loginNeeded = problems->loginNeeded();
+                QTRY_VERIFY_WITH_TIMEOUT(!problems->isReading(), 20000);
                 QVERIFY(problems->qryDefeito().locate(QStringLiteral("codproblema"), 1000));
                 // No login: the work screen stays closed and nothing is
                 // written.

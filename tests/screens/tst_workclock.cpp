@@ -95,7 +95,11 @@ std::unique_ptr<WorkScreen> TestWorkClock::openScreen(int codproblema)
 {
     if (!m_order->open(codproblema))
         return nullptr;
-    return std::make_unique<WorkScreen>(*m_session, m_order->context(), nullptr);
+    auto screen = std::make_unique<WorkScreen>(*m_session, m_order->context(), nullptr);
+    // Its state is read off the window's thread: the tests act once it is in.
+    if (!QTest::qWaitFor([&] { return !screen->isReading(); }, 20000))
+        return nullptr;
+    return screen;
 }
 
 void TestWorkClock::runningTicksFromTheServersStamp()

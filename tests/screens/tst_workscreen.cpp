@@ -140,7 +140,11 @@ std::unique_ptr<WorkScreen> tst_WorkScreen::openScreen()
 {
     if (!m_order->open(kProblem))
         return nullptr;
-    return std::make_unique<WorkScreen>(*m_session, m_order->context(), nullptr);
+    auto screen = std::make_unique<WorkScreen>(*m_session, m_order->context(), nullptr);
+    // Its state is read off the window's thread: the tests act once it is in.
+    if (!QTest::qWaitFor([&] { return !screen->isReading(); }, 20000))
+        return nullptr;
+    return screen;
 }
 
 QString tst_WorkScreen::status(int codproblema)
@@ -770,6 +774,7 @@ void tst_WorkScreen::draftsOfTwoWindowsAreBothOffered()
     auto first = openScreen();
     QVERIFY(first);
     auto second = std::make_unique<WorkScreen>(*m_session, m_order->context(), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!second->isReading(), 20000);
     serverGone();
     QVERIFY(typeAndLeave(*first, QStringLiteral("barulho na roda")));
     QVERIFY(typeAndLeave(*second, QStringLiteral("vazamento de oleo")));
