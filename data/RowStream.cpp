@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 
 #include <charconv>
+#include <mutex>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -51,9 +52,9 @@ int findClientLibrary(dl_phdr_info* info, size_t, void* found)
 }
 #endif
 
-const ClientFunctions& clientFunctions()
+ClientFunctions lookUpClientFunctions()
 {
-    static const ClientFunctions f = [] {
+    {
         ClientFunctions c;
 #ifdef Q_OS_UNIX
         void* lib = RTLD_DEFAULT;
@@ -80,8 +81,19 @@ const ClientFunctions& clientFunctions()
         get(c.errorText, "mysql_error");
 #endif
         return c;
-    }();
-    return f;
+    }
+}
+
+// Looked up again until found: the driver loads the library with the first
+// connection.
+const ClientFunctions& clientFunctions()
+{
+    static std::mutex lock;
+    static ClientFunctions found;
+    std::lock_guard<std::mutex> hold(lock);
+    if (!found.complete())
+        found = lookUpClientFunctions();
+    return found;
 }
 
 void* clientHandle(const QSqlDatabase& db)

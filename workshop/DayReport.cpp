@@ -25,13 +25,23 @@ TechnicianFigures DayReport::total() const
 
 namespace {
 
-constexpr size_t kBlockEvents = 64 * 1024; // 1 MB a block
-
-// Greater as the office's case-blind collations order logins; a tie keeps
-// what was there.
-bool greaterLogin(const QString& candidate, const QString& held)
+// Keeps the greatest login as the office's case-blind collations order
+// them; a tie keeps what was there. A NULL is no login.
+void keepGreatest(QByteArray& held, bool& set, QByteArrayView candidate)
 {
-    return QString::compare(candidate, held, Qt::CaseInsensitive) > 0;
+    if (candidate.isNull() || (set && candidate == QByteArrayView(held)))
+        return;
+    if (!set
+        || QString::compare(QString::fromUtf8(candidate), QString::fromUtf8(held), Qt::CaseInsensitive) > 0) {
+        held = candidate.toByteArray();
+        set = true;
+    }
+}
+
+void keepFirst(QByteArray& held, QByteArrayView candidate)
+{
+    if (held.isEmpty() && !candidate.isEmpty())
+        held = candidate.toByteArray();
 }
 
 bool eventBefore(const auto& a, const auto& b)
@@ -62,7 +72,7 @@ TechnicianFigures& DayReportTally::figures(qint64 codusur)
 }
 
 void DayReportTally::addLogRow(std::optional<qint64> codproblema, qint64 kind, std::optional<qint64> at,
-                               bool onDates, qint64 codusur, const QString& login)
+                               bool onDates, qint64 codusur, QByteArrayView login)
 {
     RepairEventKind k;
     if (!logEventKind(kind, k))
@@ -73,20 +83,15 @@ void DayReportTally::addLogRow(std::optional<qint64> codproblema, qint64 kind, s
             ++f.pauses;
         else
             ++f.reopens;
-        if (!login.isNull()) {
-            Logins& l = m_logins[codusur];
-            if (!l.logSet || greaterLogin(login, l.log)) {
-                l.log = login;
-                l.logSet = true;
-            }
-        }
+        Logins& l = m_logins[codusur];
+        keepGreatest(l.log, l.logSet, login);
     }
     if (!codproblema || !at)
         return;
     if (m_filling.capacity() == 0)
-        m_filling.reserve(kBlockEvents);
+        m_filling.reserve(m_blockEvents);
     m_filling.push_back({*codproblema, *at * 8 + static_cast<qint64>(k)});
-    if (m_filling.size() == kBlockEvents)
+    if (m_filling.size() >= m_blockEvents)
         sealBlock();
 }
 
@@ -164,21 +169,14 @@ void DayReportTally::addRepair(const Repair& r)
 {
     if (r.started) {
         ++figures(r.codusur).started;
-        if (!r.login.isNull()) {
-            Logins& l = m_logins[r.codusur];
-            if (!l.startedSet || greaterLogin(r.login, l.started)) {
-                l.started = r.login;
-                l.startedSet = true;
-            }
-        }
+        Logins& l = m_logins[r.codusur];
+        keepGreatest(l.started, l.startedSet, r.login);
     }
     if (r.finishedSet) {
         TechnicianFigures& f = figures(r.codusurFim);
         if (r.finishedOnDates)
             ++f.finished;
-        Logins& l = m_logins[r.codusurFim];
-        if (l.finished.isEmpty())
-            l.finished = r.loginFim;
+        keepFirst(m_logins[r.codusurFim].finished, r.loginFim);
     }
     const bool finishedTime = r.finishedSet && r.start && r.end;
     // No time of day at the start, or neither finished nor under repair
@@ -202,9 +200,7 @@ void DayReportTally::addRepair(const Repair& r)
         const qint64 s = secondsWithin(intervals, m_open);
         if (s > 0) {
             figures(r.codusur).openSeconds += s;
-            Logins& l = m_logins[r.codusur];
-            if (l.worked.isEmpty())
-                l.worked = r.login;
+            keepFirst(m_logins[r.codusur].worked, r.login);
             addOpenTime(r.codusur, t.intervals);
         }
     }
@@ -229,9 +225,9 @@ DayReport DayReportTally::result()
     r.openingHours = m_hours.text;
     for (auto it = m_byCode.begin(); it != m_byCode.end(); ++it) {
         const Logins l = m_logins.value(it.key());
-        for (const QString* login : {&l.started, &l.finished, &l.log, &l.worked}) {
+        for (const QByteArray* login : {&l.started, &l.finished, &l.log, &l.worked}) {
             if (!login->isEmpty()) {
-                it->login = *login;
+                it->login = QString::fromUtf8(*login);
                 break;
             }
         }

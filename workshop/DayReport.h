@@ -3,11 +3,14 @@
 #include "workshop/OpeningHours.h"
 #include "workshop/WorkedTime.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <optional>
@@ -79,14 +82,17 @@ public:
 
     // The moment a repair still under repair is counted up to (wallSeconds).
     void setNow(qint64 now) { m_now = now; }
+    // Events per sorted block (64 Ki unless set).
+    void setBlockEvents(size_t events) { m_blockEvents = std::max<size_t>(1, events); }
 
     // A pause, resume, finish or reopen row of the log (kind as
     // logEventKind() numbers it) dated from the earliest start that counts to
     // the last date;
     // `onDates` when dated on the report's dates. Its problem code and stamp
     // (wallSeconds) are missing when the row has none.
+    // Logins come as UTF-8; a null view is a NULL.
     void addLogRow(std::optional<qint64> codproblema, qint64 kind, std::optional<qint64> at, bool onDates,
-                   qint64 codusur, const QString& login);
+                   qint64 codusur, QByteArrayView login);
 
     // A problem item that counts for the dates in any way, in ascending order
     // of codproblema (out of order costs a new pass over the events, never a
@@ -95,9 +101,9 @@ public:
     {
         qint64 codproblema = 0;
         qint64 codusur = 0;       // who started it
-        QString login;
+        QByteArrayView login;     // UTF-8; null for NULL
         qint64 codusurFim = 0;    // who finished it
-        QString loginFim;
+        QByteArrayView loginFim;
         bool started = false;     // started on the dates
         bool finishedSet = false; // finished on or after the first date and started by the last (or never)
         bool finishedOnDates = false;
@@ -119,12 +125,12 @@ private:
     };
     struct Logins
     {
-        QString started;  // greatest
+        QByteArray started;  // greatest
         bool startedSet = false;
-        QString finished; // first non-empty
-        QString log;      // greatest
+        QByteArray finished; // first non-empty
+        QByteArray log;      // greatest
         bool logSet = false;
-        QString worked;   // first non-empty
+        QByteArray worked;   // first non-empty
     };
 
     TechnicianFigures& figures(qint64 codusur);
@@ -150,6 +156,7 @@ private:
     // The events: sorted blocks, then a merge over them.
     std::vector<std::vector<Event>> m_blocks;
     std::vector<Event> m_filling;
+    size_t m_blockEvents = 64 * 1024; // 1 MB a block
     struct Cursor
     {
         const Event* at;

@@ -58,7 +58,7 @@ QString reportRepairsSql()
  timestampdiff(second, '1970-01-01', timestamp(dtfim, hrfim)) fim
  from problemaitens
  where dtinicio between :de and :ate
- or dtfim >= :de
+ or (dtfim >= :de and (dtinicio <= :ate or dtinicio is null))
  or (dtinicio <= :ate and dtfim is null)
  order by codproblema)");
 }
@@ -83,7 +83,7 @@ DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to, 
         data::RowStream rows(st, rowByRow);
         while (rows.next())
             tally.addLogRow(stamp(rows, 0), rows.integer(1), stamp(rows, 2), rows.integer(3) != 0, rows.integer(4),
-                            rows.text(5));
+                            rows.bytes(5));
     }
     // Open repairs count up to the server's moment as the terminal's clock
     // knows it (workstation clock and the offset measured at the
@@ -100,9 +100,9 @@ DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to, 
         while (rows.next()) {
             r.codproblema = rows.integer(0);
             r.codusur = rows.integer(1);
-            r.login = rows.text(2);
+            r.login = rows.bytes(2);
             r.codusurFim = rows.integer(3);
-            r.loginFim = rows.text(4);
+            r.loginFim = rows.bytes(4);
             r.started = rows.integer(5) != 0;
             r.finishedSet = rows.integer(6) != 0;
             r.finishedOnDates = rows.integer(7) != 0;
