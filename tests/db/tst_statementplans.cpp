@@ -75,8 +75,13 @@ QList<Candidate> statementsOfSources(const QString& dir)
 // function instead.
 bool fillFragments(QString& sql)
 {
-    static const QRegularExpression list(QStringLiteral(R"(\b(in)\s+%\d)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression list(QStringLiteral(R"(\bin\s+(%\d|\(%\d\)))"),
+                                         QRegularExpression::CaseInsensitiveOption);
     sql.replace(list, QStringLiteral("in (:k0, :k1, :k2)"));
+    // A column picked by the code; a compared text in its comparable form.
+    sql.replace(QRegularExpression(QStringLiteral(R"(\bselect\s+%\d)"), QRegularExpression::CaseInsensitiveOption),
+                QStringLiteral("select *"));
+    sql.replace(QRegularExpression(QStringLiteral(R"(=\s*%(\d))")), QStringLiteral("= :texto\\1"));
     if (sql.contains(QLatin1String("log_sistema")))
         sql.replace(QRegularExpression(QStringLiteral(R"(%\d)")), workshop::repairLogKindColumn());
     return !sql.contains(QRegularExpression(QStringLiteral(R"(%\d)")));
@@ -143,10 +148,6 @@ void TestStatementPlans::noPlanReadsTheHistory()
            "from seq_1_to_12000");
     t.exec("insert into pedidoitens (numped, codprod, codproblema, qt, impresso) select 1 + seq % 6000, 1, "
            "1 + seq % 12000, 1, 'S' from seq_1_to_12000");
-    // What --check advises, as IT would create it.
-    t.exec(workshop::boardIndexStatement());
-    for (const QString& create : workshop::historyIndexStatements())
-        t.exec(create);
     t.exec("analyze table pedido, problemaitens, pedidoitens, solicitacaoitens, log_sistema");
     QHash<QString, qint64> sizes;
     for (const QString& table : kHistoryTables)
@@ -171,48 +172,69 @@ void TestStatementPlans::noPlanReadsTheHistory()
     for (int type = 0; type < 3; ++type)
         statements.append({u"productSearchSql(%1)"_qs.arg(type), workshop::productSearchSql(type, true)});
 
+    qInfo("%d statements; taken from their functions instead of their pieces: %s", int(statements.size()),
+          qPrintable(built.join(u", "_qs)));
+
     data::Database db(QStringLiteral("tst_statementplans"));
     db.setSettings(t.settings());
     QVERIFY(db.open());
-    static const QRegularExpression placeholder(QStringLiteral(R"((?<![:\w]):([A-Za-z_]\w*))"));
     QStringList failures;
     QStringList refused;
-    for (const Candidate& c : std::as_const(statements)) {
-        // An insert of values reads nothing (its plan names the table it
-        // writes, with no rows).
-        const bool insertsValues = c.sql.trimmed().startsWith(u"insert"_qs, Qt::CaseInsensitive)
-            && !c.sql.contains(u"select"_qs, Qt::CaseInsensitive);
-        if (insertsValues)
-            continue;
-        data::Statement plan(db, QStringLiteral("explain ") + c.sql);
-        // Bound by name, the quoted text left alone (a name inside quotes is
-        // not a placeholder; binding one that is not there does no harm).
-        auto m = placeholder.globalMatch(c.sql);
-        QSet<QString> names;
-        while (m.hasNext())
-            names.insert(m.next().captured(1));
-        for (const QString& n : names)
-            plan.bind(n, plausible(n, 10001, 20001));
-        try {
-            plan.exec();
-        } catch (const data::DbError& e) {
-            refused << c.origin + u": "_qs + e.message();
-            continue;
-        }
-        while (plan.next()) {
-            const QString table = plan.value(QStringLiteral("table")).toString();
-            if (!sizes.contains(table))
+    const auto check = [&] {
+        failures.clear();
+        refused.clear();
+        static const QRegularExpression placeholder(QStringLiteral(R"((?<![:\w]):([A-Za-z_]\w*))"));
+        for (const Candidate& c : std::as_const(statements)) {
+            // An insert of values reads nothing (its plan names the table it
+            // writes, with no rows).
+            const bool insertsValues = c.sql.trimmed().startsWith(u"insert"_qs, Qt::CaseInsensitive)
+                && !c.sql.contains(u"select"_qs, Qt::CaseInsensitive);
+            if (insertsValues)
                 continue;
-            const QString type = plan.value(QStringLiteral("type")).toString();
-            const qint64 rows = plan.value(QStringLiteral("rows")).toLongLong();
-            const qint64 size = sizes.value(table);
-            // A whole pass (the table, or a whole index), or a plan that
-            // expects to meet a tenth of the table's rows or more.
-            if (type == u"ALL"_qs || type == u"index"_qs || rows * 10 >= size)
-                failures << u"%1: %2 %3, %4 de %5 linhas\n%6"_qs.arg(c.origin, table, type).arg(rows).arg(size).arg(
-                    c.sql.simplified().left(300));
+            data::Statement plan(db, QStringLiteral("explain ") + c.sql);
+            // Bound by name, the quoted text left alone (a name inside quotes is
+            // not a placeholder; binding one that is not there does no harm).
+            auto m = placeholder.globalMatch(c.sql);
+            QSet<QString> names;
+            while (m.hasNext())
+                names.insert(m.next().captured(1));
+            for (const QString& n : names)
+                plan.bind(n, plausible(n, 10001, 20001));
+            try {
+                plan.exec();
+            } catch (const data::DbError& e) {
+                refused << c.origin + u": "_qs + e.message();
+                continue;
+            }
+            while (plan.next()) {
+                const QString table = plan.value(QStringLiteral("table")).toString();
+                if (!sizes.contains(table))
+                    continue;
+                const QString type = plan.value(QStringLiteral("type")).toString();
+                const qint64 rows = plan.value(QStringLiteral("rows")).toLongLong();
+                const qint64 size = sizes.value(table);
+                // A whole pass (the table, or a whole index), or a plan that
+                // expects to meet a tenth of the table's rows or more.
+                if (type == u"ALL"_qs || type == u"index"_qs || rows * 10 >= size)
+                    failures << u"%1: %2 %3, %4 de %5 linhas\n%6"_qs.arg(c.origin, table, type).arg(rows).arg(size).arg(
+                        c.sql.simplified().left(300));
+            }
         }
-    }
+    };
+    // Without the advised indexes the check finds what --check would
+    // advise: the board reads pedido whole, a repair's log rows the log.
+    check();
+    QVERIFY2(refused.isEmpty(), qPrintable(refused.join(u"\n"_qs)));
+    const QString before = failures.join(u"\n"_qs);
+    QVERIFY2(before.contains(u"boardAndWaitingSql(): pedido ALL"_qs), qPrintable(before.left(2000)));
+    QVERIFY2(before.contains(u"repairLogEventsSql(3): log_sistema ALL"_qs), qPrintable(before.left(2000)));
+
+    // What --check advises, as IT would create it.
+    t.exec(workshop::boardIndexStatement());
+    for (const QString& create : workshop::historyIndexStatements())
+        t.exec(create);
+    t.exec("analyze table pedido, problemaitens, pedidoitens, solicitacaoitens, log_sistema");
+    check();
     QVERIFY2(refused.isEmpty(), qPrintable(refused.join(u"\n"_qs)));
     QVERIFY2(failures.isEmpty(), qPrintable(QString::number(failures.size()) + u" planos:\n"_qs + failures.join(u"\n\n"_qs)));
 }
