@@ -3,6 +3,7 @@
 // database may hold them, and the HTML page. The report's moment is fixed at
 // Saturday 12/12 12:00 for the repairs still under repair; the opening hours
 // are the standard Monday to Saturday 08:00-18:00.
+#include "TcpProxy.h"
 #include "TestDatabase.h"
 
 #include "data/Database.h"
@@ -12,6 +13,7 @@
 #include "workshop/DayReportQueries.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -102,6 +104,7 @@ private slots:
     void figures();
     void html();
     void eventsInBlocks();
+    void cutStream();
     void dates_data();
     void dates();
     void datesProblem_data();
@@ -308,6 +311,43 @@ void TestDayReport::eventsInBlocks()
     QCOMPARE(run(2, false), whole);
     QCOMPARE(run(1, false), whole);
     QCOMPARE(run(3, true), whole);
+}
+
+// A log's answer cut part way while its rows stream in is a lost
+// connection, never a report of the rows that came; the next read, with the
+// link whole, gives the full figures.
+void TestDayReport::cutStream()
+{
+    TestDatabase t(QStringLiteral("tst_dayreport_cut"));
+    REQUIRE_DB(t);
+    seed(t);
+    // 20,000 pause rows on 10/12, to make the log's answer long.
+    t.exec("insert into log_sistema (data, hora, log, numped, codusur, usuario, codproblema) select '2026-12-10', "
+           "'15:00:00', 'PAUSADO O CONSERTO DO PROBLEMA: X', 100, 9, 'JOÃO', 1000 + seq from seq_1_to_20000");
+    TcpProxy proxy(static_cast<quint16>(TestDatabase::serverSettings().port));
+    data::ConnectionSettings s = t.settings();
+    s.port = proxy.port();
+    data::Database db(QStringLiteral("tst_dayreport_cut"));
+    db.setSettings(s);
+    QVERIFY(db.open());
+    QSignalSpy lost(&db, &data::Database::connectionLost);
+    const QDate day(2026, 12, 10);
+
+    proxy.cutAnswersAfter(64 * 1024, 1);
+    bool threw = false;
+    try {
+        workshop::readDayReport(db, day, day, workshop::OpeningHours::standard(), kReportMoment);
+    } catch (const data::DbError& e) {
+        threw = true;
+        QVERIFY2(e.connectionLost(), qPrintable(e.message()));
+    }
+    QVERIFY(threw);
+    QCOMPARE(proxy.cuts(), 1);
+    QCOMPARE(lost.size(), 1);
+
+    const workshop::DayReport r
+        = workshop::readDayReport(db, day, day, workshop::OpeningHours::standard(), kReportMoment);
+    QCOMPARE(r.total().pauses, 20001);
 }
 
 void TestDayReport::dates_data()
