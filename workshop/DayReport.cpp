@@ -23,131 +23,215 @@ TechnicianFigures DayReport::total() const
     return t;
 }
 
+namespace {
+
+// Keeps the greatest login as the office's case-blind collations order
+// them; a tie keeps what was there. A NULL is no login.
+void keepGreatest(QByteArray& held, bool& set, QByteArrayView candidate)
+{
+    if (candidate.isNull() || (set && candidate == QByteArrayView(held)))
+        return;
+    if (!set
+        || QString::compare(QString::fromUtf8(candidate), QString::fromUtf8(held), Qt::CaseInsensitive) > 0) {
+        held = candidate.toByteArray();
+        set = true;
+    }
+}
+
+void keepFirst(QByteArray& held, QByteArrayView candidate)
+{
+    if (held.isEmpty() && !candidate.isEmpty())
+        held = candidate.toByteArray();
+}
+
+bool eventBefore(const auto& a, const auto& b)
+{
+    return a.codproblema != b.codproblema ? a.codproblema < b.codproblema : a.atKind < b.atKind;
+}
+
+} // namespace
+
 DayReportTally::DayReportTally(const QDate& from, const QDate& to, const OpeningHours& hours, qint64 now)
     : m_from(from)
     , m_to(to)
     , m_hours(hours)
     , m_now(now)
+    , m_windowFrom(wallSeconds(from, QTime(0, 0)))
+    , m_windowTo(wallSeconds(to.addDays(1), QTime(0, 0)))
+    , m_open(hours.openBetween(m_windowFrom, m_windowTo))
 {
 }
 
-TechnicianFigures& DayReportTally::figures(qint64 codusur, const QString& login)
+DayReportTally::~DayReportTally() = default;
+
+TechnicianFigures& DayReportTally::figures(qint64 codusur)
 {
     TechnicianFigures& f = m_byCode[codusur];
     f.codusur = codusur;
-    if (f.login.isEmpty())
-        f.login = login;
     return f;
 }
 
-void DayReportTally::addStarted(qint64 codusur, const QString& login, int started)
-{
-    figures(codusur, login).started = started;
-}
-
-void DayReportTally::addFinished(qint64 codproblema, qint64 codusur, const QString& login, bool finishedOnDates,
-                                 std::optional<qint64> start, std::optional<qint64> end)
-{
-    TechnicianFigures& f = figures(codusur, login);
-    if (finishedOnDates)
-        ++f.finished;
-    if (!start || !end)
-        return;
-    m_repairs.insert(codproblema, Finished{*start, *end, f.codusur});
-}
-
-void DayReportTally::addWorked(qint64 codproblema, qint64 codusur, const QString& login, bool underRepair,
-                               std::optional<qint64> start, std::optional<qint64> end)
-{
-    // No time of day at the start, or neither finished nor under repair
-    // (a start stamp left on an item put back): no time to count.
-    if (!start || (!end && !underRepair))
-        return;
-    m_worked.insert(codproblema, Worked{*start, end, underRepair && !end, codusur, login});
-}
-
-QDate DayReportTally::eventsSince() const
-{
-    if (m_repairs.isEmpty() && m_worked.isEmpty())
-        return {};
-    qint64 earliest = std::numeric_limits<qint64>::max();
-    for (const Finished& p : m_repairs)
-        earliest = std::min(earliest, p.start);
-    for (const Worked& w : m_worked)
-        earliest = std::min(earliest, w.start);
-    return wallDate(earliest);
-}
-
-void DayReportTally::addEvent(qint64 codproblema, qint64 kind, qint64 at)
+void DayReportTally::addLogRow(std::optional<qint64> codproblema, qint64 kind, std::optional<qint64> at,
+                               bool onDates, qint64 codusur, QByteArrayView login)
 {
     RepairEventKind k;
-    if ((m_repairs.contains(codproblema) || m_worked.contains(codproblema)) && logEventKind(kind, k))
-        m_events.push_back({codproblema, {at, k}});
-}
-
-void DayReportTally::addLogCounts(qint64 codusur, const QString& login, int reopens, int pauses)
-{
-    TechnicianFigures& f = figures(codusur, login);
-    f.reopens = reopens;
-    f.pauses = pauses;
-}
-
-void DayReportTally::credit(const Finished& repair, std::vector<RepairEvent>& events)
-{
-    const qint64 windowFrom = wallSeconds(m_from, QTime(0, 0));
-    const qint64 windowTo = wallSeconds(m_to.addDays(1), QTime(0, 0));
-    events.push_back({repair.start, RepairEventKind::Start});
-    events.push_back({repair.end, RepairEventKind::Finish});
-    const qint64 s = workedTime(events, repair.end).secondsBetween(windowFrom, windowTo);
-    if (s > 0)
-        m_byCode[repair.codusur].seconds += s;
-    events.clear();
-}
-
-void DayReportTally::creditOpenHours(const QHash<qint64, std::vector<RepairEvent>>& events)
-{
-    const std::vector<WorkInterval> open = m_hours.openBetween(wallSeconds(m_from, QTime(0, 0)),
-                                                               wallSeconds(m_to.addDays(1), QTime(0, 0)));
-    QMap<qint64, std::vector<WorkInterval>> byTechnician;
-    for (auto it = m_worked.cbegin(); it != m_worked.cend(); ++it) {
-        const Worked& w = it.value();
-        std::vector<RepairEvent> ev = events.value(it.key());
-        ev.push_back({w.start, RepairEventKind::Start});
-        if (w.end)
-            ev.push_back({*w.end, RepairEventKind::Finish});
-        const WorkedTime t = workedTime(std::move(ev), w.end ? *w.end : std::max(w.start, m_now));
-        const std::vector<WorkInterval> intervals(t.intervals.begin(), t.intervals.end());
-        const qint64 s = secondsWithin(intervals, open);
-        if (s <= 0)
-            continue;
-        figures(w.codusur, w.login).openSeconds += s;
-        std::vector<WorkInterval>& all = byTechnician[w.codusur];
-        all.insert(all.end(), intervals.begin(), intervals.end());
+    if (!logEventKind(kind, k))
+        return;
+    if (onDates && (k == RepairEventKind::Pause || k == RepairEventKind::Reopen)) {
+        TechnicianFigures& f = figures(codusur);
+        if (k == RepairEventKind::Pause)
+            ++f.pauses;
+        else
+            ++f.reopens;
+        Logins& l = m_logins[codusur];
+        keepGreatest(l.log, l.logSet, login);
     }
-    for (auto it = byTechnician.begin(); it != byTechnician.end(); ++it)
-        m_byCode[it.key()].openUnion = unionWithin(std::move(it.value()), open);
-    m_worked.clear();
+    if (!codproblema || !at)
+        return;
+    if (m_filling.capacity() == 0)
+        m_filling.reserve(m_blockEvents);
+    m_filling.push_back({*codproblema, *at * 8 + static_cast<qint64>(k)});
+    if (m_filling.size() >= m_blockEvents)
+        sealBlock();
+}
+
+void DayReportTally::sealBlock()
+{
+    if (m_filling.empty())
+        return;
+    std::sort(m_filling.begin(), m_filling.end(), [](const Event& a, const Event& b) { return eventBefore(a, b); });
+    m_blocks.push_back(std::move(m_filling));
+    m_filling = {};
+}
+
+void DayReportTally::startMerge()
+{
+    sealBlock();
+    m_heap.clear();
+    for (const std::vector<Event>& b : m_blocks)
+        m_heap.push_back({b.data(), b.data() + b.size()});
+    // A min-heap on each block's next event.
+    auto later = [](const Cursor& a, const Cursor& b) { return eventBefore(*b.at, *a.at); };
+    std::make_heap(m_heap.begin(), m_heap.end(), later);
+    m_merging = true;
+}
+
+void DayReportTally::takeEvents(qint64 codproblema, std::vector<RepairEvent>& out)
+{
+    out.clear();
+    if (!m_merging || codproblema < m_lastRepair)
+        startMerge();
+    m_lastRepair = codproblema;
+    auto later = [](const Cursor& a, const Cursor& b) { return eventBefore(*b.at, *a.at); };
+    while (!m_heap.empty() && m_heap.front().at->codproblema <= codproblema) {
+        std::pop_heap(m_heap.begin(), m_heap.end(), later);
+        Cursor& c = m_heap.back();
+        if (c.at->codproblema == codproblema)
+            out.push_back({c.at->atKind >> 3, static_cast<RepairEventKind>(c.at->atKind & 7)});
+        if (++c.at == c.end)
+            m_heap.pop_back();
+        else
+            std::push_heap(m_heap.begin(), m_heap.end(), later);
+    }
+}
+
+void DayReportTally::addOpenTime(qint64 codusur, const QList<WorkInterval>& intervals)
+{
+    std::map<qint64, qint64>& u = m_union[codusur];
+    for (const WorkInterval& w : intervals) {
+        auto o = std::upper_bound(m_open.begin(), m_open.end(), w.from,
+                                  [](qint64 at, const WorkInterval& i) { return at < i.to; });
+        for (; o != m_open.end() && o->from < w.to; ++o) {
+            qint64 a = std::max(w.from, o->from);
+            qint64 b = std::min(w.to, o->to);
+            if (b <= a)
+                continue;
+            // Joined with every piece it meets.
+            auto it = u.upper_bound(a);
+            if (it != u.begin()) {
+                auto p = std::prev(it);
+                if (p->second >= a) {
+                    a = p->first;
+                    b = std::max(b, p->second);
+                    it = u.erase(p);
+                }
+            }
+            while (it != u.end() && it->first <= b) {
+                b = std::max(b, it->second);
+                it = u.erase(it);
+            }
+            u.emplace(a, b);
+        }
+    }
+}
+
+void DayReportTally::addRepair(const Repair& r)
+{
+    if (r.started) {
+        ++figures(r.codusur).started;
+        Logins& l = m_logins[r.codusur];
+        keepGreatest(l.started, l.startedSet, r.login);
+    }
+    if (r.finishedSet) {
+        TechnicianFigures& f = figures(r.codusurFim);
+        if (r.finishedOnDates)
+            ++f.finished;
+        keepFirst(m_logins[r.codusurFim].finished, r.loginFim);
+    }
+    const bool finishedTime = r.finishedSet && r.start && r.end;
+    // No time of day at the start, or neither finished nor under repair
+    // (a start stamp left on an item put back): no time to count.
+    const bool openTime = r.worked && r.start && (r.end || r.underRepair);
+    if (!finishedTime && !openTime)
+        return;
+
+    takeEvents(r.codproblema, m_scratch);
+    m_scratch.push_back({*r.start, RepairEventKind::Start});
+    if (r.end)
+        m_scratch.push_back({*r.end, RepairEventKind::Finish});
+    const WorkedTime t = workedTime(m_scratch, r.end ? *r.end : std::max(*r.start, m_now));
+    if (finishedTime) {
+        const qint64 s = t.secondsBetween(m_windowFrom, m_windowTo);
+        if (s > 0)
+            m_byCode[r.codusurFim].seconds += s;
+    }
+    if (openTime) {
+        const std::vector<WorkInterval> intervals(t.intervals.begin(), t.intervals.end());
+        const qint64 s = secondsWithin(intervals, m_open);
+        if (s > 0) {
+            figures(r.codusur).openSeconds += s;
+            keepFirst(m_logins[r.codusur].worked, r.login);
+            addOpenTime(r.codusur, t.intervals);
+        }
+    }
 }
 
 DayReport DayReportTally::result()
 {
-    // Each repair's log rows together.
-    QHash<qint64, std::vector<RepairEvent>> byCode;
-    for (const EventRow& e : m_events)
-        byCode[e.codproblema].push_back(e.event);
-    m_events = {};
-    std::vector<RepairEvent> events;
-    for (auto it = m_repairs.cbegin(); it != m_repairs.cend(); ++it) {
-        events = byCode.value(it.key());
-        credit(it.value(), events);
+    m_blocks.clear();
+    m_filling = {};
+    m_heap.clear();
+    for (auto it = m_union.cbegin(); it != m_union.cend(); ++it) {
+        qint64 total = 0;
+        for (const auto& [a, b] : it.value())
+            total += b - a;
+        m_byCode[it.key()].openUnion = total;
     }
-    m_repairs.clear();
-    creditOpenHours(byCode);
+    m_union.clear();
 
     DayReport r;
     r.from = m_from;
     r.to = m_to;
     r.openingHours = m_hours.text;
+    for (auto it = m_byCode.begin(); it != m_byCode.end(); ++it) {
+        const Logins l = m_logins.value(it.key());
+        for (const QByteArray* login : {&l.started, &l.finished, &l.log, &l.worked}) {
+            if (!login->isEmpty()) {
+                it->login = QString::fromUtf8(*login);
+                break;
+            }
+        }
+    }
     r.technicians = m_byCode.values();
     std::stable_sort(r.technicians.begin(), r.technicians.end(),
                      [](const TechnicianFigures& a, const TechnicianFigures& b) {

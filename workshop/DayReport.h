@@ -3,11 +3,16 @@
 #include "workshop/OpeningHours.h"
 #include "workshop/WorkedTime.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <algorithm>
+#include <limits>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -41,10 +46,11 @@ struct DayReport
     TechnicianFigures total() const;
 };
 
-// Adds up a report's figures from its statements' rows, fed in the order the
-// statements run: the starts, the finished repairs, their log events, the
-// log's counts. A code's login is the first non-empty one fed. No database
-// here: the rows come as plain values.
+// Adds up a report's figures from its statements' rows, one row at a time,
+// keeping per-technician running totals: first the log's rows (each once),
+// then the problem items in the order of their code, each worked out as it
+// comes with its own log events and then dropped. No database here: the
+// rows come as plain values.
 //
 // The time of a repair is the time worked: from its start to its finish
 // less its pauses, and from each reopen to the finish after it, split by the
@@ -56,70 +62,110 @@ struct DayReport
 // credited to who started it, cut to the dates' opening hours; each
 // technician's sum of those, and the union of their intervals, where
 // repairs that ran at the same time count once.
+//
+// A code's login is the first non-empty of: the greatest login of the
+// repairs it started on the dates, the login of the first repair it
+// finished, the greatest login of its reopen and pause rows, the login of
+// the first repair it started that counts time (greatest as a case-blind
+// comparison, as the office's collations compare).
+//
+// The log events are the only thing held until the problem items come:
+// 16 bytes each, sorted in blocks and merged by problem code.
 class DayReportTally
 {
 public:
     DayReportTally(const QDate& from, const QDate& to, const OpeningHours& hours = OpeningHours::standard(),
                    qint64 now = 0);
+    ~DayReportTally();
+    DayReportTally(const DayReportTally&) = delete;
+    DayReportTally& operator=(const DayReportTally&) = delete;
+
     // The moment a repair still under repair is counted up to (wallSeconds).
     void setNow(qint64 now) { m_now = now; }
+    // Events per sorted block (64 Ki unless set).
+    void setBlockEvents(size_t events) { m_blockEvents = std::max<size_t>(1, events); }
 
-    void addStarted(qint64 codusur, const QString& login, int started);
-    // A repair finished on or after the first date and started by the last;
-    // finishedOnDates counts it as a finish. Its stamps are wallSeconds(),
-    // none without a time of day (then no time is counted for it).
-    void addFinished(qint64 codproblema, qint64 codusur, const QString& login, bool finishedOnDates,
-                     std::optional<qint64> start, std::optional<qint64> end);
-    // A repair worked on the dates for the time within the opening hours:
-    // started by the last date and finished on or after the first, or not
-    // finished; `underRepair` when it is not finished and under repair now.
-    void addWorked(qint64 codproblema, qint64 codusur, const QString& login, bool underRepair,
-                   std::optional<qint64> start, std::optional<qint64> end);
-    // The first day whose log rows matter: the earliest start of the repairs
-    // with a time. Invalid when there is none (no log rows to read).
-    QDate eventsSince() const;
-    // A row of the log's events (kind as logEventKind() numbers it); kept
-    // only for the repairs fed, so the pass over the log stays small.
-    void addEvent(qint64 codproblema, qint64 kind, qint64 at);
-    void addLogCounts(qint64 codusur, const QString& login, int reopens, int pauses);
+    // A pause, resume, finish or reopen row of the log (kind as
+    // logEventKind() numbers it) dated from the earliest start that counts to
+    // the last date;
+    // `onDates` when dated on the report's dates. Its problem code and stamp
+    // (wallSeconds) are missing when the row has none.
+    // Logins come as UTF-8; a null view is a NULL.
+    void addLogRow(std::optional<qint64> codproblema, qint64 kind, std::optional<qint64> at, bool onDates,
+                   qint64 codusur, QByteArrayView login);
+
+    // A problem item that counts for the dates in any way, in ascending order
+    // of codproblema (out of order costs a new pass over the events, never a
+    // wrong figure). Stamps are wallSeconds(), none without a time of day.
+    struct Repair
+    {
+        qint64 codproblema = 0;
+        qint64 codusur = 0;       // who started it
+        QByteArrayView login;     // UTF-8; null for NULL
+        qint64 codusurFim = 0;    // who finished it
+        QByteArrayView loginFim;
+        bool started = false;     // started on the dates
+        bool finishedSet = false; // finished on or after the first date and started by the last (or never)
+        bool finishedOnDates = false;
+        bool worked = false;      // started by the last date, finished on or after the first or not at all
+        bool underRepair = false; // not finished and under repair now
+        std::optional<qint64> start;
+        std::optional<qint64> end;
+    };
+    void addRepair(const Repair& repair);
 
     // The figures with the time worked credited, by login, then code.
     DayReport result();
 
 private:
-    struct Finished
-    {
-        qint64 start = 0;
-        qint64 end = 0;
-        qint64 codusur = 0;
-    };
-    struct Worked
-    {
-        qint64 start = 0;
-        std::optional<qint64> end;
-        bool underRepair = false;
-        qint64 codusur = 0;
-        QString login;
-    };
-    struct EventRow
+    struct Event
     {
         qint64 codproblema = 0;
-        RepairEvent event;
+        qint64 atKind = 0; // at * 8 + kind
+    };
+    struct Logins
+    {
+        QByteArray started;  // greatest
+        bool startedSet = false;
+        QByteArray finished; // first non-empty
+        QByteArray log;      // greatest
+        bool logSet = false;
+        QByteArray worked;   // first non-empty
     };
 
-    TechnicianFigures& figures(qint64 codusur, const QString& login);
-    void credit(const Finished& repair, std::vector<RepairEvent>& events);
-
-    void creditOpenHours(const QHash<qint64, std::vector<RepairEvent>>& events);
+    TechnicianFigures& figures(qint64 codusur);
+    void sealBlock();
+    void startMerge();
+    // This repair's events (log rows), in time order then kind.
+    void takeEvents(qint64 codproblema, std::vector<RepairEvent>& out);
+    void addOpenTime(qint64 codusur, const QList<WorkInterval>& intervals);
 
     QDate m_from;
     QDate m_to;
     OpeningHours m_hours;
     qint64 m_now = 0;
+    qint64 m_windowFrom = 0;
+    qint64 m_windowTo = 0;
+    std::vector<WorkInterval> m_open; // the opening hours over the dates
     QMap<qint64, TechnicianFigures> m_byCode;
-    QHash<qint64, Finished> m_repairs; // by problem code
-    QHash<qint64, Worked> m_worked;    // by problem code
-    std::vector<EventRow> m_events;
+    QHash<qint64, Logins> m_logins;
+    // Per technician, the opening-hours time of their repairs as disjoint
+    // intervals (from -> to): the union, kept as it grows.
+    QHash<qint64, std::map<qint64, qint64>> m_union;
+
+    // The events: sorted blocks, then a merge over them.
+    std::vector<std::vector<Event>> m_blocks;
+    std::vector<Event> m_filling;
+    size_t m_blockEvents = 64 * 1024; // 1 MB a block
+    struct Cursor
+    {
+        const Event* at;
+        const Event* end;
+    };
+    std::vector<Cursor> m_heap;
+    bool m_merging = false;
+    qint64 m_lastRepair = std::numeric_limits<qint64>::min();
+    std::vector<RepairEvent> m_scratch;
 };
 
 // A date as typed on the command line: ISO (2026-12-01) or the Brazilian

@@ -1,148 +1,117 @@
 #include "workshop/DayReportQueries.h"
 
+#include "data/RowStream.h"
 #include "data/Statement.h"
 #include "data/Values.h"
 #include "workshop/Repair.h"
 #include "workshop/RepairClock.h"
 #include "workshop/RepairEvents.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace workshop {
 
-QString reportStartedSql()
+QString reportSinceSql()
 {
-    return QStringLiteral(R"(select codusur, max(usuario) usuario, count(*) iniciados
+    // The day the earliest repair with time on the dates started.
+    return QStringLiteral(R"(select min(dtinicio)
  from problemaitens
- where dtinicio between :de and :ate
- group by codusur)");
-}
-
-QString reportFinishedSql()
-{
-    // One row per finished repair worked on the dates, its stamps as seconds
-    // of the server's wall clock (NULL without a time of day: no time, but
-    // still a finish when finished on the dates).
-    return QStringLiteral(R"(select codproblema, codusurFim, usuarioFim,
- dtfim between :de2 and :ate2 finalizado,
- timestampdiff(second, '1970-01-01', timestamp(dtinicio, hrinicio)) inicio,
- timestampdiff(second, '1970-01-01', timestamp(dtfim, hrfim)) fim
- from problemaitens
- where dtfim >= :de
- and (dtinicio <= :ate or dtinicio is null))");
-}
-
-QString reportWorkedSql()
-{
-    // Every repair with work on the dates: started by the last date, and
-    // finished on or after the first or not finished at all (under repair
-    // now, or reopened).
-    return QStringLiteral(R"(select codproblema, codusur, usuario,
- status = 'M' and dtfim is null em_conserto,
- timestampdiff(second, '1970-01-01', timestamp(dtinicio, hrinicio)) inicio,
- timestampdiff(second, '1970-01-01', timestamp(dtfim, hrfim)) fim
- from problemaitens
- where dtinicio <= :ate
+ where hrinicio is not null
+ and dtinicio <= :ate
  and (dtfim >= :de or dtfim is null))");
-}
-
-QString reportEventsSql()
-{
-    // The pause, resume, finish and reopen rows from the day the earliest of
-    // the report's repairs started up to the last date: one pass over the
-    // log, whose office copy has no index these could use. Grouping them on
-    // the server (one text per item), sorting them there, or matching them
-    // to their problem items there each cost several times the pass itself:
-    // they come as rows, are kept only for the report's repairs, and are
-    // sorted and worked out here.
-    return QStringLiteral(R"(select codproblema, tipo, segundos from (
- select codproblema, timestampdiff(second, '1970-01-01', timestamp(data, hora)) segundos,
- %1
- from log_sistema
- where data between :desde and :ate
- and hora is not null and codproblema is not null) eventos
- where tipo is not null)")
-        .arg(repairLogKindColumn());
 }
 
 QString reportLogSql()
 {
-    return QStringLiteral(R"(select codusur, max(usuario) usuario,
- cast(sum(log like :reabertura) as signed) reaberturas,
- cast(sum(log like :pausa) as signed) pausas
+    // The pause, resume, finish and reopen rows from that day up to the
+    // last date: one pass over the log, whose office copy has no index
+    // these could use. Sorting them by problem item there costs more than
+    // the pass itself: they come in the log's order, are kept in compact
+    // form, and are sorted here. The reopen and pause counts of the dates
+    // come from the same rows (nas_datas), not from a second pass.
+    return QStringLiteral(R"(select codproblema, tipo, segundos, data >= :de nas_datas, codusur, usuario from (
+ select codproblema, codusur, usuario, data, timestampdiff(second, '1970-01-01', timestamp(data, hora)) segundos,
+ %1
  from log_sistema
- where data between :de and :ate
- and (log like :reabertura2 or log like :pausa2)
- group by codusur)");
+ where data between :desde and :ate) eventos
+ where tipo is not null)")
+        .arg(repairLogKindColumn());
+}
+
+QString reportRepairsSql()
+{
+    // Every problem item that counts for the dates, one row each, by its
+    // key: started on the dates (iniciado); finished on or after the first
+    // date and started by the last (conta_fim; finalizado when finished on
+    // the dates); started by the last date and finished on or after the
+    // first or not finished at all, under repair now or reopened
+    // (trabalhado). Stamps as seconds of the server's wall clock (NULL
+    // without a time of day).
+    return QStringLiteral(R"(select codproblema, codusur, usuario, codusurFim, usuarioFim,
+ dtinicio between :de and :ate iniciado,
+ dtfim >= :de and (dtinicio <= :ate or dtinicio is null) conta_fim,
+ dtfim between :de and :ate finalizado,
+ dtinicio <= :ate and (dtfim >= :de or dtfim is null) trabalhado,
+ status = 'M' and dtfim is null em_conserto,
+ timestampdiff(second, '1970-01-01', timestamp(dtinicio, hrinicio)) inicio,
+ timestampdiff(second, '1970-01-01', timestamp(dtfim, hrfim)) fim
+ from problemaitens
+ where dtinicio between :de and :ate
+ or (dtfim >= :de and (dtinicio <= :ate or dtinicio is null))
+ or (dtinicio <= :ate and dtfim is null)
+ order by codproblema)");
 }
 
 DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to, const OpeningHours& hours,
-                        std::optional<qint64> now)
+                        std::optional<qint64> now, bool rowByRow)
 {
     DayReportTally tally(from, to, hours, now.value_or(0));
-    // NULL stamps: no time of day, no time counted.
-    const auto stamp = [](const QVariant& v) {
-        return data::isNullValue(v) ? std::nullopt : std::optional<qint64>(data::integerValue(v));
+    QDate since = from;
+    {
+        data::Statement st(db, reportSinceSql());
+        st.bind(QStringLiteral("de"), from).bind(QStringLiteral("ate"), to).exec();
+        if (st.next() && !data::isNullValue(st.value(0)))
+            since = std::min(since, data::dateValue(st.value(0)));
+    }
+    const auto stamp = [](const data::RowStream& rows, int column) {
+        return rows.isNull(column) ? std::nullopt : std::optional<qint64>(rows.integer(column));
     };
     {
-        data::Statement st(db, reportStartedSql());
-        st.bind(QStringLiteral("de"), from).bind(QStringLiteral("ate"), to).exec();
-        while (st.next())
-            tally.addStarted(data::integerValue(st.value(0)), data::valueText(st.value(1)),
-                             static_cast<int>(data::integerValue(st.value(2))));
-    }
-    {
-        data::Statement st(db, reportFinishedSql());
-        st.bind(QStringLiteral("de"), from)
-            .bind(QStringLiteral("ate"), to)
-            .bind(QStringLiteral("de2"), from)
-            .bind(QStringLiteral("ate2"), to)
-            .exec();
-        while (st.next())
-            tally.addFinished(data::integerValue(st.value(0)), data::integerValue(st.value(1)),
-                              data::valueText(st.value(2)), data::integerValue(st.value(3)) != 0,
-                              stamp(st.value(4)), stamp(st.value(5)));
-    }
-    {
-        data::Statement st(db, reportWorkedSql());
-        st.bind(QStringLiteral("de"), from).bind(QStringLiteral("ate"), to).exec();
-        // Open repairs count up to the server's moment as the terminal's
-        // clock knows it (workstation clock and the offset measured at the
-        // connection; the fixed moment of the README's pictures too).
-        if (!now) {
-            const QDateTime serverMoment = serverNow(db);
-            tally.setNow(wallSeconds(serverMoment.date(), serverMoment.time()));
-        }
-        while (st.next()) {
-            tally.addWorked(data::integerValue(st.value(0)), data::integerValue(st.value(1)),
-                            data::valueText(st.value(2)), data::integerValue(st.value(3)) != 0, stamp(st.value(4)),
-                            stamp(st.value(5)));
-        }
-    }
-    if (const QDate since = tally.eventsSince(); since.isValid()) {
-        data::Statement st(db, reportEventsSql());
-        st.bind(QStringLiteral("desde"), since).bind(QStringLiteral("ate"), to).exec();
-        while (st.next())
-            tally.addEvent(data::integerValue(st.value(0)), data::integerValue(st.value(1)),
-                           data::integerValue(st.value(2)));
-    }
-    {
-        // The log's text starts with the action; '%' and '_' do not occur in
-        // it, so the prefix is its own LIKE pattern.
-        const QString reopen = QString::fromLatin1(LogReabertura) + QLatin1Char('%');
-        const QString pause = QString::fromLatin1(LogPausado) + QLatin1Char('%');
         data::Statement st(db, reportLogSql());
-        st.bind(QStringLiteral("de"), from)
-            .bind(QStringLiteral("ate"), to)
-            .bind(QStringLiteral("reabertura"), reopen)
-            .bind(QStringLiteral("pausa"), pause)
-            .bind(QStringLiteral("reabertura2"), reopen)
-            .bind(QStringLiteral("pausa2"), pause)
-            .exec();
-        while (st.next())
-            tally.addLogCounts(data::integerValue(st.value(0)), data::valueText(st.value(1)),
-                               static_cast<int>(data::integerValue(st.value(2))),
-                               static_cast<int>(data::integerValue(st.value(3))));
+        st.bind(QStringLiteral("desde"), since).bind(QStringLiteral("de"), from).bind(QStringLiteral("ate"), to);
+        data::RowStream rows(st, rowByRow);
+        while (rows.next())
+            tally.addLogRow(stamp(rows, 0), rows.integer(1), stamp(rows, 2), rows.integer(3) != 0, rows.integer(4),
+                            rows.bytes(5));
+    }
+    // Open repairs count up to the server's moment as the terminal's clock
+    // knows it (workstation clock and the offset measured at the
+    // connection; the fixed moment of the README's pictures too).
+    if (!now) {
+        const QDateTime serverMoment = serverNow(db);
+        tally.setNow(wallSeconds(serverMoment.date(), serverMoment.time()));
+    }
+    {
+        data::Statement st(db, reportRepairsSql());
+        st.bind(QStringLiteral("de"), from).bind(QStringLiteral("ate"), to);
+        data::RowStream rows(st, rowByRow);
+        DayReportTally::Repair r;
+        while (rows.next()) {
+            r.codproblema = rows.integer(0);
+            r.codusur = rows.integer(1);
+            r.login = rows.bytes(2);
+            r.codusurFim = rows.integer(3);
+            r.loginFim = rows.bytes(4);
+            r.started = rows.integer(5) != 0;
+            r.finishedSet = rows.integer(6) != 0;
+            r.finishedOnDates = rows.integer(7) != 0;
+            r.worked = rows.integer(8) != 0;
+            r.underRepair = rows.integer(9) != 0;
+            r.start = stamp(rows, 10);
+            r.end = stamp(rows, 11);
+            tally.addRepair(r);
+        }
     }
     return tally.result();
 }

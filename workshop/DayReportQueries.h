@@ -11,24 +11,26 @@
 namespace workshop {
 
 // Reads the figures for the dates from..to (both included), as
-// DayReportTally adds them up. Five statements, none joining tables (tables
-// in different character sets never meet in one comparison): the starts
-// grouped by user code; the finished repairs worked on the dates, one row
-// each; the repairs worked on the dates whether finished or not, one row
-// each; the pause, resume, finish and reopen rows
-// of the log since the earliest of their starts; and the reopen and pause
-// rows of the dates grouped by user code. A repair still under repair counts
-// up to `now` (wallSeconds), by default the server's moment as the
-// terminal's clock knows it (workshop::serverNow). Throws
+// DayReportTally adds them up, as streams of rows: nothing of the answer is
+// held whole. Three statements, none joining tables (tables in different
+// character sets never meet in one comparison) and none holding a row: the
+// earliest start of the repairs that count time (so that the log is read
+// from that day only); one pass over the log for its pause, resume, finish
+// and reopen rows (the events, and the reopen and pause counts of the
+// dates); one pass over the problem items that count for the dates in any
+// way, in the order of their code (the primary key's own order), each
+// worked out with its events as it comes. A repair still under repair
+// counts up to `now` (wallSeconds), by default the server's moment as the
+// terminal's clock knows it (workshop::serverNow). `rowByRow` false reads
+// through the driver, each answer held whole (the same figures). Throws
 // data::DbError.
 DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to,
-                        const OpeningHours& hours = OpeningHours::standard(), std::optional<qint64> now = {});
+                        const OpeningHours& hours = OpeningHours::standard(), std::optional<qint64> now = {},
+                        bool rowByRow = true);
 
 // The statements, with their bound names.
-QString reportStartedSql();  // :de, :ate
-QString reportFinishedSql(); // :de, :ate, :de2, :ate2
-QString reportWorkedSql();   // :de, :ate
-QString reportEventsSql();   // :desde, :ate
-QString reportLogSql();      // :de, :ate, :reabertura, :pausa, :reabertura2, :pausa2
+QString reportSinceSql();   // :de, :ate
+QString reportLogSql();     // :desde, :de, :ate
+QString reportRepairsSql(); // :de, :ate
 
 } // namespace workshop

@@ -108,6 +108,10 @@ const HistoryIndex kHistoryIndexes[] = {
      "CREATE INDEX ix_problemaitens_inicio ON problemaitens (dtinicio)",
      "select codproblema from problemaitens where dtinicio = :v",
      "select count(*) / greatest(count(distinct dtinicio), 1) from problemaitens where dtinicio is not null"},
+    {"pedido", "placa", "o histórico do veículo (as outras O.S. da placa) na tela de problemas",
+     "CREATE INDEX ix_pedido_placa ON pedido (placa)",
+     "select numped from pedido where placa = :v",
+     "select count(*) / greatest(count(distinct placa), 1) from pedido where placa is not null"},
     {"problemaitens", "dtfim", "os consertos finalizados no relatório do dia (--report)",
      "CREATE INDEX ix_problemaitens_fim ON problemaitens (dtfim)",
      "select codproblema from problemaitens where dtfim = :v",
@@ -130,7 +134,7 @@ QList<HistoryIndexAdvice> adviseHistoryIndexes(data::Database& db)
     data::Statement indexes(db, QStringLiteral(R"(select table_name, index_name, column_name
 from information_schema.statistics
 where table_schema = database()
-and table_name in ('log_sistema', 'solicitacaoitens', 'problemaitens')
+and table_name in ('log_sistema', 'solicitacaoitens', 'problemaitens', 'pedido')
 and seq_in_index = 1)"));
     indexes.exec();
     QMap<QString, QString> leading; // "table/column" -> index
@@ -150,7 +154,10 @@ and seq_in_index = 1)"));
         a.servingIndex = leading.value(key);
         data::Statement plan(db, QStringLiteral("explain ") + QString::fromLatin1(h.probe));
         const bool date = a.column == QLatin1String("data") || a.column.startsWith(QLatin1String("dt"));
-        plan.bind(QStringLiteral("v"), date ? QVariant(QDate::currentDate()) : QVariant(0));
+        // A plate is text: compared with a number, no index would serve it.
+        const bool text = a.column == QLatin1String("placa");
+        plan.bind(QStringLiteral("v"), date ? QVariant(QDate::currentDate())
+                                            : text ? QVariant(QStringLiteral("ABC1D23")) : QVariant(0));
         plan.exec();
         if (plan.next())
             a.rowsNow = plan.value(QStringLiteral("rows")).toLongLong();

@@ -3,14 +3,17 @@
 // database may hold them, and the HTML page. The report's moment is fixed at
 // Saturday 12/12 12:00 for the repairs still under repair; the opening hours
 // are the standard Monday to Saturday 08:00-18:00.
+#include "TcpProxy.h"
 #include "TestDatabase.h"
 
 #include "data/Database.h"
+#include "data/RowStream.h"
 #include "workshop/DayReport.h"
 #include "workshop/DayReportOutput.h"
 #include "workshop/DayReportQueries.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -100,6 +103,8 @@ private slots:
     void figures_data();
     void figures();
     void html();
+    void eventsInBlocks();
+    void cutStream();
     void dates_data();
     void dates();
     void datesProblem_data();
@@ -116,6 +121,7 @@ void TestDayReport::figures_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("rowByRow"); // false: through the driver, each answer held whole
 
     const QString header = QStringLiteral("tecnico\tcodusur\tiniciados\tfinalizados\ttempo\tsegundos\treaberturas\tpausas"
                                           "\ttempo_expediente\tsegundos_expediente\ttempo_sem_sobreposicao"
@@ -152,13 +158,16 @@ void TestDayReport::figures_data()
         "TOTAL\t\t0\t0\t0:00:00\t0\t0\t0\t0:00:00\t0\t0:00:00\t0",
     };
     for (const QString& cs : {QStringLiteral("utf8mb4"), QStringLiteral("latin1")}) {
-        QTest::addRow("one day, %s", qPrintable(cs)) << cs << "2026-12-10" << "2026-12-10" << day10;
-        QTest::addRow("two days, %s", qPrintable(cs)) << cs << "2026-12-09" << "2026-12-10" << days9to10;
-        QTest::addRow("the day after, %s", qPrintable(cs)) << cs << "2026-12-11" << "2026-12-11" << day11;
-        QTest::addRow("no work, %s", qPrintable(cs)) << cs << "2026-01-01" << "2026-01-31" << empty;
+        QTest::addRow("one day, %s", qPrintable(cs)) << cs << "2026-12-10" << "2026-12-10" << day10 << true;
+        QTest::addRow("two days, %s", qPrintable(cs)) << cs << "2026-12-09" << "2026-12-10" << days9to10 << true;
+        QTest::addRow("the day after, %s", qPrintable(cs)) << cs << "2026-12-11" << "2026-12-11" << day11 << true;
+        QTest::addRow("no work, %s", qPrintable(cs)) << cs << "2026-01-01" << "2026-01-31" << empty << true;
     }
     // The office keeps the problem items in latin1 and the log in utf8mb4.
-    QTest::newRow("mixed character sets") << "mixed" << "2026-12-10" << "2026-12-10" << day10;
+    QTest::newRow("mixed character sets") << "mixed" << "2026-12-10" << "2026-12-10" << day10 << true;
+    // Where the client library cannot be read row by row.
+    QTest::newRow("held whole, one day") << "latin1" << "2026-12-10" << "2026-12-10" << day10 << false;
+    QTest::newRow("held whole, two days") << "utf8mb4" << "2026-12-09" << "2026-12-10" << days9to10 << false;
 }
 
 void TestDayReport::figures()
@@ -167,6 +176,7 @@ void TestDayReport::figures()
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QStringList, expected);
+    QFETCH(bool, rowByRow);
 
     TestDatabase t(QStringLiteral("tst_dayreport"));
     REQUIRE_DB(t);
@@ -182,7 +192,9 @@ void TestDayReport::figures()
     db.setSettings(t.settings());
     const workshop::DayReport r
         = workshop::readDayReport(db, QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate),
-                                  workshop::OpeningHours::standard(), kReportMoment);
+                                  workshop::OpeningHours::standard(), kReportMoment, rowByRow);
+    // Row by row where asked: this build's client library allows it.
+    QVERIFY(data::RowStream::rowByRowAvailable());
     QStringList lines = workshop::reportText(r).split(QLatin1Char('\n'));
     QCOMPARE(lines.takeLast(), QString()); // ends with a line break
     // The dates, the opening hours, then what each column counts: every
@@ -261,6 +273,81 @@ void TestDayReport::html()
     QVERIFY(h.contains(QLatin1String("<th>Pausas</th>")));
     QVERIFY(h.contains(QLatin1String("width=\"360\" height=\"18\" fill=\"#d08a00\""))); // BETO's time
     QVERIFY(h.contains(QLatin1String("width=\"0\" height=\"18\" fill=\"#c0392b\"")));   // JOÃO's reopens
+}
+
+// The log's events are sorted in blocks and merged by problem item: a
+// repair whose events fall in several blocks, in any order, and a repair
+// fed out of order, give the figures of one block.
+void TestDayReport::eventsInBlocks()
+{
+    const QDate day(2026, 12, 10);
+    const auto at = [&](int h, int m) { return workshop::wallSeconds(day, QTime(h, m)); };
+    auto run = [&](size_t block, bool outOfOrder) {
+        workshop::DayReportTally t(day, day, workshop::OpeningHours::standard(), at(20, 0));
+        t.setBlockEvents(block);
+        // 1: 08:00-12:00, paused 09:00-10:00 and 10:30-11:00. 2: 09:00 to now,
+        // paused 13:00-14:00. 3: 10:00-11:00, no events. Pause rows count.
+        const QList<std::tuple<qint64, qint64, int>> log = {
+            {2, 2, 14 * 60}, {1, 1, 9 * 60}, {1, 3, 12 * 60}, {2, 1, 13 * 60},
+            {1, 2, 10 * 60}, {1, 1, 10 * 60 + 30}, {1, 2, 11 * 60},
+        };
+        for (const auto& [cod, kind, minute] : log)
+            t.addLogRow(cod, kind, at(minute / 60, minute % 60), true, 7, "ANA");
+        using R = workshop::DayReportTally::Repair;
+        R r1{1, 7, "ANA", 7, "ANA", true, true, true, true, false, at(8, 0), at(12, 0)};
+        R r2{2, 7, "ANA", 0, {}, true, false, false, true, true, at(9, 0), std::nullopt};
+        R r3{3, 7, "ANA", 7, "ANA", true, true, true, true, false, at(10, 0), at(11, 0)};
+        for (const R& r : outOfOrder ? QList<R>{r2, r1, r3} : QList<R>{r1, r2, r3})
+            t.addRepair(r);
+        return workshop::reportText(t.result());
+    };
+    const QString whole = run(1000, false);
+    // 1: 2:30 worked, 2: 09:00-13:00 and 14:00-18:00 within the hours, 3: 1:00;
+    // together 08:00-13:00 and 14:00-18:00.
+    const QStringList lines = whole.split(QLatin1Char('\n'));
+    const auto ana = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(u"ANA\t"); });
+    QVERIFY(ana != lines.end());
+    QCOMPARE(*ana, QStringLiteral("ANA\t7\t3\t2\t3:30:00\t12600\t0\t3\t11:30:00\t41400\t9:00:00\t32400"));
+    QCOMPARE(run(2, false), whole);
+    QCOMPARE(run(1, false), whole);
+    QCOMPARE(run(3, true), whole);
+}
+
+// A log's answer cut part way while its rows stream in is a lost
+// connection, never a report of the rows that came; the next read, with the
+// link whole, gives the full figures.
+void TestDayReport::cutStream()
+{
+    TestDatabase t(QStringLiteral("tst_dayreport_cut"));
+    REQUIRE_DB(t);
+    seed(t);
+    // 20,000 pause rows on 10/12, to make the log's answer long.
+    t.exec("insert into log_sistema (data, hora, log, numped, codusur, usuario, codproblema) select '2026-12-10', "
+           "'15:00:00', 'PAUSADO O CONSERTO DO PROBLEMA: X', 100, 9, 'JOÃO', 1000 + seq from seq_1_to_20000");
+    TcpProxy proxy(static_cast<quint16>(TestDatabase::serverSettings().port));
+    data::ConnectionSettings s = t.settings();
+    s.port = proxy.port();
+    data::Database db(QStringLiteral("tst_dayreport_cut"));
+    db.setSettings(s);
+    QVERIFY(db.open());
+    QSignalSpy lost(&db, &data::Database::connectionLost);
+    const QDate day(2026, 12, 10);
+
+    proxy.cutAnswersAfter(64 * 1024, 1);
+    bool threw = false;
+    try {
+        workshop::readDayReport(db, day, day, workshop::OpeningHours::standard(), kReportMoment);
+    } catch (const data::DbError& e) {
+        threw = true;
+        QVERIFY2(e.connectionLost(), qPrintable(e.message()));
+    }
+    QVERIFY(threw);
+    QCOMPARE(proxy.cuts(), 1);
+    QCOMPARE(lost.size(), 1);
+
+    const workshop::DayReport r
+        = workshop::readDayReport(db, day, day, workshop::OpeningHours::standard(), kReportMoment);
+    QCOMPARE(r.total().pauses, 20001);
 }
 
 void TestDayReport::dates_data()

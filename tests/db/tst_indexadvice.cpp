@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(before.size(), workshop::historyIndexStatements().size());
         for (const workshop::HistoryIndexAdvice& a : before) {
             QVERIFY2(!a.served, qPrintable(a.createStatement));
-            const qint64 rows = a.table == u"solicitacaoitens"_s ? 800 : 2000;
+            const qint64 rows = a.table == u"solicitacaoitens"_s ? 800 : a.table == u"pedido"_s ? 406 : 2000;
             QVERIFY2(a.rowsNow >= rows * 9 / 10, qPrintable(a.createStatement + u" "_s + QString::number(a.rowsNow)));
             QVERIFY2(a.rowsWithIndex > 0 && a.rowsWithIndex <= 50, qPrintable(a.createStatement));
             QVERIFY(a.createStatement.startsWith(u"CREATE INDEX ix_"_s + a.table));
