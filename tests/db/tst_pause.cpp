@@ -175,29 +175,42 @@ void TestPause::transitions()
 
 // On a cluster a row lock holds on one node only: two pauses must both
 // write a row in common so that certification lets one of them through.
-// The pause writes the problem item's row (status to 'm' and back), and the
-// row is as it was once committed.
+// Snapshot isolation refuses a write the way certification does: a
+// terminal that read the problem item before a pause committed is refused
+// when it then claims the row, as the pause changed it; and the row is as
+// it was once committed.
 void TestPause::pauseWritesTheProblemRowAndPutsItBack()
 {
     TestDatabase& t = *m_tdb;
-    t.exec("create table vt_writes (antes varchar(2) binary, depois varchar(2) binary)");
-    t.exec("create trigger vt_problem_written after update on problemaitens for each row "
-           "insert into vt_writes values (old.status, new.status)");
     const QString before = problemRow(t);
-    const workshop::UserContext u = testUser();
-    QCOMPARE(workshop::Repair(*m_db, target(), u).pause(QString()), Transition::Done);
-    const QList<QVariantList> writes = t.rows("select antes, depois from vt_writes");
-    // Each claim is a real change (not a no-op) straight back to 'M'.
-    QVERIFY(!writes.isEmpty() && writes.size() % 2 == 0);
-    for (qsizetype i = 0; i < writes.size(); i += 2) {
-        QVERIFY(writes.at(i).at(0).toString() != writes.at(i).at(1).toString());
-        QCOMPARE(writes.at(i + 1).at(1).toString(), QStringLiteral("M"));
-    }
+    data::Database other(QStringLiteral("tst_pause_other_%1").arg(++m_conn));
+    other.setSettings(t.settings());
+    QVERIFY(other.open());
+    data::Statement(other, QStringLiteral("set session innodb_snapshot_isolation = 1")).exec();
+    const QString claimSql = QStringLiteral("select status from problemaitens where codproblema = :c for update");
+    const QString readSql = QStringLiteral("select status from problemaitens where codproblema = :c");
+    const auto claimAfterAPause = [&](bool pauseDone) -> QString {
+        data::Transaction tx(other);
+        data::Statement read(other, readSql);
+        read.bind(QStringLiteral("c"), kProblem).exec();
+        if (!read.next())
+            return QStringLiteral("no row");
+        const workshop::UserContext u = testUser();
+        const Transition got = workshop::Repair(*m_db, target(), u).pause(QString());
+        if (got != (pauseDone ? Transition::Done : Transition::FoundPaused))
+            return QStringLiteral("pause: %1").arg(int(got));
+        try {
+            data::Statement(other, claimSql).bind(QStringLiteral("c"), kProblem).exec();
+        } catch (const data::DbError& e) {
+            return e.nativeCode();
+        }
+        return QStringLiteral("claimed");
+    };
+    QCOMPARE(claimAfterAPause(true), QStringLiteral("1020")); // record changed since it was read
     QCOMPARE(problemRow(t), before);
 
     // A refused pause leaves nothing either: its claim is rolled back.
-    t.exec("delete from vt_writes");
-    QCOMPARE(workshop::Repair(*m_db, target(), u).pause(QString()), Transition::FoundPaused);
+    QCOMPARE(claimAfterAPause(false), QStringLiteral("claimed"));
     QCOMPARE(problemRow(t), before);
     QCOMPARE(t.count("log_sistema"), 1);
 }
