@@ -33,7 +33,9 @@ qint64 clockSeconds(const QString& text, const QString& prefix)
     return m.captured(1).toLongLong() * 3600 + m.captured(2).toLongLong() * 60 + m.captured(3).toLongLong();
 }
 // Lays out what the last changes asked for: the layouts' requests are
-// posted, so a size read straight after a change would not see it.
+// posted, so a size read straight after a change would not see it. Laying
+// out may ask once more (a label's height follows the width it was given),
+// and that request is handled by the second pass.
 void settleLayouts()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
