@@ -264,7 +264,10 @@ private slots:
         } else {
             proxy.setSilent(true);
             q->start(tagJob(tag, &receiver, journal));
-            QThread::msleep(100); // inside the connect, waiting for the greeting
+            // Inside the connect, waiting for the greeting.
+            for (int i = 0; i < 1000 && proxy.connections() == 0; ++i)
+                QThread::msleep(10);
+            QCOMPARE(proxy.connections(), 1);
         }
 
         const int bound = 400;

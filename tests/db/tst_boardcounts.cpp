@@ -85,6 +85,7 @@ private slots:
     void followedLog();
     void followedWhateverTheKeysDo_data();
     void followedWhateverTheKeysDo();
+    void followerForgetsWhatLeftTheBoard();
     void manyOrders();
     void edgesOfTheLists();
     void texts_data();
@@ -317,6 +318,33 @@ values (:codlog, '2026-12-10', '16:00:00', :log, 2, 21))");
     }
     // Only what the board asks for is held.
     QVERIFY(follower.followed() <= 4);
+}
+
+// Repairs come onto the board and leave it all day: the follower holds the
+// rows of those it is asked for now, not of every repair it ever met, and a
+// repair asked for again after it left is read afresh.
+void TestBoardCounts::followerForgetsWhatLeftTheBoard()
+{
+    TestDatabase t(QStringLiteral("tst_boardcounts_forgets"));
+    REQUIRE_DB(t);
+    // Without an index on the log's problem column, and no whole read due:
+    // the follower goes on from what it holds.
+    constexpr int kRepairs = 40;
+    t.exec(QStringLiteral("insert into log_sistema (data, hora, log, numped, codproblema) "
+                          "select '2026-12-10', '15:00:00', 'PAUSADO O CONSERTO DO PROBLEMA: X', 1, seq "
+                          "from seq_1_to_%1").arg(kRepairs));
+    data::Database db(QStringLiteral("tst_boardcounts_forgets"));
+    db.setSettings(t.settings());
+    workshop::RepairLogFollower follower;
+    follower.setFullReadEvery(std::numeric_limits<qint64>::max());
+    for (qint64 code = 1; code <= kRepairs; ++code) {
+        const QList<qint64> now = {code, code % kRepairs + 1};
+        const auto events = follower.events(db, now);
+        QCOMPARE(follower.followed(), 2);
+        QCOMPARE(events.size(), 2);
+        for (qint64 c : now)
+            QVERIFY(workshop::pausedByLog(events.value(c)));
+    }
 }
 
 // An office-sized board: thousands of orders in the one statement.

@@ -480,6 +480,42 @@ private slots:
         QCOMPARE(whole.out.count(u"\nboard\t"_s), 3000);
     }
 
+    // The board's own answer came whole, then the link drops at the counts'
+    // statement, on the first connection and on the one opened to read them
+    // again: a failed run, never a board printed without its counts and
+    // exit 0 (that is only for counts the server refused).
+    void printBoardLinkDropsAtTheCounts()
+    {
+        TestDatabase tdb(u"tst_cmd_counts_cut"_s);
+        REQUIRE_DB(tdb);
+        tdb.exec(u"insert into cadmoeda values (1, 'REAL')"_s);
+        tdb.exec(u"insert into cadempresa values (1, NULL, 'OFICINA')"_s);
+        tdb.exec(u"insert into cadfunc values (5, 'Carlos', 1)"_s);
+        tdb.exec(u"insert into cadcliente (codcli, cliente) values (1, 'João')"_s);
+        tdb.exec(u"insert into pedido (numped, codcli, tipoos, tipopedido, status, osgarantia, dtpedido, placa, "
+                 "codfuncTecnico, codmoeda) values (7, 1, 'S', 'I', 'I', 'N', '2026-12-01', 'AAA1111', 5, 1)"_s);
+        const data::ConnectionSettings server = TestDatabase::serverSettings();
+        TcpProxy proxy(static_cast<quint16>(server.port));
+        // The server offers TLS: hidden, so that the proxy sees the statement.
+        proxy.hideTls(true);
+        QFile sys(m_dir.filePath(u"sys.txt"_s));
+        QVERIFY(sys.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        sys.write("127.0.0.1\n");
+        sys.close();
+        QProcessEnvironment env;
+        env.insert(u"VANTOREL_DB_PORT"_s, QString::number(proxy.port()));
+        env.insert(u"VANTOREL_DB_NAME"_s, tdb.name());
+        env.insert(u"VANTOREL_DB_USER"_s, server.user);
+        env.insert(u"VANTOREL_DB_PASSWORD"_s, server.password);
+
+        proxy.cutWhenClientSends("count(distinct problemaitens.codproblema) problemas", false, 2);
+        const Run r = run({u"--print-board"_s}, env);
+        QCOMPARE(proxy.statementCuts(), 2);
+        QVERIFY2(r.code != 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.err.contains(u"erro:"_s), qPrintable(r.err));
+        QVERIFY2(!r.out.contains(u"board\t"_s), qPrintable(r.out));
+    }
+
     // --check names the link: its TLS version and cipher, and whether the
     // certificate was checked and how; a certificate from another authority
     // is refused with the reason.

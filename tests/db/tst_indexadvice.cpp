@@ -68,21 +68,31 @@ private slots:
 
     // Once an index leads with the invoice date and the status, in either
     // order, there is nothing to advise; an index on other columns is no
-    // help.
+    // help. On a shop with little history the server's plan scans the table
+    // whatever its indexes: the index is recognised by its columns alone.
     void quietOnceAnIndexServes_data()
     {
         QTest::addColumn<QString>("columns");
+        QTest::addColumn<bool>("history");
         QTest::addColumn<bool>("served");
-        QTest::newRow("the advised one") << u"dtfatura, status, codfuncTecnico"_s << true;
-        QTest::newRow("status first") << u"status, dtfatura"_s << true;
-        QTest::newRow("plate") << u"placa"_s << false;
-        QTest::newRow("technician, then status") << u"codfuncTecnico, status"_s << false;
+        for (const bool history : {true, false}) {
+            const char* shop = history ? "years of history" : "little history";
+            QTest::addRow("the advised one, %s", shop) << u"dtfatura, status, codfuncTecnico"_s << history << true;
+            QTest::addRow("status first, %s", shop) << u"status, dtfatura"_s << history << true;
+            QTest::addRow("plate, %s", shop) << u"placa"_s << history << false;
+            QTest::addRow("technician, then status, %s", shop) << u"codfuncTecnico, status"_s << history << false;
+        }
     }
 
     void quietOnceAnIndexServes()
     {
         QFETCH(QString, columns);
+        QFETCH(bool, history);
         QFETCH(bool, served);
+        if (!history) {
+            m_db->exec(u"delete from pedido where numped <= 400"_s);
+            m_db->exec(u"analyze table pedido"_s);
+        }
         // The test stands in for the office's IT here.
         m_db->exec(u"create index ix_test on pedido ("_s + columns + u")"_s);
         const workshop::IndexAdvice a = advise();

@@ -100,6 +100,8 @@ void TestLostWrite::toldWhatHappened()
     db.setSettings(s);
     db.setReadTimeout(kReadLimitS);
     QVERIFY(db.open(false));
+    const qint64 session = db.connectionId();
+    QVERIFY(session > 0);
     m_proxy->holdWhenClientSends("commit", kHoldMs,
                                  fault == Fault::AnswerHeld ? TcpProxy::Hold::Answer : TcpProxy::Hold::Statement);
 
@@ -141,10 +143,13 @@ void TestLostWrite::toldWhatHappened()
     }
 
     // Whatever the proxy still held has landed (or found no session to run
-    // in) before the row is judged.
-    if (fault != Fault::ServerGoneAfter) {
-        QTRY_VERIFY_WITH_TIMEOUT(m_proxy->heldPassed() == 1 || fault == Fault::AnswerHeld, 2 * kHoldMs);
-        QTest::qWait(500);
+    // in) before the row is judged: the action's session is over at the
+    // server, so nothing of it can commit later.
+    if (fault == Fault::CommitHeld) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_proxy->heldPassed() == 1, 2 * kHoldMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_tdb->scalar("select count(*) from information_schema.processlist where id = ?", {session}).toInt(), 0,
+            2 * kHoldMs);
     }
     const QString column = action == Action::Start ? QStringLiteral("usuario") : QStringLiteral("usuarioFim");
     const qint64 written =

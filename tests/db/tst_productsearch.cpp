@@ -29,7 +29,7 @@ private slots:
     void closingNeverWaitsForASilentServer();
 
 private:
-    bool waitForBlockedSearch();
+    bool waitForBlockedSearch(qint64 afterQueryId = -1);
     int searchesAtServer(const QString& typed);
     int searchConnections();
     static int searchThreads();
@@ -148,8 +148,10 @@ void tst_ProductSearch::staleSearchIsDropped()
     s.start(QStringLiteral("F"), workshop::TypeTodos, false);
     s.start(QStringLiteral("FI"), workshop::TypeTodos, false);
     s.start(QStringLiteral("TROCA"), workshop::TypeTodos, false);
-    QVERIFY(finished.wait(10000));
-    QTest::qWait(300); // anything a stale search still delivered would have come by now
+    // The searches run one after the other on one thread and hand over in
+    // order: once the newest one's rows (only TROCA finds 3) are in, all a
+    // stale search handed over came before them.
+    QTRY_VERIFY_WITH_TIMEOUT(s.model()->rowCount() == 1 && s.model()->hit(0).codprod.toInt() == 3, 10000);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(first.size(), 1);
     QCOMPARE(s.model()->rowCount(), 1);
@@ -157,12 +159,14 @@ void tst_ProductSearch::staleSearchIsDropped()
 }
 
 // True once a search of cadprod waits at the server for the table lock the
-// test holds.
-bool tst_ProductSearch::waitForBlockedSearch()
+// test holds (a statement the server numbered above `afterQueryId`).
+bool tst_ProductSearch::waitForBlockedSearch(qint64 afterQueryId)
 {
     for (int i = 0; i < 500; ++i) {
         if (m_tdb->scalar(QStringLiteral("select count(*) from information_schema.processlist where db = database() "
-                                         "and info like 'select * from cadprod%' and state like 'Waiting%'"))
+                                         "and info like 'select * from cadprod%' and state like 'Waiting%' "
+                                         "and query_id > ?"),
+                          {afterQueryId})
                 .toInt() > 0)
             return true;
         QTest::qWait(10);
@@ -222,8 +226,8 @@ void tst_ProductSearch::staleSearchIsStoppedAtTheServer()
     QTRY_VERIFY(searchesAtServer(QStringLiteral("FILTRO")) == 0 && searchesAtServer(QStringLiteral("TROCA")) == 1);
     m_tdb->exec(QStringLiteral("unlock tables"));
     QVERIFY(blocked);
-    QVERIFY(finished.wait(10000));
-    QTest::qWait(100);
+    // As above: once the newest search's rows are in, nothing older can come.
+    QTRY_VERIFY_WITH_TIMEOUT(s.model()->rowCount() == 1 && s.model()->hit(0).codprod.toInt() == 3, 10000);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(s.model()->rowCount(), 1);
     QCOMPARE(s.model()->hit(0).codprod.toInt(), 3);
@@ -239,11 +243,12 @@ void tst_ProductSearch::interruptedNewestSearchIsRunAgain()
     m_tdb->exec(QStringLiteral("lock tables cadprod write"));
     s.start(QStringLiteral("FILTRO"), workshop::TypeTodos, false);
     const bool blocked = waitForBlockedSearch();
-    const QVariant id = m_tdb->scalar(QStringLiteral("select id from information_schema.processlist "
-                                                     "where db = database() and info like 'select * from cadprod%'"));
-    m_tdb->exec(QStringLiteral("kill query ?"), {id});
-    QTest::qWait(100); // the interrupted statement leaves the list
-    const bool blockedAgain = waitForBlockedSearch();
+    const QVariantList running = m_tdb->rows(QStringLiteral("select id, query_id from information_schema.processlist "
+                                                            "where db = database() and info like 'select * from cadprod%'"))
+                                     .value(0);
+    m_tdb->exec(QStringLiteral("kill query ?"), {running.value(0)});
+    // Run again: a later statement of the search's, waiting in its place.
+    const bool blockedAgain = waitForBlockedSearch(running.value(1).toLongLong());
     m_tdb->exec(QStringLiteral("unlock tables"));
     QVERIFY(blocked);
     QVERIFY(blockedAgain);

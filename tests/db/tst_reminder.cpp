@@ -20,6 +20,8 @@ namespace {
 //  16 under repair, started 12 h ago, paused 9 h ago, resumed 5h55 ago:
 //     8h55 worked
 //  17 under repair, started 20 h ago, paused 19 h ago and still paused
+//  18 under repair, started 20 h ago, paused 10 h ago and still paused:
+//     10 h worked, past every limit below but the unknown time's
 void seed(TestDatabase& t)
 {
     struct Row
@@ -40,6 +42,7 @@ void seed(TestDatabase& t)
         {15, "A", 7, nullptr, false, false},
         {16, "M", 7, "720 minute", false, false},
         {17, "M", 7, "20 hour", false, false},
+        {18, "M", 7, "20 hour", false, false},
     };
     for (const Row& r : rows) {
         const int order = 1000 + r.code;
@@ -65,6 +68,7 @@ void seed(TestDatabase& t)
     t.exec(log, {540, 540, pause, 1016, 16});
     t.exec(log, {355, 355, resume, 1016, 16});
     t.exec(log, {1140, 1140, pause, 1017, 17});
+    t.exec(log, {600, 600, pause, 1018, 18});
 }
 
 } // namespace
@@ -108,7 +112,8 @@ void TestReminder::threshold_data()
     QTest::addColumn<int>("hours");
     QTest::addColumn<QStringList>("orders"); // oldest first
 
-    // 17 is paused: waiting, never listed; 16 counts its 8h55 worked.
+    // 17 and 18 are paused: waiting, never listed, however long they were
+    // worked before the pause; 16 counts its 8h55 worked.
     QTest::newRow("8 hours") << 7 << 8 << QStringList{"1014", "1016", "1010"};
     QTest::newRow("7 hours") << 7 << 7 << QStringList{"1014", "1016", "1010", "1011"};
     QTest::newRow("9 hours") << 7 << 9 << QStringList{"1014"};

@@ -192,7 +192,14 @@ private slots:
         int lost = 0;
         connect(&db, &data::Database::connectionLost, this, [&] { ++lost; });
         data::Statement(db, QStringLiteral("set session wait_timeout = 1")).exec();
-        QTest::qWait(2500);
+        // Until the server has ended the idle session.
+        const qint64 session = db.connectionId();
+        QVERIFY(session > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_db->scalar(QStringLiteral("select count(*) from information_schema.processlist "
+                                                              "where id = ?"),
+                                               {session})
+                                      .toInt(),
+                                  0, 20000);
         const qint64 before = m_db->count(QStringLiteral("tecnicos"));
         if (kind == QLatin1String("read")) {
             data::Statement st(db, QStringLiteral("select @@session.wait_timeout, @@session.innodb_lock_wait_timeout"));

@@ -548,8 +548,12 @@ private slots:
 
         QImage blue(24, 24, QImage::Format_RGB32);
         blue.fill(Qt::blue);
-        QTest::qWait(ui::PictureFileCache::RecheckMs + 50);
         QVERIFY(blue.save(file));
+        // A change is a change whatever the clock's grain: stamped later.
+        QFile changed(file);
+        QVERIFY(changed.open(QIODevice::ReadWrite));
+        QVERIFY(changed.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
+        changed.close();
         QTRY_COMPARE_WITH_TIMEOUT(m_grid->grab().toImage().pixelColor(m_grid->panelRect(0).topLeft() + QPoint(40, 40)),
                                   QColor(Qt::blue), 3000);
         QCOMPARE(cache.decodes(), before + 2);

@@ -140,27 +140,6 @@ private slots:
         const double r = contrastRatio(blended(text, veil), blended(ui::kPanelBackground, veil));
         QVERIFY2(r >= 4.5, qPrintable(QString::number(r)));
     }
-
-    // The designed colours, for the record: not changed here.
-    void designedColoursListed()
-    {
-        const QColor band(236, 233, 216);
-        const struct
-        {
-            const char* what;
-            QColor text, background;
-        } designed[] = {
-            {"current client, red on panel", rgb(workshop::kCurrentClientRed), ui::kPanelBackground},
-            {"time left, red on band", QColor(255, 0, 0), band},
-            {"status, dark red on panel", rgb(workshop::kDarkRed), ui::kPanelBackground},
-            {"data, navy on panel", rgb(workshop::kNavy), ui::kPanelBackground},
-            {"waiting list: yellow on purple", QColor(255, 255, 0), QColor(128, 0, 128)},
-            {"waiting list: white on grey", QColor(255, 255, 255), QColor(128, 128, 128)},
-            {"waiting list: white on green", QColor(255, 255, 255), QColor(0, 128, 0)},
-        };
-        for (const auto& d : designed)
-            qInfo("%s: %.2f:1", d.what, contrastRatio(d.text, d.background));
-    }
 };
 
 QTEST_MAIN(TestContrast)

@@ -139,9 +139,9 @@ private slots:
         // The waiting list: every title whole and inside the list's view.
         ui::DataGrid* waiting = window.waitingList();
         QHeaderView* header = waiting->horizontalHeader();
-        QTest::qWait(50); // the last column takes the rest once laid out
-        QCOMPARE(header->offset(), 0);
-        QVERIFY(header->length() <= header->viewport()->width());
+        // The last column takes the rest once laid out.
+        QTRY_COMPARE(header->offset(), 0);
+        QTRY_VERIFY(header->length() <= header->viewport()->width());
         for (int c = 0; c < header->count(); ++c) {
             const QString title = waiting->model()->headerData(c, Qt::Horizontal).toString();
             QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(title));

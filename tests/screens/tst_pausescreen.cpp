@@ -32,6 +32,15 @@ qint64 clockSeconds(const QString& text, const QString& prefix)
         return -1;
     return m.captured(1).toLongLong() * 3600 + m.captured(2).toLongLong() * 60 + m.captured(3).toLongLong();
 }
+// Lays out what the last changes asked for: the layouts' requests are
+// posted, so a size read straight after a change would not see it. Laying
+// out may ask once more (a label's height follows the width it was given),
+// and that request is handled by the second pass.
+void settleLayouts()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
 } // namespace
 
 class tst_PauseScreen : public QObject
@@ -128,7 +137,7 @@ void tst_PauseScreen::pauseThenResume()
     m_tdb->exec("update problemaitens set dtinicio=date_sub(dtinicio, interval 2 day) where codproblema=?", {kProblem});
     screen->show();
     QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
-    QTest::qWait(50);
+    settleLayouts();
     const QSize shownSize = screen->size();
     QWidget* header = button(*screen, "btnIniciar");
     const QPoint headerAt = header->mapTo(screen.get(), QPoint(0, 0));
@@ -166,6 +175,7 @@ void tst_PauseScreen::pauseThenResume()
     QVERIFY2(worked >= 2 * 86400 + 5400 && worked <= 2 * 86400 + 5403, qPrintable(clock->text()));
     // One time format: the pause's clock as the time worked.
     QCOMPARE(paused->text(), QStringLiteral("PAUSADO HÁ 0:00:00"));
+    settleLayouts();
     QCOMPARE(screen->size(), shownSize);
     QCOMPARE(header->mapTo(screen.get(), QPoint(0, 0)), headerAt);
     QCOMPARE(paused->palette().color(QPalette::WindowText), QColor(255, 0, 0));
@@ -182,7 +192,7 @@ void tst_PauseScreen::pauseThenResume()
     QVERIFY(!pausar->isHidden() && pausar->isEnabled());
     QVERIFY(retomar->isHidden());
     QCOMPARE(paused->text(), QString());
-    QTest::qWait(50);
+    settleLayouts();
     QCOMPARE(screen->size(), shownSize);
     QCOMPARE(header->mapTo(screen.get(), QPoint(0, 0)), headerAt);
     QVERIFY(m_messages->texts(QStringLiteral("warn")).isEmpty());

@@ -87,12 +87,13 @@ void TcpProxy::countCommands(const QByteArray& chunk)
     }
 }
 
-void TcpProxy::cutWhenClientSends(const QByteArray& text, bool reachesServer)
+void TcpProxy::cutWhenClientSends(const QByteArray& text, bool reachesServer, int times)
 {
     m_cutTextSet.store(false);
     m_cutText = text.toLower();
     m_cutReachesServer.store(reachesServer);
-    m_cutTextSet.store(true);
+    m_cutTextTimes.store(times);
+    m_cutTextSet.store(times > 0);
 }
 
 void TcpProxy::holdWhenClientSends(const QByteArray& text, int ms, Hold what)
@@ -155,7 +156,8 @@ void TcpProxy::run()
         }
         countCommands(bytes);
         if (m_cutTextSet.load() && bytes.toLower().contains(m_cutText)) {
-            m_cutTextSet.store(false);
+            if (m_cutTextTimes.fetch_sub(1) <= 1)
+                m_cutTextSet.store(false);
             l.cut = true;
             m_statementCuts.fetch_add(1);
             if (m_cutReachesServer.load()) {

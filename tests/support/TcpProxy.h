@@ -46,8 +46,10 @@ public:
     // e.g. "commit"), its connection to the client is cut: with
     // `reachesServer` the chunk is passed on first, so the server runs it and
     // only its answer is lost (a node dying after it committed); without, the
-    // server never gets it (the link died before the statement left). Once.
-    void cutWhenClientSends(const QByteArray& text, bool reachesServer);
+    // server never gets it (the link died before the statement left). Once,
+    // or for the next `times` chunks holding it (a link that stays bad for a
+    // statement sent again on a new connection).
+    void cutWhenClientSends(const QByteArray& text, bool reachesServer, int times = 1);
     // Connections cut that way so far.
     int statementCuts() const { return m_statementCuts.load(); }
     // From the next connection on, the server's greeting reaches the client
@@ -88,6 +90,7 @@ private:
     QByteArray m_cutText; // guarded by m_cutTextSet: written before it is set
     std::atomic<bool> m_cutTextSet{false};
     std::atomic<bool> m_cutReachesServer{false};
+    std::atomic<int> m_cutTextTimes{0};
     std::atomic<int> m_statementCuts{0};
     std::atomic<int> m_connections{0};
     QByteArray m_holdText; // guarded by m_holdTextSet, as the cut's text
