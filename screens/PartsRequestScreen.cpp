@@ -260,12 +260,44 @@ void PartsRequestScreen::connectHandlers()
 
 PartsRequestScreen::~PartsRequestScreen() = default;
 
+namespace {
+
+// The rows of a list read on the actions' connection, for the screen's
+// dataset to adopt.
+struct ListRows
+{
+    QStringList fields;
+    std::vector<QVector<QVariant>> rows;
+};
+
+} // namespace
+
 void PartsRequestScreen::ListaProdutos()
 {
-    runReported([this] {
-        workshop::prepareRequestList(*qryLista, m_ctx.problem->asString(QStringLiteral("codproblema")));
-        qryLista->open();
+    // Read off the window's thread, under a veil: a silent server holds the
+    // veil up to the read limit and is then told, never the window frozen.
+    // While the screen opens, the veil lies over the screen it opens from.
+    const QString codproblema = m_ctx.problem->asString(QStringLiteral("codproblema"));
+    if (!qryLista->isActive())
+        workshop::prepareRequestList(*qryLista, codproblema); // its key; read again, it keeps its current row
+    QWidget* shown = isVisible() || !parentWidget() ? static_cast<QWidget*>(this) : parentWidget()->window();
+    auto read = runReading(session(), shown, [codproblema](data::Database& db) {
+        data::Dataset list(db);
+        workshop::prepareRequestList(list, codproblema);
+        list.open();
+        ListRows out{list.fields(), {}};
+        out.rows.reserve(static_cast<size_t>(list.recordCount()));
+        for (int r = 0; r < list.recordCount(); ++r) {
+            QVector<QVariant> row;
+            row.reserve(out.fields.size());
+            for (int c = 0; c < out.fields.size(); ++c)
+                row << list.value(r, c);
+            out.rows.push_back(std::move(row));
+        }
+        return out;
     });
+    if (read)
+        qryLista->adopt(std::move(read->fields), std::move(read->rows));
 }
 
 void PartsRequestScreen::edtCodProdChange()
@@ -337,7 +369,7 @@ void PartsRequestScreen::EXCLUIR1Click()
                                        return workshop::withdrawPartsRequest(db, code, numped, codproblema);
                                    });
     if (deleted)
-        runReported([this] { qryLista->refresh(); });
+        ListaProdutos();
     // Approved or refused at the stock room since the list was read.
     if (deleted && !*deleted)
         ui::messages().warn(kNotPending, kAtencao);

@@ -10,6 +10,8 @@
 #include "Fixtures.h"
 
 #include "data/OneWinner.h"
+#include "data/Dataset.h"
+#include "screens/PartsRequestScreen.h"
 #include "screens/ProblemsScreen.h"
 #include "screens/Saving.h"
 #include "screens/WorkScreen.h"
@@ -55,6 +57,7 @@ private slots:
     void problemsScreenWhileItsReadIsHeld();
     void problemsScreenOnALostServer_data();
     void problemsScreenOnALostServer();
+    void partsScreenWhileItsListIsHeld();
 
 private:
     std::unique_ptr<TestDatabase> m_tdb;
@@ -416,6 +419,31 @@ void tst_SilentServer::problemsScreenOnALostServer()
     QTest::keyClick(screen.focusWidget() ? screen.focusWidget() : &screen, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!screen.isVisible(), 2000);
     QCOMPARE(m_tdb->count(QStringLiteral("log_sistema")), qint64(0));
+}
+
+// The parts screen's list of requests is read on the actions' connection:
+// while its answer is held the window's timers keep running, and the list
+// is in once it comes.
+void tst_SilentServer::partsScreenWhileItsListIsHeld()
+{
+    m_tdb->exec("insert into solicitacaoitens (codprod, qt, status, numped, codproblema, usuario) "
+                "values (1, 2, 'P', ?, ?, 'ANA')",
+                {kOrder, kProblem});
+    QVERIFY(m_order->open(kProblem));
+    ScriptedMessages msgs;
+    m_proxy->holdWhenClientSends("order by solicitacaoitens.codsolicitacao desc", 1500, TcpProxy::Hold::Answer);
+    TickCounter ticks;
+    QElapsedTimer took;
+    took.start();
+    PartsRequestScreen screen(*m_session, m_order->context());
+    QCOMPARE(m_proxy->holds(), 1);
+    QVERIFY2(took.elapsed() >= 1400, qPrintable(QString::number(took.elapsed())));
+    // 20 ms ticks through the held read: the window's loop ran.
+    QVERIFY2(ticks.ticks >= 30, qPrintable(QString::number(ticks.ticks)));
+    auto* list = screen.findChild<data::Dataset*>(QStringLiteral("qryLista"));
+    QVERIFY(list);
+    QCOMPARE(list->recordCount(), 1);
+    QVERIFY(msgs.shown().isEmpty());
 }
 
 QTEST_MAIN(tst_SilentServer)
