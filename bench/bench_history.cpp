@@ -30,6 +30,7 @@
 // (10000000), --requests N (1000000), --runs N (3), --mode login. A
 // benchmark reports; it does not fail.
 #include "bench/BenchFigures.h"
+#include "bench/StallMeter.h"
 #include "data/BackgroundThread.h"
 #include "data/Database.h"
 #include "data/Statement.h"
@@ -194,40 +195,6 @@ Figures measure(data::Database& db, qint64 orders, int runs)
 
 // --- The login as the window lives it (--mode login) ---
 
-// Watches the event loop: the longest gap between ticks of a 2 ms timer.
-class LoginStallMeter
-{
-public:
-    LoginStallMeter()
-    {
-        m_clock.start();
-        m_tick.setInterval(2);
-        m_tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            const double now = m_clock.nsecsElapsed() / 1e6;
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_last = m_clock.nsecsElapsed() / 1e6;
-        m_tick.start();
-    }
-    double stop()
-    {
-        m_tick.stop();
-        return std::max(m_longest, m_clock.nsecsElapsed() / 1e6 - m_last);
-    }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_tick;
-    double m_last = 0;
-    double m_longest = 0;
-};
-
 // No box ever blocks the run; the reminder's notice is counted.
 class LoginBoxes : public ui::Messages
 {
@@ -270,7 +237,7 @@ LoginFigures measureLogin(const data::ConnectionSettings& s, int runs)
     ui::installMessages(&boxes);
     workshop::Session session(QStringLiteral("bench_history_login"));
     session.db().setSettings(s);
-    LoginStallMeter meter;
+    bench::StallMeter meter;
     LoginFigures f;
     std::vector<double> took, stalls;
     for (int i = 0; i < runs; ++i) {
@@ -315,7 +282,7 @@ LoginFigures measureLogin(const data::ConnectionSettings& s, int runs)
 // window's event loop.
 double idleStallDuringReminderRead(const data::ConnectionSettings& s)
 {
-    LoginStallMeter meter;
+    bench::StallMeter meter;
     std::atomic<bool> done{false};
     std::thread reader([&s, &done] {
         {
@@ -388,52 +355,6 @@ int runLoginMode(const data::ConnectionSettings& s, int runs)
 
 // ---- The window's stalls: a work screen opening, a pause and a resume ----
 
-// The longest gap between ticks of a 2 ms timer of the window's thread.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_clock.start();
-        m_tick.setInterval(2);
-        m_tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            const double now = m_clock.nsecsElapsed() / 1e6;
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_last = m_clock.nsecsElapsed() / 1e6;
-        m_tick.start();
-    }
-    double stop()
-    {
-        m_tick.stop();
-        return m_longest;
-    }
-    template <typename F> bool runUntil(F done, int timeoutMs)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            QThread::usleep(200);
-        }
-        return true;
-    }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_tick;
-    double m_last = 0;
-    double m_longest = 0;
-};
-
 bool g_firstScreenOpened = false;
 
 // Yes to every question (the resume's); anything else shown is a finding.
@@ -491,7 +412,7 @@ WindowStalls measureWindowStalls(const data::ConnectionSettings& s, qint64 order
     problem.locate(QStringLiteral("codproblema"), orders);
     const WorkContext ctx{&header, &problem};
 
-    StallMeter meter;
+    bench::StallMeter meter;
     std::vector<double> in;
     std::unique_ptr<WorkScreen> screen;
     // The first screen of the process loads fonts and draws the pictures:

@@ -8,6 +8,7 @@
 // for the stopped server, VANTOREL_DB_PID; see bench/run-refresh-bench.sh.
 #include "app/MainWindow.h"
 #include "bench/BenchFigures.h"
+#include "bench/StallMeter.h"
 #include "widgets/Messages.h"
 #include "workshop/BoardQueries.h"
 #include "workshop/Session.h"
@@ -37,53 +38,6 @@ const char* kScan = "select numped from pedido where status in ('I','A') and dtf
 // over costs, whatever statement reads them.
 const char* kWideScan = "select * from pedido where status in ('I','A') and dtfatura is null and tipoos='S' "
                         "and tipopedido not in ('C','O')";
-
-// Watches the event loop: the longest gap between ticks of a 2 ms timer.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_clock.start();
-        m_tick.setInterval(2);
-        m_tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            const double now = m_clock.nsecsElapsed() / 1e6;
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_last = m_clock.nsecsElapsed() / 1e6;
-        m_tick.start();
-    }
-    double stop()
-    {
-        m_tick.stop();
-        return m_longest;
-    }
-    // Runs the loop until done() or the time is up; true when done.
-    template <typename F> bool runUntil(F done, int timeoutMs)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            QThread::usleep(200);
-        }
-        return true;
-    }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_tick;
-    double m_last = 0;
-    double m_longest = 0;
-};
 
 // No box ever blocks the run; a box would be a finding, so it is counted.
 class CountingMessages : public ui::Messages
@@ -129,7 +83,7 @@ int main(int argc, char* argv[])
     MainWindow w(session);
     w.resize(1024, 768);
     w.show();
-    StallMeter meter;
+    bench::StallMeter meter;
 
     // First refresh (connects in the background).
     meter.start();

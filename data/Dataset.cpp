@@ -166,6 +166,13 @@ void Dataset::adopt(QStringList fields, std::vector<QVector<QVariant>> rows)
     afterReload(key, oldIndex);
 }
 
+Dataset::Taken Dataset::takeRows()
+{
+    Taken out{m_fields, std::exchange(m_rows, {})};
+    close();
+    return out;
+}
+
 QVariant Dataset::currentKey() const
 {
     const int keyCol = m_keyField.isEmpty() ? -1 : fieldIndex(m_keyField);

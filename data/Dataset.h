@@ -37,6 +37,14 @@ public:
     // ones, as a refresh would: the current row stays on its key when it is
     // still there, else on its place. Opens the dataset when closed.
     void adopt(QStringList fields, std::vector<QVector<QVariant>> rows);
+    // The other side of adopt: the rows read, handed over whole (no copy),
+    // for a dataset on another thread to adopt; this one is closed after.
+    struct Taken
+    {
+        QStringList fields;
+        std::vector<QVector<QVariant>> rows;
+    };
+    Taken takeRows();
 
     int recordCount() const { return static_cast<int>(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }

@@ -260,18 +260,6 @@ void PartsRequestScreen::connectHandlers()
 
 PartsRequestScreen::~PartsRequestScreen() = default;
 
-namespace {
-
-// The rows of a list read on the actions' connection, for the screen's
-// dataset to adopt.
-struct ListRows
-{
-    QStringList fields;
-    std::vector<QVector<QVariant>> rows;
-};
-
-} // namespace
-
 void PartsRequestScreen::ListaProdutos()
 {
     // Read off the window's thread, under a veil: a silent server holds the
@@ -285,16 +273,7 @@ void PartsRequestScreen::ListaProdutos()
         data::Dataset list(db);
         workshop::prepareRequestList(list, codproblema);
         list.open();
-        ListRows out{list.fields(), {}};
-        out.rows.reserve(static_cast<size_t>(list.recordCount()));
-        for (int r = 0; r < list.recordCount(); ++r) {
-            QVector<QVariant> row;
-            row.reserve(out.fields.size());
-            for (int c = 0; c < out.fields.size(); ++c)
-                row << list.value(r, c);
-            out.rows.push_back(std::move(row));
-        }
-        return out;
+        return list.takeRows();
     });
     if (read)
         qryLista->adopt(std::move(read->fields), std::move(read->rows));

@@ -61,20 +61,10 @@ struct Rows
     bool read = false; // false: not read (the dataset is left closed)
 };
 
-Rows takeRows(const data::Dataset& ds)
+Rows takeRows(data::Dataset& ds)
 {
-    Rows out;
-    out.read = true;
-    out.fields = ds.fields();
-    out.rows.reserve(static_cast<size_t>(ds.recordCount()));
-    for (int r = 0; r < ds.recordCount(); ++r) {
-        QVector<QVariant> row;
-        row.reserve(out.fields.size());
-        for (int c = 0; c < out.fields.size(); ++c)
-            row << ds.value(r, c);
-        out.rows.push_back(std::move(row));
-    }
-    return out;
+    data::Dataset::Taken taken = ds.takeRows();
+    return Rows{std::move(taken.fields), std::move(taken.rows), true};
 }
 
 void adoptRows(data::Dataset& ds, Rows& rows)

@@ -42,29 +42,13 @@ const QString kAtencao = QStringLiteral("Atenção");
 
 // The item lines of the problem, read on whichever connection the caller
 // runs on, for the screen's dataset to adopt.
-struct ItemRows
-{
-    QStringList fields;
-    std::vector<QVector<QVariant>> rows;
-};
-
-ItemRows readItemLines(data::Database& db, const workshop::RepairTarget& t)
+data::Dataset::Taken readItemLines(data::Database& db, const workshop::RepairTarget& t)
 {
     data::Dataset ds(db);
     ds.setSql(workshop::itemListSql());
     workshop::bindItemLines(ds, t.codproblema, t.problemNumped);
     ds.open();
-    ItemRows out;
-    out.fields = ds.fields();
-    out.rows.reserve(static_cast<size_t>(ds.recordCount()));
-    for (int r = 0; r < ds.recordCount(); ++r) {
-        QVector<QVariant> row;
-        row.reserve(out.fields.size());
-        for (int c = 0; c < out.fields.size(); ++c)
-            row << ds.value(r, c);
-        out.rows.push_back(std::move(row));
-    }
-    return out;
+    return ds.takeRows();
 }
 
 ui::DataLabel* value(data::Dataset* ds, const char* field, QWidget* parent)
@@ -149,7 +133,7 @@ void WorkScreen::readState(bool opening)
     setReading(true);
     struct Read
     {
-        std::optional<ItemRows> lines;
+        std::optional<data::Dataset::Taken> lines;
         RepairView view;
     };
     m_reader->start([this, opening, t = target(), u = workshop::userContext()](data::BackgroundQuery::Run& run) {
