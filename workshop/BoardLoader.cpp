@@ -343,8 +343,9 @@ qint64 BoardLoader::refreshConnectionId() const
 
 bool BoardLoader::minuteRefresh()
 {
-    if (m_probesSinceRefresh > 0 && !m_failed && m_probeRule.hasBaseline() && !m_refreshing) {
-        // Vouched for by the probes since; they go on from the same
+    if ((m_probesSinceRefresh > 0 || m_probing) && !m_failed && m_probeRule.hasBaseline() && !m_refreshing) {
+        // Vouched for by the probes since (or by the one on its way, which
+        // refreshes when it finds a change); they go on from the same
         // baseline.
         m_probesSinceRefresh = 0;
         return false;

@@ -111,10 +111,16 @@ public:
     // again (the caller's retry decides when to try). True when sent.
     bool probe();
     bool isProbing() const { return m_probing; }
+    // The rows shown were read from a settled mark: nothing runs, and no
+    // probe will ask for a read unless something changes.
+    bool isSettled() const
+    {
+        return !m_refreshing && !m_failed && m_probeRule.hasBaseline() && !m_probeRule.baselineRecent();
+    }
     // The minute refresh: runs unless every probe since the last refresh
-    // answered that nothing changed (then there is nothing to read). With
-    // no probe, or one that could not answer, it refreshes as before. True
-    // when a refresh was started.
+    // answered that nothing changed (then there is nothing to read), or a
+    // probe on its way will answer it. With no probe, or one that could not
+    // answer, it refreshes as before. True when a refresh was started.
     bool minuteRefresh();
     // Probes answered since the loader was made, and those of them that
     // found a change.

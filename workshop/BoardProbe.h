@@ -62,6 +62,9 @@ public:
     void setBaseline(const BoardMark& mark);
     void clear() { m_hasBaseline = false; }
     bool hasBaseline() const { return m_hasBaseline; }
+    // The baseline was read within its newest change's second: a probe once
+    // that second is over asks for one more read.
+    bool baselineRecent() const { return m_hasBaseline && m_baseline.recent; }
 
     // True when the board must be read again: the mark moved, or the
     // baseline was recent and the newest change time's second (and the

@@ -175,7 +175,10 @@ private slots:
         // A probe found nothing to read: the session's set-up, and the one
         // more read of a board read in the second of the fixture's last
         // change, are behind.
-        QTRY_VERIFY_WITH_TIMEOUT(!settled.isEmpty() && !settled.last().at(0).toBool(), 10000);
+        // The rows shown come from a settled mark: a read within the second of
+        // a change is read once more when that second is over.
+        QTRY_VERIFY_WITH_TIMEOUT(!settled.isEmpty() && !settled.last().at(0).toBool() && board.loader()->isSettled(),
+                                 10000);
         const qint64 thread = board.loader()->refreshConnectionId();
         QVERIFY(thread > 0);
         m_db->exec(u"set global log_output = 'TABLE'"_s);
