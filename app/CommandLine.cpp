@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/HelpKeys.h"
-#include "data/ConnectionSettings.h"
+#include "data/connection/ConnectionSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "data/AppLog.h"
-#include "data/DbError.h"
+#include "data/connection/DbError.h"
 #include "screens/ProblemsScreen.h"
 #include "screens/Reported.h"
 #include "screens/Saving.h"
@@ -15,11 +15,11 @@
 #include "widgets/Messages.h"
 #include "widgets/StaleBanner.h"
 #include "widgets/WaitingListColours.h"
-#include "workshop/BoardActions.h"
-#include "workshop/BoardTiming.h"
+#include "workshop/board/BoardActions.h"
+#include "workshop/board/BoardTiming.h"
 #include "workshop/Clock.h"
 #include "workshop/TextHelpers.h"
-#include "workshop/UserContext.h"
+#include "workshop/login/UserContext.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -3,14 +3,14 @@
 #include "data/PictureFolder.h"
 #include "app/MainWindow.h"
 #include "app/Screenshot.h"
-#include "data/BackgroundThread.h"
-#include "data/ConnectionSettings.h"
+#include "data/background/BackgroundThread.h"
+#include "data/connection/ConnectionSettings.h"
 #include "widgets/Fonts.h"
 #include "widgets/Pictures.h"
 #include "widgets/StaleBanner.h"
 #include "widgets/Veil.h"
 #include "widgets/WallPanel.h"
-#include "workshop/BoardTiming.h"
+#include "workshop/board/BoardTiming.h"
 #include "workshop/Clock.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "widgets/BoardPanel.h"
-#include "workshop/BoardLoader.h"
-#include "workshop/Session.h"
+#include "workshop/board/BoardLoader.h"
+#include "workshop/board/Session.h"
 
 #include <QDateTime>
 #include <QTimer>

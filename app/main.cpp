@@ -6,11 +6,11 @@
 #include "app/WallWindow.h"
 #include "app/cli/Cli.h"
 #include "data/AppLog.h"
-#include "data/BackgroundThread.h"
+#include "data/background/BackgroundThread.h"
 #include "widgets/FocusRing.h"
 #include "widgets/Fonts.h"
 #include "widgets/Translations.h"
-#include "workshop/Session.h"
+#include "workshop/board/Session.h"
 #include "workshop/Clock.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 // piece of work in the program, and the server time of a statement as the
 // command-line client sees it.
 
-#include "data/ConnectionSettings.h"
-#include "data/Database.h"
+#include "data/connection/ConnectionSettings.h"
+#include "data/connection/Database.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

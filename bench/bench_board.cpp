@@ -5,10 +5,10 @@
 // Needs VANTOREL_DB_HOST/PORT/USER/PASSWORD/NAME of a loaded database; see
 // bench/run-board-bench.sh.
 #include "bench/BenchFigures.h"
-#include "data/Statement.h"
-#include "workshop/BoardCounts.h"
-#include "workshop/BoardQueries.h"
-#include "workshop/Session.h"
+#include "data/rows/Statement.h"
+#include "workshop/board/BoardCounts.h"
+#include "workshop/board/BoardQueries.h"
+#include "workshop/board/Session.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

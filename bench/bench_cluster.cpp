@@ -10,10 +10,10 @@
 // loaded on both; see bench/run-cluster-bench.sh. Options: --runs N (20),
 // --rounds N (40). A benchmark reports; it does not fail.
 #include "bench/BenchFigures.h"
-#include "data/OneWinner.h"
-#include "data/Statement.h"
-#include "workshop/BoardLoader.h"
-#include "workshop/Repair.h"
+#include "data/connection/OneWinner.h"
+#include "data/rows/Statement.h"
+#include "workshop/board/BoardLoader.h"
+#include "workshop/repair/Repair.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -8,9 +8,9 @@
 // Needs VANTOREL_GALERA_NODES/USER/PASSWORD; see
 // bench/run-cluster-probe-bench.sh. Option: --rounds N (100).
 #include "bench/BenchFigures.h"
-#include "data/Statement.h"
+#include "data/rows/Statement.h"
 #include "db/SchemaLoader.h"
-#include "workshop/BoardProbe.h"
+#include "workshop/board/BoardProbe.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

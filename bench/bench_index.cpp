@@ -9,10 +9,10 @@
 // Needs VANTOREL_DB_HOST/PORT/USER/PASSWORD/NAME of a loaded database; see
 // bench/run-index-bench.sh.
 #include "bench/BenchFigures.h"
-#include "data/Statement.h"
-#include "workshop/BoardCounts.h"
-#include "workshop/BoardQueries.h"
-#include "workshop/IndexAdvice.h"
+#include "data/rows/Statement.h"
+#include "workshop/board/BoardCounts.h"
+#include "workshop/board/BoardQueries.h"
+#include "workshop/checks/IndexAdvice.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

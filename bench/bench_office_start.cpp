@@ -11,11 +11,11 @@
 // starts a private one). Options: --starts N (20), --queue N (500000),
 // --technicians N (100000). A benchmark reports; it does not fail.
 #include "bench/BenchFigures.h"
-#include "data/Database.h"
-#include "data/Statement.h"
+#include "data/connection/Database.h"
+#include "data/rows/Statement.h"
 #include "db/SchemaLoader.h"
-#include "workshop/Repair.h"
-#include "workshop/UserContext.h"
+#include "workshop/repair/Repair.h"
+#include "workshop/login/UserContext.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -14,10 +14,10 @@
 // garage's long history). Needs VANTOREL_DB_HOST/PORT/USER/PASSWORD/NAME of
 // a loaded database and VANTOREL_DB_PID; see bench/run-probe-bench.sh.
 #include "bench/BenchFigures.h"
-#include "data/Statement.h"
-#include "workshop/BoardLoader.h"
-#include "workshop/BoardProbe.h"
-#include "workshop/IndexAdvice.h"
+#include "data/rows/Statement.h"
+#include "workshop/board/BoardLoader.h"
+#include "workshop/board/BoardProbe.h"
+#include "workshop/checks/IndexAdvice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

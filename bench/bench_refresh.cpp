@@ -10,8 +10,8 @@
 #include "bench/BenchFigures.h"
 #include "bench/StallMeter.h"
 #include "widgets/Messages.h"
-#include "workshop/BoardQueries.h"
-#include "workshop/Session.h"
+#include "workshop/board/BoardQueries.h"
+#include "workshop/board/Session.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,11 +9,11 @@
 // starts a private one). Options: --repairs N (200000), --pause-rows N
 // (600000), --runs N (3). A benchmark reports; it does not fail.
 #include "bench/BenchFigures.h"
-#include "data/Database.h"
-#include "data/Statement.h"
-#include "data/Values.h"
+#include "data/connection/Database.h"
+#include "data/rows/Statement.h"
+#include "data/rows/Values.h"
 #include "db/SchemaLoader.h"
-#include "workshop/DayReportQueries.h"
+#include "workshop/report/DayReportQueries.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -8,8 +8,8 @@
 #include "bench/BenchFigures.h"
 #include "db/SchemaLoader.h"
 #include "screens/ProductSearchScreen.h"
-#include "workshop/ProductSearch.h"
-#include "workshop/Session.h"
+#include "workshop/parts/ProductSearch.h"
+#include "workshop/board/Session.h"
 #include "workshop/TextHelpers.h"
 
 #include <QApplication>

@@ -11,13 +11,13 @@
 // Server: VANTOREL_DB_HOST/PORT/USER/PASSWORD (bench/run-start-bench.sh
 // starts a private one). Options: --lines N (50), --runs N (20).
 #include "TcpProxy.h"
-#include "data/Database.h"
+#include "data/connection/Database.h"
 #include "db/SchemaLoader.h"
-#include "data/Dataset.h"
-#include "data/Statement.h"
-#include "workshop/ItemLines.h"
-#include "workshop/Repair.h"
-#include "workshop/UserContext.h"
+#include "data/rows/Dataset.h"
+#include "data/rows/Statement.h"
+#include "workshop/repair/ItemLines.h"
+#include "workshop/repair/Repair.h"
+#include "workshop/login/UserContext.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

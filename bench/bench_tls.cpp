@@ -10,10 +10,10 @@
 // database VANTOREL_DB_NAME loaded on both; see bench/run-tls-bench.sh.
 // Options: --runs N (20). A benchmark reports; it does not fail.
 #include "bench/BenchFigures.h"
-#include "data/Statement.h"
-#include "data/TlsProbe.h"
-#include "workshop/BoardLoader.h"
-#include "workshop/Repair.h"
+#include "data/rows/Statement.h"
+#include "data/connection/TlsProbe.h"
+#include "workshop/board/BoardLoader.h"
+#include "workshop/repair/Repair.h"
 
 #include <QCoreApplication>
 #include <QDir>

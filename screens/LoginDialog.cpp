@@ -6,12 +6,12 @@
 #include "widgets/CaseValidator.h"
 #include "widgets/Fonts.h"
 #include "widgets/Messages.h"
-#include "workshop/BoardActions.h"
-#include "workshop/Login.h"
+#include "workshop/board/BoardActions.h"
+#include "workshop/login/Login.h"
 #include "workshop/Clock.h"
-#include "workshop/LoginThrottle.h"
-#include "workshop/RepairReminder.h"
-#include "workshop/UserContext.h"
+#include "workshop/login/LoginThrottle.h"
+#include "workshop/repair/RepairReminder.h"
+#include "workshop/login/UserContext.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workshop/Session.h"
+#include "workshop/board/Session.h"
 
 #include <QDialog>
 

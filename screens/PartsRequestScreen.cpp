@@ -10,8 +10,8 @@
 #include "widgets/GlowButton.h"
 #include "widgets/Messages.h"
 #include "widgets/RowStyleDelegate.h"
-#include "workshop/PartsRequests.h"
-#include "workshop/UserContext.h"
+#include "workshop/parts/PartsRequests.h"
+#include "workshop/login/UserContext.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "screens/PauseReasonDialog.h"
 
-#include "workshop/Repair.h"
+#include "workshop/repair/Repair.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

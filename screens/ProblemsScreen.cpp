@@ -2,10 +2,10 @@
 
 #include "screens/Reported.h"
 #include "screens/Saving.h"
-#include "data/ActionWorker.h"
+#include "data/background/ActionWorker.h"
 #include "data/AppLog.h"
-#include "data/BackgroundQuery.h"
-#include "data/ErrorText.h"
+#include "data/background/BackgroundQuery.h"
+#include "data/connection/ErrorText.h"
 #include "screens/WorkScreen.h"
 #include "widgets/AccentLabel.h"
 #include "widgets/DataGrid.h"
@@ -15,11 +15,11 @@
 #include "widgets/GlowButton.h"
 #include "widgets/Messages.h"
 #include "widgets/ProblemPanels.h"
-#include "workshop/BoardActions.h"
-#include "workshop/BoardQueries.h"
-#include "workshop/ProblemStates.h"
-#include "workshop/Problems.h"
-#include "workshop/UserContext.h"
+#include "workshop/board/BoardActions.h"
+#include "workshop/board/BoardQueries.h"
+#include "workshop/repair/ProblemStates.h"
+#include "workshop/repair/Problems.h"
+#include "workshop/login/UserContext.h"
 
 #include <QApplication>
 #include <QEventLoop>

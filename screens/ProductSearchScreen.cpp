@@ -5,7 +5,7 @@
 #include "widgets/FocusRing.h"
 #include "widgets/Messages.h"
 #include "widgets/RowStyleDelegate.h"
-#include "workshop/ProductSearch.h"
+#include "workshop/parts/ProductSearch.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/DbError.h"
-#include "data/ErrorText.h"
+#include "data/connection/DbError.h"
+#include "data/connection/ErrorText.h"
 #include "widgets/Messages.h"
 
 #include <optional>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/Database.h"
-#include "data/DbError.h"
+#include "data/connection/Database.h"
+#include "data/connection/DbError.h"
 #include "screens/Reported.h"
-#include "workshop/Session.h"
+#include "workshop/board/Session.h"
 
 #include <QWidget>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "widgets/GlowButton.h"
 #include "widgets/Pictures.h"
-#include "workshop/UserContext.h"
+#include "workshop/login/UserContext.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

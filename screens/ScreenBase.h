@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/Dataset.h"
-#include "workshop/Session.h"
+#include "data/rows/Dataset.h"
+#include "workshop/board/Session.h"
 
 #include <QDialog>
 #include <QIcon>

@@ -7,8 +7,8 @@
 #include "widgets/GlowButton.h"
 #include "widgets/Messages.h"
 #include "widgets/Pictures.h"
-#include "workshop/BoardActions.h"
-#include "workshop/UserContext.h"
+#include "workshop/board/BoardActions.h"
+#include "workshop/login/UserContext.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Dataset.h"
+#include "data/rows/Dataset.h"
 
 // What the work screen and the parts request screen work on, both owned by
 // the problems screen: the chosen service order's header row (the board's

@@ -10,14 +10,14 @@
 #include "widgets/Fonts.h"
 #include "widgets/GlowButton.h"
 #include "widgets/Messages.h"
-#include "data/ErrorText.h"
+#include "data/connection/ErrorText.h"
 #include "widgets/Pictures.h"
 #include "widgets/RowStyleDelegate.h"
 #include "data/AppLog.h"
-#include "data/BackgroundQuery.h"
-#include "workshop/ItemLines.h"
-#include "workshop/PartsRequests.h"
-#include "workshop/UserContext.h"
+#include "data/background/BackgroundQuery.h"
+#include "workshop/repair/ItemLines.h"
+#include "workshop/parts/PartsRequests.h"
+#include "workshop/login/UserContext.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "screens/ScreenBase.h"
 #include "screens/WorkContext.h"
-#include "workshop/ObservationDrafts.h"
-#include "workshop/Repair.h"
-#include "workshop/RepairClock.h"
+#include "workshop/repair/ObservationDrafts.h"
+#include "workshop/repair/Repair.h"
+#include "workshop/repair/RepairClock.h"
 
 #include <QColor>
 #include <QTimer>

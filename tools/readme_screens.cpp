@@ -14,8 +14,8 @@
 #include "TcpProxy.h"
 
 #include "app/MainWindow.h"
-#include "data/DbError.h"
-#include "data/Statement.h"
+#include "data/connection/DbError.h"
+#include "data/rows/Statement.h"
 #include "screens/PartsRequestScreen.h"
 #include "screens/WorkContext.h"
 #include "screens/WorkScreen.h"
@@ -25,12 +25,12 @@
 #include "widgets/Fonts.h"
 #include "widgets/Messages.h"
 #include "widgets/Translations.h"
-#include "workshop/BoardQueries.h"
+#include "workshop/board/BoardQueries.h"
 #include "workshop/Clock.h"
-#include "workshop/DayReportOutput.h"
-#include "workshop/DayReportQueries.h"
-#include "workshop/Problems.h"
-#include "workshop/UserContext.h"
+#include "workshop/report/DayReportOutput.h"
+#include "workshop/report/DayReportQueries.h"
+#include "workshop/repair/Problems.h"
+#include "workshop/login/UserContext.h"
 
 #include <QApplication>
 #include <QDir>

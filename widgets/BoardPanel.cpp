@@ -1,10 +1,10 @@
 #include "widgets/BoardPanel.h"
 
-#include "data/Values.h"
+#include "data/rows/Values.h"
 #include "widgets/Fonts.h"
 #include "widgets/PictureFileCache.h"
 #include "widgets/Pictures.h"
-#include "workshop/BoardRules.h"
+#include "workshop/board/BoardRules.h"
 #include "workshop/TextHelpers.h"
 
 #include <QFontMetrics>

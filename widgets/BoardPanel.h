@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/Dataset.h"
-#include "workshop/BoardCounts.h"
+#include "data/rows/Dataset.h"
+#include "workshop/board/BoardCounts.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "widgets/CurrentRowLink.h"
 
-#include "data/Dataset.h"
+#include "data/rows/Dataset.h"
 
 #include <QAbstractItemView>
 

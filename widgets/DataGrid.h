@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/DatasetModel.h"
+#include "data/rows/DatasetModel.h"
 #include "widgets/FocusRing.h"
 
 #include <QTableView>

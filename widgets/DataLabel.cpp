@@ -1,6 +1,6 @@
 #include "widgets/DataLabel.h"
 
-#include "data/Values.h"
+#include "data/rows/Values.h"
 #include "workshop/TextHelpers.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Dataset.h"
+#include "data/rows/Dataset.h"
 
 #include "widgets/AccentLabel.h"
 #include <QPointer>

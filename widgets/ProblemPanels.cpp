@@ -1,6 +1,6 @@
 #include "widgets/ProblemPanels.h"
 
-#include "data/DatasetModel.h"
+#include "data/rows/DatasetModel.h"
 #include "widgets/CurrentRowLink.h"
 #include "widgets/FocusRing.h"
 

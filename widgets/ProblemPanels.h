@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/Dataset.h"
-#include "workshop/ProblemStates.h"
+#include "data/rows/Dataset.h"
+#include "workshop/repair/ProblemStates.h"
 
 #include <QHash>
 

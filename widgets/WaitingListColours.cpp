@@ -2,7 +2,7 @@
 
 #include "widgets/DataGrid.h"
 #include "widgets/RowStyleDelegate.h"
-#include "workshop/BoardRules.h"
+#include "workshop/board/BoardRules.h"
 
 #include <QColor>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/Dataset.h"
+#include "data/rows/Dataset.h"
 #include "widgets/BoardPanel.h"
-#include "workshop/BoardCounts.h"
+#include "workshop/board/BoardCounts.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "workshop/Clock.h"
 
-#include "data/Database.h"
+#include "data/connection/Database.h"
 
 namespace workshop {
 

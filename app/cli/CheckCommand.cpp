@@ -1,15 +1,15 @@
 #include "app/cli/Cli.h"
 
 #include "data/AppLog.h"
-#include "data/Database.h"
-#include "data/DbError.h"
-#include "data/ErrorText.h"
+#include "data/connection/Database.h"
+#include "data/connection/DbError.h"
+#include "data/connection/ErrorText.h"
 #include "data/PictureFolder.h"
-#include "data/Statement.h"
-#include "workshop/ClusterCheck.h"
+#include "data/rows/Statement.h"
+#include "workshop/checks/ClusterCheck.h"
 #include "workshop/Clock.h"
-#include "workshop/IndexAdvice.h"
-#include "workshop/SchemaCheck.h"
+#include "workshop/checks/IndexAdvice.h"
+#include "workshop/checks/SchemaCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "app/cli/Cli.h"
 
 #include "data/AppLog.h"
-#include "data/ErrorText.h"
+#include "data/connection/ErrorText.h"
 
 namespace cli {
 

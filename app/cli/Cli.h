@@ -3,8 +3,8 @@
 // The command-line programs: they never open a window, so they work without
 // a display, and report to the terminal instead of a message box.
 
-#include "data/ConnectionSettings.h"
-#include "data/DbError.h"
+#include "data/connection/ConnectionSettings.h"
+#include "data/connection/DbError.h"
 
 #include <QStringList>
 #include <QTextStream>

@@ -1,12 +1,12 @@
 #include "app/cli/Cli.h"
 
-#include "data/DbError.h"
-#include "data/Values.h"
-#include "workshop/BoardCounts.h"
-#include "workshop/BoardRules.h"
-#include "workshop/BoardWords.h"
+#include "data/connection/DbError.h"
+#include "data/rows/Values.h"
+#include "workshop/board/BoardCounts.h"
+#include "workshop/board/BoardRules.h"
+#include "workshop/board/BoardWords.h"
 #include "workshop/Clock.h"
-#include "workshop/Session.h"
+#include "workshop/board/Session.h"
 #include "workshop/TextHelpers.h"
 
 #include <QLocale>

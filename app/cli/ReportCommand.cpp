@@ -1,10 +1,10 @@
 #include "app/cli/Cli.h"
 
-#include "data/Database.h"
-#include "data/DbError.h"
-#include "workshop/DayReportOutput.h"
-#include "workshop/DayReportQueries.h"
-#include "workshop/OpeningHours.h"
+#include "data/connection/Database.h"
+#include "data/connection/DbError.h"
+#include "workshop/report/DayReportOutput.h"
+#include "workshop/report/DayReportQueries.h"
+#include "workshop/board/OpeningHours.h"
 
 #include <QSaveFile>
 

@@ -6,13 +6,13 @@
 #include "TestDatabase.h"
 
 #include "data/AppLog.h"
-#include "data/Database.h"
-#include "data/DbError.h"
-#include "data/Statement.h"
-#include "workshop/BoardActions.h"
-#include "workshop/PartsRequests.h"
-#include "workshop/Repair.h"
-#include "workshop/UserContext.h"
+#include "data/connection/Database.h"
+#include "data/connection/DbError.h"
+#include "data/rows/Statement.h"
+#include "workshop/board/BoardActions.h"
+#include "workshop/parts/PartsRequests.h"
+#include "workshop/repair/Repair.h"
+#include "workshop/login/UserContext.h"
 
 #include <QDir>
 #include <QFile>

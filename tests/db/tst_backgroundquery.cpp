@@ -4,12 +4,12 @@
 #include "TcpProxy.h"
 #include "TestDatabase.h"
 
-#include "data/BackgroundQuery.h"
-#include "data/BackgroundThread.h"
-#include "data/DbError.h"
-#include "data/RowReader.h"
-#include "data/Statement.h"
-#include "workshop/BoardLoader.h"
+#include "data/background/BackgroundQuery.h"
+#include "data/background/BackgroundThread.h"
+#include "data/connection/DbError.h"
+#include "data/rows/RowReader.h"
+#include "data/rows/Statement.h"
+#include "workshop/board/BoardLoader.h"
 
 #include <QElapsedTimer>
 #include <QHash>

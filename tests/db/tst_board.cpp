@@ -1,12 +1,12 @@
 // The board and the waiting list against a real server: who is on which
 // view, in which order, and the plate filter with any typed text.
 #include "TestDatabase.h"
-#include "data/Statement.h"
-#include "data/Values.h"
-#include "workshop/BoardLoader.h"
-#include "workshop/BoardQueries.h"
+#include "data/rows/Statement.h"
+#include "data/rows/Values.h"
+#include "workshop/board/BoardLoader.h"
+#include "workshop/board/BoardQueries.h"
 #include "workshop/TextHelpers.h"
-#include "workshop/Session.h"
+#include "workshop/board/Session.h"
 
 #include <QTest>
 

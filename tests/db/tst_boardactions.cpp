@@ -7,14 +7,14 @@
 #include "TestDatabase.h"
 #include "app/MainWindow.h"
 #include "data/AppLog.h"
-#include "data/ErrorText.h"
-#include "data/Statement.h"
+#include "data/connection/ErrorText.h"
+#include "data/rows/Statement.h"
 #include "screens/ProblemsScreen.h"
-#include "workshop/BoardActions.h"
-#include "workshop/Login.h"
-#include "workshop/OrderLock.h"
-#include "workshop/Technicians.h"
-#include "workshop/UserContext.h"
+#include "workshop/board/BoardActions.h"
+#include "workshop/login/Login.h"
+#include "workshop/repair/OrderLock.h"
+#include "workshop/repair/Technicians.h"
+#include "workshop/login/UserContext.h"
 
 #include <QApplication>
 #include <QFile>

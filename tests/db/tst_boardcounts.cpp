@@ -3,10 +3,10 @@
 // repair started, for every board order in one grouped statement.
 #include "TestDatabase.h"
 
-#include "data/Database.h"
-#include "data/Statement.h"
-#include "workshop/BoardCounts.h"
-#include "workshop/RepairEvents.h"
+#include "data/connection/Database.h"
+#include "data/rows/Statement.h"
+#include "workshop/board/BoardCounts.h"
+#include "workshop/repair/RepairEvents.h"
 
 #include <QtTest>
 

@@ -4,9 +4,9 @@
 // rolled-back writes leave it as it was.
 #include "TestDatabase.h"
 
-#include "data/Database.h"
-#include "data/Statement.h"
-#include "workshop/BoardProbe.h"
+#include "data/connection/Database.h"
+#include "data/rows/Statement.h"
+#include "workshop/board/BoardProbe.h"
 
 #include <QTest>
 

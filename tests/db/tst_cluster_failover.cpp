@@ -9,11 +9,11 @@
 #include "TestDatabase.h"
 
 #include "app/MainWindow.h"
-#include "data/Database.h"
-#include "data/DbError.h"
-#include "data/Statement.h"
-#include "workshop/ClusterCheck.h"
-#include "workshop/Session.h"
+#include "data/connection/Database.h"
+#include "data/connection/DbError.h"
+#include "data/rows/Statement.h"
+#include "workshop/checks/ClusterCheck.h"
+#include "workshop/board/Session.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -8,12 +8,12 @@
 #include "TcpProxy.h"
 #include "TwoTerminals.h"
 
-#include "data/Database.h"
-#include "data/DbError.h"
-#include "data/OneWinner.h"
-#include "data/Statement.h"
-#include "workshop/BoardActions.h"
-#include "workshop/Repair.h"
+#include "data/connection/Database.h"
+#include "data/connection/DbError.h"
+#include "data/connection/OneWinner.h"
+#include "data/rows/Statement.h"
+#include "workshop/board/BoardActions.h"
+#include "workshop/repair/Repair.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -4,7 +4,7 @@
 // never printing the password.
 #include "TcpProxy.h"
 #include "TestDatabase.h"
-#include "data/ErrorText.h"
+#include "data/connection/ErrorText.h"
 
 #include <QDir>
 #include <QFile>

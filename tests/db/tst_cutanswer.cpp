@@ -5,12 +5,12 @@
 #include "TcpProxy.h"
 #include "TestDatabase.h"
 
-#include "data/Database.h"
-#include "data/Dataset.h"
-#include "data/DbError.h"
-#include "data/Statement.h"
-#include "workshop/BoardLoader.h"
-#include "workshop/BoardQueries.h"
+#include "data/connection/Database.h"
+#include "data/rows/Dataset.h"
+#include "data/connection/DbError.h"
+#include "data/rows/Statement.h"
+#include "workshop/board/BoardLoader.h"
+#include "workshop/board/BoardQueries.h"
 
 #include <QSignalSpy>
 #include <QtTest>

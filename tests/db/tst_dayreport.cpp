@@ -6,11 +6,11 @@
 #include "TcpProxy.h"
 #include "TestDatabase.h"
 
-#include "data/Database.h"
-#include "data/RowStream.h"
-#include "workshop/DayReport.h"
-#include "workshop/DayReportOutput.h"
-#include "workshop/DayReportQueries.h"
+#include "data/connection/Database.h"
+#include "data/rows/RowStream.h"
+#include "workshop/report/DayReport.h"
+#include "workshop/report/DayReportOutput.h"
+#include "workshop/report/DayReportQueries.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>

@@ -5,12 +5,12 @@
 #include "Fixtures.h"
 #include "TestDatabase.h"
 
-#include "data/Database.h"
-#include "data/DbError.h"
-#include "data/Statement.h"
+#include "data/connection/Database.h"
+#include "data/connection/DbError.h"
+#include "data/rows/Statement.h"
 #include "workshop/Clock.h"
-#include "workshop/Repair.h"
-#include "workshop/RepairClock.h"
+#include "workshop/repair/Repair.h"
+#include "workshop/repair/RepairClock.h"
 
 #include <QtTest>
 

@@ -4,8 +4,8 @@
 // like it).
 #include "TestDatabase.h"
 
-#include "data/Database.h"
-#include "workshop/IndexAdvice.h"
+#include "data/connection/Database.h"
+#include "workshop/checks/IndexAdvice.h"
 
 #include <QList>
 #include <QTest>

@@ -4,15 +4,15 @@
 // anything is written; never an SQL error.
 #include "TestDatabase.h"
 
-#include "data/ColumnText.h"
-#include "data/Statement.h"
-#include "workshop/BoardLoader.h"
-#include "workshop/Login.h"
-#include "workshop/ProductSearchSql.h"
-#include "workshop/Repair.h"
-#include "workshop/Session.h"
+#include "data/rows/ColumnText.h"
+#include "data/rows/Statement.h"
+#include "workshop/board/BoardLoader.h"
+#include "workshop/login/Login.h"
+#include "workshop/parts/ProductSearchSql.h"
+#include "workshop/repair/Repair.h"
+#include "workshop/board/Session.h"
 #include "workshop/TextHelpers.h"
-#include "workshop/UserContext.h"
+#include "workshop/login/UserContext.h"
 
 #include <QtTest>
 

@@ -5,10 +5,10 @@
 #include "Fixtures.h"
 #include "TestDatabase.h"
 #include "data/AppLog.h"
-#include "data/DbError.h"
-#include "workshop/Login.h"
-#include "workshop/Session.h"
-#include "workshop/UserContext.h"
+#include "data/connection/DbError.h"
+#include "workshop/login/Login.h"
+#include "workshop/board/Session.h"
+#include "workshop/login/UserContext.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -8,10 +8,10 @@
 #include "TcpProxy.h"
 #include "TestDatabase.h"
 
-#include "data/Database.h"
-#include "data/DbError.h"
-#include "data/OneWinner.h"
-#include "workshop/Repair.h"
+#include "data/connection/Database.h"
+#include "data/connection/DbError.h"
+#include "data/connection/OneWinner.h"
+#include "workshop/repair/Repair.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -1,9 +1,9 @@
 // Parts requests against the real server: the product lookup, the request
 // and its technician record, the withdrawal of pending requests, the list.
 #include "TestDatabase.h"
-#include "data/Database.h"
-#include "data/Dataset.h"
-#include "workshop/PartsRequests.h"
+#include "data/connection/Database.h"
+#include "data/rows/Dataset.h"
+#include "workshop/parts/PartsRequests.h"
 
 #include <QDate>
 #include <QTest>

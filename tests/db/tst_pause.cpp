@@ -5,10 +5,10 @@
 #include "TestDatabase.h"
 #include "TwoTerminals.h"
 
-#include "data/Database.h"
-#include "data/DbError.h"
-#include "data/Statement.h"
-#include "workshop/Repair.h"
+#include "data/connection/Database.h"
+#include "data/connection/DbError.h"
+#include "data/rows/Statement.h"
+#include "workshop/repair/Repair.h"
 
 #include <QtTest>
 #include <atomic>

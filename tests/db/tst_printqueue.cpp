@@ -2,12 +2,12 @@
 // real server.
 #include "TestDatabase.h"
 
-#include "data/Database.h"
-#include "data/Dataset.h"
-#include "data/Statement.h"
-#include "workshop/ItemLines.h"
-#include "workshop/PrintQueue.h"
-#include "workshop/Repair.h"
+#include "data/connection/Database.h"
+#include "data/rows/Dataset.h"
+#include "data/rows/Statement.h"
+#include "workshop/repair/ItemLines.h"
+#include "workshop/repair/PrintQueue.h"
+#include "workshop/repair/Repair.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

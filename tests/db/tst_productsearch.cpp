@@ -3,7 +3,7 @@
 // while the server keeps it waiting.
 #include "TcpProxy.h"
 #include "TestDatabase.h"
-#include "workshop/ProductSearch.h"
+#include "workshop/parts/ProductSearch.h"
 
 #include <QDir>
 #include <QElapsedTimer>

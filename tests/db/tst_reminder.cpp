@@ -2,8 +2,8 @@
 // threshold by the server's clock, whose repairs, which states, the setting.
 #include "TestDatabase.h"
 
-#include "data/Database.h"
-#include "workshop/RepairReminder.h"
+#include "data/connection/Database.h"
+#include "workshop/repair/RepairReminder.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

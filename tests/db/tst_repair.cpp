@@ -5,9 +5,9 @@
 #include "TestDatabase.h"
 #include "TwoTerminals.h"
 
-#include "data/Database.h"
-#include "data/DbError.h"
-#include "workshop/Repair.h"
+#include "data/connection/Database.h"
+#include "data/connection/DbError.h"
+#include "workshop/repair/Repair.h"
 
 #include <QDate>
 #include <QSemaphore>

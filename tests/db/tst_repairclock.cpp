@@ -3,10 +3,10 @@
 // the offset kept from the connection, and the total once finished.
 #include "TestDatabase.h"
 
-#include "data/Database.h"
-#include "data/Statement.h"
+#include "data/connection/Database.h"
+#include "data/rows/Statement.h"
 #include "workshop/Clock.h"
-#include "workshop/RepairClock.h"
+#include "workshop/repair/RepairClock.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // What the set-up check finds missing in a workshop database, and the
 // storage engines it reports for the tables the terminal writes.
 #include "TestDatabase.h"
-#include "workshop/SchemaCheck.h"
+#include "workshop/checks/SchemaCheck.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // Values bound to statements reach the server exactly as given, whatever
 // they hold; and an action's writes are all or nothing.
 #include "TestDatabase.h"
-#include "data/RowClaim.h"
-#include "data/Statement.h"
+#include "data/connection/RowClaim.h"
+#include "data/rows/Statement.h"
 
 #include <QSqlQuery>
 #include <QTest>

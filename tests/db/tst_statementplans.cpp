@@ -12,15 +12,15 @@
 // recent date, a user.
 #include "TestDatabase.h"
 
-#include "data/Database.h"
-#include "data/Statement.h"
-#include "workshop/BoardCounts.h"
-#include "workshop/BoardQueries.h"
-#include "workshop/DayReportQueries.h"
-#include "workshop/IndexAdvice.h"
-#include "workshop/ItemLines.h"
-#include "workshop/ProductSearchSql.h"
-#include "workshop/RepairEvents.h"
+#include "data/connection/Database.h"
+#include "data/rows/Statement.h"
+#include "workshop/board/BoardCounts.h"
+#include "workshop/board/BoardQueries.h"
+#include "workshop/report/DayReportQueries.h"
+#include "workshop/checks/IndexAdvice.h"
+#include "workshop/repair/ItemLines.h"
+#include "workshop/parts/ProductSearchSql.h"
+#include "workshop/repair/RepairEvents.h"
 
 #include <QDate>
 #include <QDir>

@@ -6,11 +6,11 @@
 // takes the TLS offer out of the server's greeting.
 #include "TestDatabase.h"
 #include "TlsMitmProxy.h"
-#include "data/Database.h"
-#include "data/Statement.h"
-#include "workshop/Login.h"
-#include "workshop/Session.h"
-#include "workshop/UserContext.h"
+#include "data/connection/Database.h"
+#include "data/rows/Statement.h"
+#include "workshop/login/Login.h"
+#include "workshop/board/Session.h"
+#include "workshop/login/UserContext.h"
 
 #include <QDir>
 #include <QtTest>

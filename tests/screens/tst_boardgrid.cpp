@@ -1,10 +1,10 @@
 // The board grid's painting and scrolling without a server: rows are handed
 // to its dataset as a background refresh does.
-#include "data/Database.h"
-#include "data/Dataset.h"
+#include "data/connection/Database.h"
+#include "data/rows/Dataset.h"
 #include "widgets/BoardGrid.h"
 #include "widgets/BoardPanel.h"
-#include "workshop/BoardRules.h"
+#include "workshop/board/BoardRules.h"
 #include "workshop/Clock.h"
 #include "widgets/PictureFileCache.h"
 

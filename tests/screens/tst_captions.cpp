@@ -18,7 +18,7 @@
 #include "screens/WorkScreen.h"
 #include "widgets/DataLabel.h"
 #include "widgets/Fonts.h"
-#include "workshop/UserContext.h"
+#include "workshop/login/UserContext.h"
 
 #include <QApplication>
 #include <QDir>

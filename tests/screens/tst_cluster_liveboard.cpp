@@ -6,8 +6,8 @@
 #include "Cluster.h"
 #include "Fixtures.h"
 
-#include "data/Database.h"
-#include "workshop/BoardActions.h"
+#include "data/connection/Database.h"
+#include "workshop/board/BoardActions.h"
 
 #include <QTest>
 

@@ -4,11 +4,11 @@
 // the screens were designed with are measured and listed, not judged.
 #include "app/MainWindow.h"
 #include "app/WallWindow.h"
-#include "data/Database.h"
-#include "data/Dataset.h"
+#include "data/connection/Database.h"
+#include "data/rows/Dataset.h"
 #include "widgets/BoardPanel.h"
 #include "widgets/Veil.h"
-#include "workshop/BoardRules.h"
+#include "workshop/board/BoardRules.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,9 +1,9 @@
 // A grid over a dataset without a server: rows are handed to the dataset as
 // a background refresh does. The model's reset brackets every change of the
 // rows, and the rows are drawn in the colours their rule gives.
-#include "data/Database.h"
-#include "data/Dataset.h"
-#include "data/DatasetModel.h"
+#include "data/connection/Database.h"
+#include "data/rows/Dataset.h"
+#include "data/rows/DatasetModel.h"
 #include "widgets/DataGrid.h"
 #include "widgets/RowStyleDelegate.h"
 

@@ -3,8 +3,8 @@
 // which it does not carry without the focus; a list's current row carries
 // that ring while the list has the keyboard and a quieter one otherwise, and
 // the ring follows the row the keys move to.
-#include "data/Database.h"
-#include "data/Dataset.h"
+#include "data/connection/Database.h"
+#include "data/rows/Dataset.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FocusRing.h"
 #include "widgets/GlowButton.h"

@@ -11,11 +11,11 @@
 
 #include "app/MainWindow.h"
 #include "app/WallWindow.h"
-#include "data/Database.h"
+#include "data/connection/Database.h"
 #include "widgets/BoardGrid.h"
-#include "workshop/BoardActions.h"
-#include "workshop/BoardProbe.h"
-#include "workshop/Repair.h"
+#include "workshop/board/BoardActions.h"
+#include "workshop/board/BoardProbe.h"
+#include "workshop/repair/Repair.h"
 
 #include <QAccessible>
 #include <QSignalSpy>

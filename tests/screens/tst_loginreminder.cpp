@@ -6,8 +6,8 @@
 #include "data/AppLog.h"
 #include "screens/LoginDialog.h"
 #include "workshop/Clock.h"
-#include "workshop/RepairReminder.h"
-#include "workshop/UserContext.h"
+#include "workshop/repair/RepairReminder.h"
+#include "workshop/login/UserContext.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "TestDatabase.h"
 #include "data/AppLog.h"
 #include "screens/LoginDialog.h"
-#include "workshop/LoginThrottle.h"
-#include "workshop/UserContext.h"
+#include "workshop/login/LoginThrottle.h"
+#include "workshop/login/UserContext.h"
 
 #include <QAccessible>
 #include <QFile>

@@ -10,10 +10,10 @@
 #include "TcpProxy.h"
 #include "TestDatabase.h"
 #include "data/AppLog.h"
-#include "data/ErrorText.h"
+#include "data/connection/ErrorText.h"
 #include "screens/LoginDialog.h"
 #include "screens/Saving.h"
-#include "workshop/UserContext.h"
+#include "workshop/login/UserContext.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -8,8 +8,8 @@
 #include "screens/ProductSearchScreen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GlowButton.h"
-#include "workshop/ProductSearch.h"
-#include "workshop/UserContext.h"
+#include "workshop/parts/ProductSearch.h"
+#include "workshop/login/UserContext.h"
 
 #include <QApplication>
 #include <QCheckBox>

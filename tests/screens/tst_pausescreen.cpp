@@ -9,7 +9,7 @@
 #include "screens/PauseReasonDialog.h"
 #include "screens/WorkScreen.h"
 #include "workshop/Clock.h"
-#include "workshop/UserContext.h"
+#include "workshop/login/UserContext.h"
 
 #include <QComboBox>
 #include <QLabel>

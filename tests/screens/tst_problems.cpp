@@ -6,7 +6,7 @@
 #include "screens/ProblemsScreen.h"
 #include "widgets/ProblemPanels.h"
 #include "widgets/DataLabel.h"
-#include "workshop/Session.h"
+#include "workshop/board/Session.h"
 
 #include <QApplication>
 #include <QImage>

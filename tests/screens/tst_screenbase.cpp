@@ -8,7 +8,7 @@
 #include "screens/ScreenBase.h"
 #include "widgets/DataMemo.h"
 #include "widgets/GlowButton.h"
-#include "workshop/UserContext.h"
+#include "workshop/login/UserContext.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

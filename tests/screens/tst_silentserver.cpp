@@ -9,8 +9,8 @@
 #include "TestDatabase.h"
 #include "Fixtures.h"
 
-#include "data/OneWinner.h"
-#include "data/Dataset.h"
+#include "data/connection/OneWinner.h"
+#include "data/rows/Dataset.h"
 #include "screens/PartsRequestScreen.h"
 #include "screens/ProblemsScreen.h"
 #include "screens/Saving.h"
@@ -18,8 +18,8 @@
 #include "widgets/DataGrid.h"
 #include "widgets/ProblemPanels.h"
 #include "widgets/GlowButton.h"
-#include "workshop/Session.h"
-#include "workshop/UserContext.h"
+#include "workshop/board/Session.h"
+#include "workshop/login/UserContext.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -12,8 +12,8 @@
 #include "screens/ProblemsScreen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GlowButton.h"
-#include "workshop/Login.h"
-#include "workshop/UserContext.h"
+#include "workshop/login/Login.h"
+#include "workshop/login/UserContext.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "TestDatabase.h"
 #include "screens/WorkScreen.h"
 #include "workshop/Clock.h"
-#include "workshop/UserContext.h"
+#include "workshop/login/UserContext.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -5,16 +5,16 @@
 #include "ScriptedMessages.h"
 #include "OrderDatasets.h"
 #include "data/AppLog.h"
-#include "data/ErrorText.h"
+#include "data/connection/ErrorText.h"
 #include "TestDatabase.h"
 #include "screens/PartsRequestScreen.h"
 #include "screens/WorkScreen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataMemo.h"
 #include "widgets/GlowButton.h"
-#include "workshop/ObservationDrafts.h"
+#include "workshop/repair/ObservationDrafts.h"
 #include "workshop/TextHelpers.h"
-#include "workshop/UserContext.h"
+#include "workshop/login/UserContext.h"
 
 
 #include <QApplication>

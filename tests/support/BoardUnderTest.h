@@ -5,7 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/WallWindow.h"
 #include "widgets/BoardGrid.h"
-#include "workshop/Session.h"
+#include "workshop/board/Session.h"
 
 #include <QAccessible>
 #include <QLabel>

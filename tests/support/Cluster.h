@@ -2,7 +2,7 @@
 
 #include "TestDatabase.h"
 
-#include "data/ConnectionSettings.h"
+#include "data/connection/ConnectionSettings.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TestDatabase.h"
-#include "workshop/Repair.h"
-#include "workshop/UserContext.h"
+#include "workshop/repair/Repair.h"
+#include "workshop/login/UserContext.h"
 
 #include <QString>
 

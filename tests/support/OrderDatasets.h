@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/Dataset.h"
+#include "data/rows/Dataset.h"
 #include "screens/WorkContext.h"
-#include "workshop/BoardQueries.h"
-#include "workshop/Problems.h"
+#include "workshop/board/BoardQueries.h"
+#include "workshop/repair/Problems.h"
 
 #include <memory>
 

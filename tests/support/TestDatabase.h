@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ConnectionSettings.h"
+#include "data/connection/ConnectionSettings.h"
 
 #include <QSqlDatabase>
 #include <QString>

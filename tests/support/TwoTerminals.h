@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/ConnectionSettings.h"
-#include "data/Database.h"
-#include "data/DbError.h"
+#include "data/connection/ConnectionSettings.h"
+#include "data/connection/Database.h"
+#include "data/connection/DbError.h"
 
 #include <QString>
 #include <QtGlobal>

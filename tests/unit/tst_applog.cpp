@@ -3,7 +3,7 @@
 // the connection's changes only, several threads and several processes
 // writing at once through rotation, and a full disk.
 #include "data/AppLog.h"
-#include "data/ConnectionSettings.h"
+#include "data/connection/ConnectionSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Work kept away from the window's thread: background threads run below its
 // priority, and the rows a big refresh replaces are freed elsewhere.
-#include "data/BackgroundThread.h"
-#include "data/Database.h"
-#include "data/Dataset.h"
+#include "data/background/BackgroundThread.h"
+#include "data/connection/Database.h"
+#include "data/rows/Dataset.h"
 
 #include <QCoreApplication>
 #include <QMutex>

@@ -1,10 +1,10 @@
 // The board's change probe without a server: when a probe's answer asks for
 // a refresh, and how its timing is read from the settings file and the
 // environment.
-#include "data/ConnectionSettings.h"
-#include "data/DbError.h"
-#include "workshop/BoardProbe.h"
-#include "workshop/BoardTiming.h"
+#include "data/connection/ConnectionSettings.h"
+#include "data/connection/DbError.h"
+#include "workshop/board/BoardProbe.h"
+#include "workshop/board/BoardTiming.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "workshop/BoardRules.h"
+#include "workshop/board/BoardRules.h"
 
 #include <QDir>
 #include <QFile>

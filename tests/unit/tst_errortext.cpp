@@ -1,9 +1,9 @@
 // What a person reads for a database error: never the server's English,
 // always a Portuguese sentence that says what to look at; the terminal's
 // own texts pass as they are.
-#include "data/DbError.h"
-#include "data/ErrorText.h"
-#include "data/OneWinner.h"
+#include "data/connection/DbError.h"
+#include "data/connection/ErrorText.h"
+#include "data/connection/OneWinner.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // The wait after wrong passwords in a row: how long, for which name, from
 // when, and that a right password clears it. A fake clock, no real waits.
-#include "workshop/LoginThrottle.h"
+#include "workshop/login/LoginThrottle.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The node list: the settings file's [database] hosts and VANTOREL_DB_HOSTS,
 // and the order in which a connection tries the nodes.
-#include "data/ConnectionSettings.h"
-#include "data/NodeList.h"
+#include "data/connection/ConnectionSettings.h"
+#include "data/connection/NodeList.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,6 +1,6 @@
 // Observations kept on the workstation: one file per window, read back
 // whole, and nothing removed that could not be read.
-#include "workshop/ObservationDrafts.h"
+#include "workshop/repair/ObservationDrafts.h"
 
 #include <QDir>
 #include <QFile>

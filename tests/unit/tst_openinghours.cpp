@@ -1,7 +1,7 @@
 // The garage's opening hours as the setting writes them, and the time of
 // work intervals that falls within them, each on its own and counted once
 // where they overlap.
-#include "workshop/OpeningHours.h"
+#include "workshop/board/OpeningHours.h"
 
 #include <QTest>
 

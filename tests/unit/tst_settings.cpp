@@ -1,5 +1,5 @@
 // Where the terminal finds its server, and what it reads from sys.txt.
-#include "data/ConnectionSettings.h"
+#include "data/connection/ConnectionSettings.h"
 
 #include <QDir>
 #include <QFile>

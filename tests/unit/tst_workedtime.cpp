@@ -1,6 +1,6 @@
 // Time worked on a repair, from its start and finish stamps and the pause,
 // resume, finish and reopen rows of the log.
-#include "workshop/WorkedTime.h"
+#include "workshop/repair/WorkedTime.h"
 
 #include <QRegularExpression>
 #include <QTest>

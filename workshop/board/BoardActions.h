@@ -1,0 +1,41 @@
+#pragma once
+
+#include "data/connection/Database.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace workshop {
+
+// A number typed or read as text, as the board's actions use it: its digits
+// (SoNumeros), read as an integer; 0 when there are none or too many.
+qint64 codeValue(const QString& text);
+
+// The board's on-hold picture: the service order leaves both views and waits
+// for the client's approval. `numped` is the board row's number as it is,
+// without the digit filter.
+void putOnHold(data::Database& db, const QString& numped);
+
+// The board's take-over picture: the logged-in employee becomes the service
+// order's technician and gets a technician record ('T') unless he has one.
+// Both writes are one transaction, taken under the technician-record lock of
+// the service order so that two terminals never record him twice. Any
+// technician record of a former technician stays. Throws DbError; nothing is
+// written then.
+void takeOverFromBoard(data::Database& db, const QString& codfunc, const QString& numped);
+
+// What the take-over screen's assignment found.
+struct ScreenTakeOver
+{
+    bool assigned = false; // the order is this employee's now
+    QString takenBy;       // otherwise: the technician another terminal made it (name, or code)
+};
+
+// The take-over screen's assignment: only the technician of the service
+// order, no technician record, and only while the order still has no
+// technician (the login's own assignment may already have made it this
+// employee's). An order taken over meanwhile on another terminal is left as
+// it is.
+ScreenTakeOver takeOverFromScreen(data::Database& db, const QString& codfunc, const QString& numped);
+
+} // namespace workshop

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "data/connection/DbError.h"
+#include "data/rows/RowReader.h"
+#include "workshop/board/Session.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace workshop {
+
+// How a credential check ended.
+enum class LoginOutcome {
+    Ok,               // the user context holds the user
+    WrongCredentials, // no user with that name or code and password
+    Refused,          // the user exists but its status is "N"
+};
+
+// The credential check of the login dialog, without the dialog: finds the
+// user by login name or by user code (the digits of name) with password, on
+// the session's QueryLogin, which keeps the user's row afterwards.
+//
+// A refused user (status exactly "N") is turned away before anything is
+// stored or written. Otherwise the user context is filled; when the login
+// comes from the take-over screen, takeOverOrder is the service order it
+// shows, and the user is made its technician while it still has none
+// (*tookOver tells whether that changed it) and both views are read again;
+// then the box, its speciality and the company are looked up, and the
+// waiting list is asked to rebuild. Each value is stored as soon as it is
+// read, so a database error (thrown as data::DbError) leaves what was stored
+// before it in place.
+LoginOutcome checkLogin(Session& session, const QString& name, const QString& password,
+                        const QString& takeOverOrder = QString(), bool* tookOver = nullptr);
+
+// The same check in two halves, so that its statements can run away from
+// the window's thread: readLogin() runs them on any connection and keeps
+// what each one read; applyLogin() then stores it on the window's thread,
+// step by step as checkLogin() does. What the check read, up to where it
+// stopped.
+struct LoginRead
+{
+    // The user lookup ran: its rows (none for wrong credentials) for
+    // QueryLogin, and how it ended.
+    bool userRead = false;
+    QStringList userFields;
+    data::Rows userRows;
+    LoginOutcome outcome = LoginOutcome::WrongCredentials;
+    // The take-over's assignment ran, and changed the order.
+    bool assignRan = false;
+    bool tookOver = false;
+    // The employee's box (as read: empty when none), then its names when
+    // there is a box.
+    bool boxCodeRead = false;
+    QString codbox;
+    bool boxNamesRead = false;
+    bool boxFound = false;
+    QString boxName;
+    QString speciality;
+    QString specialityCode;
+    // The company's code, as read.
+    bool companyRead = false;
+    QString company;
+    // Where it stopped, the typed password blanked out of its texts.
+    std::optional<data::DbError> error;
+
+    // The person was found and may act: the check got past the user lookup
+    // with a user that is not refused.
+    bool userFound() const { return userRead && outcome == LoginOutcome::Ok; }
+};
+
+// Runs the check's statements on `db`, on whatever thread owns it. Touches
+// neither the user context nor the session; a database error is kept in
+// the answer with what was read before it, never thrown.
+LoginRead readLogin(data::Database& db, const QString& name, const QString& password,
+                    const QString& takeOverOrder = QString());
+
+// Stores what readLogin() read, in the check's order: the user's row on
+// QueryLogin, the user context, the take-over's refresh of both lists, the
+// box, the waiting list's rebuild, the company. Window's thread. Throws
+// data::DbError only when the lists' refresh runs here and fails.
+void applyLogin(Session& session, const LoginRead& read, const QString& takeOverOrder = QString());
+
+} // namespace workshop

@@ -1,0 +1,98 @@
+#include "workshop/repair/RepairClock.h"
+
+#include "data/rows/Statement.h"
+#include "data/rows/Values.h"
+#include "workshop/Clock.h"
+#include "workshop/repair/RepairEvents.h"
+#include "workshop/TextHelpers.h"
+
+namespace workshop {
+
+namespace {
+QDateTime wall(const QDate& d, const QTime& t)
+{
+    return d.isValid() && t.isValid() ? QDateTime(d, t, Qt::UTC) : QDateTime();
+}
+} // namespace
+
+QDateTime serverNow(const data::Database& db)
+{
+    const QDateTime local = now();
+    return wall(local.date(), local.time()).addMSecs(db.serverClockOffsetMs());
+}
+
+QDateTime serverStamp(const QVariant& date, const QVariant& time)
+{
+    return wall(data::dateValue(date), data::timeValue(time));
+}
+
+QString repairClockSql()
+{
+    return QStringLiteral(R"(select status, dtinicio, hrinicio, dtfim, hrfim from problemaitens where codproblema=:codproblema)");
+}
+
+RepairClock readRepairClock(data::Database& db, const QVariant& codproblema)
+{
+    data::Statement st(db, repairClockSql());
+    st.bind(QStringLiteral("codproblema"), codproblema).exec();
+    RepairClock c;
+    if (!st.next())
+        return c;
+    c.start = serverStamp(st.value(1), st.value(2));
+    c.end = serverStamp(st.value(3), st.value(4));
+    c.started = c.start.isValid();
+    const bool noEnd = data::isNullValue(st.value(3));
+    c.running = c.started && noEnd && data::valueText(st.value(0)) == QLatin1String("M");
+    c.finished = c.started && c.end.isValid();
+    if (!c.started)
+        return c;
+    addStampEvents(c.events, st.value(1), st.value(2), st.value(3), st.value(4));
+    const qint64 code = data::integerValue(codproblema);
+    const std::vector<RepairEvent> logged = readRepairLogEvents(db, {code}).value(code);
+    c.pausedByLog = workshop::pausedByLog(logged);
+    for (const RepairEvent& e : logged)
+        c.events.push_back(e);
+    if (c.running) {
+        const WorkedTime w = workedTime(c.events, wallSeconds(c.start.date(), c.start.time()));
+        c.paused = w.paused;
+        if (c.paused)
+            c.pausedSince = wallDateTime(w.pausedSince);
+    }
+    return c;
+}
+
+qint64 repairSeconds(const RepairClock& c, const QDateTime& serverNow)
+{
+    if (!c.running && !c.finished)
+        return 0;
+    const QDateTime until = c.running ? serverNow : c.end;
+    if (!until.isValid())
+        return 0;
+    return std::max<qint64>(0, workedTime(c.events, wallSeconds(until.date(), until.time())).seconds());
+}
+
+QString repairClockText(const RepairClock& c, const QDateTime& serverNow)
+{
+    if (c.paused)
+        return QStringLiteral("TEMPO TRABALHADO ") + durationText(repairSeconds(c, serverNow));
+    if (c.running)
+        return QStringLiteral("EM CONSERTO HÁ ") + durationText(repairSeconds(c, serverNow));
+    if (c.finished)
+        return QStringLiteral("TEMPO DE CONSERTO ") + durationText(repairSeconds(c, serverNow));
+    return {};
+}
+
+} // namespace workshop
+
+namespace workshop {
+
+QString pausedClockText(const RepairClock& c, const QDateTime& serverNow)
+{
+    if (!c.paused || !c.pausedSince.isValid())
+        return {};
+    const qint64 s = std::max<qint64>(0, c.pausedSince.secsTo(serverNow));
+    // The same form as the time worked beside it.
+    return QStringLiteral("PAUSADO HÁ ") + durationText(s);
+}
+
+} // namespace workshop

@@ -1,0 +1,244 @@
+#include "workshop/repair/RepairEvents.h"
+
+#include "data/rows/Statement.h"
+#include "data/rows/Values.h"
+
+#include <limits>
+
+namespace workshop {
+
+QString repairLogKindColumn()
+{
+    // The action texts are the terminal's own fixed prefixes; a row of any
+    // other program is not an event.
+    return QStringLiteral(R"(case when log like 'PAUSADO O CONSERTO DO PROBLEMA: %' then 1
+ when log like 'RETOMADO O CONSERTO DO PROBLEMA: %' then 2
+ when log like 'FINALIZADO O CONSERTO DO PROBLEMA: %' then 3
+ when log like 'REABERTURA DO CONSERTO DO PROBLEMA: %' then 4 end tipo)");
+}
+
+QString repairLogEventsSql(int items)
+{
+    // %1 is the placeholders of the codes (fixed text, values bound).
+    return QStringLiteral(R"(select codproblema, tipo, data, hora from (
+ select codproblema, data, hora, %2
+ from log_sistema
+ where codproblema in %1
+ and data is not null and hora is not null) eventos
+ where tipo is not null)")
+        .arg(data::Statement::listPlaceholders(QStringLiteral("k"), items), repairLogKindColumn());
+}
+
+QHash<qint64, std::vector<RepairEvent>> readRepairLogEvents(data::Database& db, const QList<qint64>& codproblemas)
+{
+    QHash<qint64, std::vector<RepairEvent>> out;
+    if (codproblemas.isEmpty())
+        return out;
+    QVariantList keys;
+    for (qint64 k : codproblemas)
+        keys << k;
+    data::Statement st(db, repairLogEventsSql(static_cast<int>(keys.size())));
+    st.bindList(QStringLiteral("k"), keys).exec();
+    while (st.next()) {
+        const qint64 at = wallSeconds(st.value(2), st.value(3));
+        if (at < 0)
+            continue;
+        RepairEventKind kind;
+        if (logEventKind(data::integerValue(st.value(1)), kind))
+            out[data::integerValue(st.value(0))].push_back({at, kind});
+    }
+    return out;
+}
+
+qint64 logKeyEnd(data::Database& db)
+{
+    data::Statement last(db, QStringLiteral("select coalesce(max(codlog), 0) from log_sistema"));
+    last.exec();
+    return last.next() ? data::integerValue(last.value(0)) : 0;
+}
+
+namespace {
+
+void takeKeyed(data::Statement& st, KeyedRepairEvents& events)
+{
+    while (st.next()) {
+        const qint64 at = wallSeconds(st.value(2), st.value(3));
+        RepairEventKind kind;
+        if (at >= 0 && logEventKind(data::integerValue(st.value(1)), kind))
+            events.insert_or_assign(data::integerValue(st.value(0)), RepairEvent{at, kind});
+    }
+}
+
+} // namespace
+
+KeyedRepairEvents readKeyedRepairLogEvents(data::Database& db, qint64 codproblema)
+{
+    data::Statement st(db, QStringLiteral(R"(select codlog, tipo, data, hora from (
+ select codlog, data, hora, %1
+ from log_sistema
+ where codproblema = :codproblema) eventos
+ where tipo is not null)")
+                               .arg(repairLogKindColumn()));
+    st.bind(QStringLiteral("codproblema"), codproblema).exec();
+    KeyedRepairEvents events;
+    takeKeyed(st, events);
+    return events;
+}
+
+void readKeyedRepairLogEventsAfter(data::Database& db, qint64 codproblema, qint64 after, KeyedRepairEvents& events)
+{
+    data::Statement st(db, QStringLiteral(R"(select codlog, tipo, data, hora from (
+ select codlog, data, hora, %1
+ from log_sistema
+ where codlog > :desde
+ and codproblema = :codproblema) eventos
+ where tipo is not null)")
+                               .arg(repairLogKindColumn()));
+    st.bind(QStringLiteral("desde"), after).bind(QStringLiteral("codproblema"), codproblema).exec();
+    takeKeyed(st, events);
+}
+
+std::vector<RepairEvent> eventsOf(const KeyedRepairEvents& events)
+{
+    std::vector<RepairEvent> out;
+    out.reserve(events.size());
+    for (const auto& [key, event] : events)
+        out.push_back(event);
+    return out;
+}
+
+void RepairLogFollower::take(Item& item, qint64 codlog, const QVariant& tipo, const QVariant& data,
+                             const QVariant& hora)
+{
+    if (item.keys.contains(codlog))
+        return;
+    const qint64 at = wallSeconds(data, hora);
+    RepairEventKind kind;
+    if (at < 0 || !logEventKind(data::integerValue(tipo), kind))
+        return;
+    item.keys.insert(codlog);
+    item.events.push_back({at, kind});
+}
+
+bool logIndexedByProblem(data::Database& db)
+{
+    data::Statement st(db, QStringLiteral(R"(select count(*) from information_schema.statistics
+where table_schema = database()
+and table_name = 'log_sistema'
+and column_name = 'codproblema'
+and seq_in_index = 1)"));
+    st.exec();
+    return st.next() && data::integerValue(st.value(0)) > 0;
+}
+
+void RepairLogFollower::readWhole(data::Database& db, const QVariantList& codes, qint64 upTo)
+{
+    if (codes.isEmpty())
+        return;
+    data::Statement first(db, QStringLiteral(R"(select codproblema, codlog, tipo, data, hora from (
+ select codproblema, codlog, data, hora, %1
+ from log_sistema
+ where codproblema in %2
+ and codlog <= :ate) eventos
+ where tipo is not null)")
+                                  .arg(repairLogKindColumn(),
+                                       data::Statement::listPlaceholders(QStringLiteral("k"), codes.size())));
+    first.bindList(QStringLiteral("k"), codes).bind(QStringLiteral("ate"), upTo).exec();
+    for (const QVariant& code : codes)
+        m_items.insert(code.toLongLong(), Item{});
+    while (first.next()) {
+        auto it = m_items.find(data::integerValue(first.value(0)));
+        if (it != m_items.end())
+            take(*it, data::integerValue(first.value(1)), first.value(2), first.value(3), first.value(4));
+    }
+}
+
+QHash<qint64, std::vector<RepairEvent>> RepairLogFollower::events(data::Database& db,
+                                                                  const QList<qint64>& codproblemas)
+{
+    // Where the log ends now, through its key: every read below stops there,
+    // and the next call goes on from it.
+    const qint64 upTo = logKeyEnd(db);
+    if (upTo < m_upTo) {
+        // The key went down: the office emptied the log and it started again.
+        m_items.clear();
+        m_upTo = -1;
+    }
+
+    // Whether the index is there is asked once, then again as often as the
+    // whole read is due: not at every refresh.
+    if (!m_indexCheckedAt.isValid() || m_indexCheckedAt.elapsed() >= m_fullReadEveryMs) {
+        m_indexed = logIndexedByProblem(db);
+        m_indexCheckedAt.start();
+    }
+    const bool indexed = m_indexed;
+    const bool wholeDue = !m_sinceWholeRead.isValid() || m_sinceWholeRead.elapsed() >= m_fullReadEveryMs;
+    QVariantList whole;
+    if (indexed || wholeDue) {
+        // Everything afresh: cheap with the index, and the bound on the
+        // follower's error without it.
+        m_items.clear();
+        for (qint64 code : codproblemas)
+            whole << code;
+        if (!indexed)
+            m_sinceWholeRead.start();
+    } else {
+        QHash<qint64, Item> items;
+        for (qint64 code : codproblemas) {
+            auto it = m_items.find(code);
+            if (it != m_items.end())
+                items.insert(code, std::move(*it));
+        }
+        m_items = std::move(items);
+
+        if (m_upTo >= 0 && !m_items.isEmpty()) {
+            data::Statement tail(db, QStringLiteral(R"(select codproblema, codlog, tipo, data, hora from (
+ select codproblema, codlog, data, hora, %1
+ from log_sistema
+ where codlog > :desde and codlog <= :ate
+ and codproblema is not null) eventos
+ where tipo is not null)")
+                                         .arg(repairLogKindColumn()));
+            tail.bind(QStringLiteral("desde"), std::max<qint64>(0, m_upTo - Overlap))
+                .bind(QStringLiteral("ate"), upTo)
+                .exec();
+            while (tail.next()) {
+                auto it = m_items.find(data::integerValue(tail.value(0)));
+                if (it != m_items.end())
+                    take(*it, data::integerValue(tail.value(1)), tail.value(2), tail.value(3), tail.value(4));
+            }
+        }
+        for (qint64 code : codproblemas)
+            if (!m_items.contains(code))
+                whole << code;
+    }
+    readWhole(db, whole, upTo);
+    m_upTo = upTo;
+
+    QHash<qint64, std::vector<RepairEvent>> out;
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
+        if (!it->events.empty())
+            out.insert(it.key(), it->events);
+    return out;
+}
+
+bool pausedByLog(std::vector<RepairEvent> events)
+{
+    // Only the state at the end matters, so the start may be put before
+    // any stamp a row could carry.
+    events.push_back({std::numeric_limits<qint64>::min() / 2, RepairEventKind::Start});
+    return workedTime(std::move(events), 0).paused;
+}
+
+void addStampEvents(std::vector<RepairEvent>& events, const QVariant& dtinicio, const QVariant& hrinicio,
+                    const QVariant& dtfim, const QVariant& hrfim)
+{
+    const qint64 start = wallSeconds(dtinicio, hrinicio);
+    if (start >= 0)
+        events.push_back({start, RepairEventKind::Start});
+    const qint64 end = wallSeconds(dtfim, hrfim);
+    if (end >= 0)
+        events.push_back({end, RepairEventKind::Finish});
+}
+
+} // namespace workshop
