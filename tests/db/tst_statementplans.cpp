@@ -49,7 +49,7 @@ QList<Candidate> statementsOfSources(const QString& dir)
     static const QRegularExpression literal(QStringLiteral(R"re(R"\((.*?)\)")re"),
                                             QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression firstWord(QStringLiteral(R"(^\s*\(?\s*(\w+))"));
-    QDirIterator it(dir, {QStringLiteral("*.cpp")}, QDir::Files);
+    QDirIterator it(dir, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile f(path);
