@@ -534,19 +534,23 @@ void tst_PartsScreen::newestCodeWins()
 
 // A scanner types the code, Enter, the quantity and Enter at once, while the
 // look-up is held at the server. Released, the request names the scanned
-// product with the typed quantity, once; with the link cut instead, nothing
-// is written, the failure is told as a failure (never as a code without a
+// product with the typed quantity, once; with the link cut instead, or a
+// server that stopped answering (the keys wait a bounded time), nothing is
+// written, the failure is told as a failure (never as a code without a
 // product) and the search is not offered.
 void tst_PartsScreen::codeAndEnterAtOnce_data()
 {
     QTest::addColumn<bool>("cut");
-    QTest::newRow("look-up released") << false;
-    QTest::newRow("link cut") << true;
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("look-up released") << false << false;
+    QTest::newRow("link cut") << true << false;
+    QTest::newRow("server silent") << true << true;
 }
 
 void tst_PartsScreen::codeAndEnterAtOnce()
 {
     QFETCH(bool, cut);
+    QFETCH(bool, silent);
     ThroughProxy link(*m_session);
     auto f = openScreen();
     int searches = 0;
@@ -559,17 +563,27 @@ void tst_PartsScreen::codeAndEnterAtOnce()
     });
     closer.start(20);
     f->edtCodProd->selectAll();
-    link.proxy().holdWhenClientSends("codprod='101'", cut ? 30000 : 1500, TcpProxy::Hold::Answer);
+    if (silent)
+        link.proxy().setSilent(true);
+    else
+        link.proxy().holdWhenClientSends("codprod='101'", cut ? 30000 : 1500, TcpProxy::Hold::Answer);
+    Ticks ticks;
+    QElapsedTimer took;
+    took.start();
     typeAtOnce(QStringLiteral("101\r3\r"));
     // The keys after the code wait for its answer: none went into the code.
     QCOMPARE(f->edtCodProd->text(), QStringLiteral("101"));
     QVERIFY(f->holdingKeys());
     QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 0);
-    if (cut) {
+    if (cut && !silent) {
         QTRY_COMPARE_WITH_TIMEOUT(link.proxy().holds(), 1, 10000);
         link.proxy().setDown(true);
     }
     QVERIFY(lookupSettled(*f));
+    const qint64 ms = took.elapsed();
+    qInfo("the keys waited %lld ms", ms);
+    // The window answered all along: about fifty ticks a second.
+    QVERIFY2(ticks.count >= ms / 20 / 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks.count).arg(ms)));
     QCOMPARE(searches, 0);
     if (cut) {
         QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 0);
