@@ -131,6 +131,7 @@ private slots:
     void lostServerOnTheLookupIsNoMissingProduct();
     void lostServerOnTheHandBackIsReported();
     void heldLookupKeepsTheWindowAndTheKeys();
+    void unknownCodeAndEnterAtOnceOffersTheSearch();
     void newestCodeWins_data();
     void newestCodeWins();
     void codeAndEnterAtOnce_data();
@@ -486,13 +487,47 @@ void tst_PartsScreen::heldLookupKeepsTheWindowAndTheKeys()
     QVERIFY(f->lookupPending());
     QCOMPARE(description->text(), QString());
     QTRY_COMPARE(f->lblProcurando->text(), QStringLiteral("LENDO DO SERVIDOR…"));
+    // INSERIR clicked meanwhile waits for the answer.
+    QVERIFY(f->btnInserir->isEnabled());
+    f->btnInserir->click();
+    QVERIFY(f->holdingKeys());
+    QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 0);
 
     QVERIFY(lookupSettled(*f));
     QCOMPARE(link.proxy().heldPassed(), 1);
-    QCOMPARE(f->edtCodProd->text(), QStringLiteral("101"));
-    QCOMPARE(description->text(), QStringLiteral("FILTRO DE OLEO"));
+    QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 1);
+    QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens"), QStringLiteral("codprod=101")), 1);
+    QCOMPARE(f->edtCodProd->text(), QStringLiteral("0"));
+    QCOMPARE(description->text(), QString());
     QCOMPARE(f->lblProcurando->text(), QString());
-    QVERIFY(f->btnInserir->isEnabled());
+    QVERIFY(!f->btnInserir->isEnabled());
+    QVERIFY(m_messages->shown().isEmpty());
+}
+
+// A scanned code that matches no product, with its Enter: once the answer
+// has come, the search is offered, as for a code typed by hand.
+void tst_PartsScreen::unknownCodeAndEnterAtOnceOffersTheSearch()
+{
+    ThroughProxy link(*m_session);
+    auto f = openScreen();
+    int searches = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&searches] {
+        if (ProductSearchScreen* s = openSearch()) {
+            ++searches;
+            s->reject();
+        }
+    });
+    closer.start(20);
+    f->edtCodProd->selectAll();
+    link.proxy().holdWhenClientSends("codprod='999'", 1000, TcpProxy::Hold::Answer);
+    typeAtOnce(QStringLiteral("999\r"));
+    QVERIFY(f->holdingKeys());
+    QVERIFY(lookupSettled(*f));
+    QCOMPARE(link.proxy().holds(), 1);
+    QCOMPARE(searches, 1);
+    QCOMPARE(f->edtCodProd->text(), QStringLiteral("999"));
+    QVERIFY(!f->btnInserir->isEnabled());
     QVERIFY(m_messages->shown().isEmpty());
 }
 
