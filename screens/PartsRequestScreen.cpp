@@ -1,5 +1,9 @@
 #include "screens/PartsRequestScreen.h"
 
+#include "data/AppLog.h"
+#include "data/background/ActionWorker.h"
+#include "data/background/BackgroundQuery.h"
+#include "data/connection/DbError.h"
 #include "screens/ProductSearchScreen.h"
 #include "screens/Reported.h"
 #include "screens/Saving.h"
@@ -25,6 +29,7 @@
 #include <QMenu>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 
@@ -73,6 +78,10 @@ ui::DataLabel* navyValue(data::Dataset* ds, const QString& field, QWidget* paren
 PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext ctx, QWidget* parent)
     : ScreenBase(session, parent)
     , m_ctx(ctx)
+    // The look-up gives up on a silent server within the actions' own bound.
+    , m_lookup(std::make_unique<data::BackgroundQuery>(this, QStringLiteral("parts-lookup"), session.db().settings(),
+                                                       session.actions().beforeConnect(),
+                                                       data::ActionWorker::ActionReadTimeout))
 {
     setObjectName(QStringLiteral("frmSolicitacao"));
     setWindowTitle(QStringLiteral("Solicitação de Peças"));
@@ -85,7 +94,11 @@ PartsRequestScreen::PartsRequestScreen(workshop::Session& session, WorkContext c
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     body->addWidget(buildEntryPanel());
-    body->addWidget(buildRequestList(), 1);
+    m_listPages = new QStackedWidget(content());
+    m_listPages->setObjectName(QStringLiteral("listPages"));
+    m_listPages->addWidget(buildRequestList());
+    m_listPages->addWidget(buildListNotRead());
+    body->addWidget(m_listPages, 1);
     buildWithdrawMenu();
     setTabOrder(edtCodProd, edtQTDE);
     setTabOrder(edtQTDE, btnInserir);
@@ -187,6 +200,11 @@ QFrame* PartsRequestScreen::buildEntryPanel()
     found->addWidget(navyValue(qryProcuraItens, QStringLiteral("descricao"), Panel3, true), 1);
     found->addWidget(ui::boldLabel(QStringLiteral("ESTOQUE:"), Panel3));
     found->addWidget(navyValue(qryProcuraItens, QStringLiteral("qtestoque"), Panel3));
+    lblProcurando = new QLabel(Panel3);
+    lblProcurando->setObjectName(QStringLiteral("lblProcurando"));
+    lblProcurando->setFont(ui::tahoma(11, true));
+    lblProcurando->setStyleSheet(QStringLiteral("color: rgb(128, 0, 0);"));
+    found->addWidget(lblProcurando);
     pl->addLayout(found, 2, 0, 1, 4);
     pl->setColumnStretch(3, 1);
     // No shorter than the captions and boxes need: a squeezed row cuts the
@@ -231,6 +249,42 @@ ui::DataGrid* PartsRequestScreen::buildRequestList()
     return requestList;
 }
 
+// In the list's place when it could not be read, so that a list that was not
+// read never looks like a problem item without requests.
+QFrame* PartsRequestScreen::buildListNotRead()
+{
+    pnlListaNaoLida = new QFrame(content());
+    pnlListaNaoLida->setObjectName(QStringLiteral("pnlListaNaoLida"));
+    auto* l = new QVBoxLayout(pnlListaNaoLida);
+    l->addStretch(1);
+    auto* text = new QLabel(listNotReadText(), pnlListaNaoLida);
+    text->setObjectName(QStringLiteral("lblListaNaoLida"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setFont(ui::tahoma(11, true));
+    text->setStyleSheet(QStringLiteral("color: rgb(128, 0, 0);"));
+    l->addWidget(text);
+    btnLerLista = makeButton(QStringLiteral("LER NOVAMENTE"), -1, pnlListaNaoLida);
+    btnLerLista->setObjectName(QStringLiteral("btnLerLista"));
+    l->addWidget(btnLerLista, 0, Qt::AlignHCenter);
+    l->addStretch(1);
+    return pnlListaNaoLida;
+}
+
+QString PartsRequestScreen::listNotReadText()
+{
+    return QStringLiteral("NÃO FOI POSSÍVEL LER DO SERVIDOR A LISTA DE SOLICITAÇÕES DESTE PROBLEMA.\n"
+                          "Toque em LER NOVAMENTE para tentar outra vez, ou saia desta tela.");
+}
+
+void PartsRequestScreen::showListRead(bool read)
+{
+    m_listNotRead = !read;
+    m_listPages->setCurrentWidget(read ? static_cast<QWidget*>(requestList) : pnlListaNaoLida);
+    // Nothing is withdrawn from a list that is not shown.
+    btnExcluir->setEnabled(read);
+}
+
 // The pop-up menu that withdraws the selected request (as Delete does).
 void PartsRequestScreen::buildWithdrawMenu()
 {
@@ -256,6 +310,13 @@ void PartsRequestScreen::connectHandlers()
     connect(qryProcuraItens, &data::Dataset::dataChanged, this, &PartsRequestScreen::dscProcuraItensDataChange);
     connect(btnInserir, &QPushButton::clicked, this, &PartsRequestScreen::btnInserirClick);
     connect(btnExcluir, &QPushButton::clicked, this, &PartsRequestScreen::EXCLUIR1Click);
+    connect(btnLerLista, &QPushButton::clicked, this, &PartsRequestScreen::ListaProdutos);
+    m_slowLookup.setSingleShot(true);
+    m_slowLookup.setInterval(400);
+    connect(&m_slowLookup, &QTimer::timeout, this, &PartsRequestScreen::showLookupWaiting);
+    m_holdLimit.setSingleShot(true);
+    m_holdLimit.setInterval(HoldLimitMs);
+    connect(&m_holdLimit, &QTimer::timeout, this, &PartsRequestScreen::lookupGivenUp);
 }
 
 PartsRequestScreen::~PartsRequestScreen() = default;
@@ -277,22 +338,136 @@ void PartsRequestScreen::ListaProdutos()
     });
     if (read)
         qryLista->adopt(std::move(read->fields), std::move(read->rows));
+    // A list not read is said so in its place (the error was reported),
+    // never shown as an empty one or as the rows of an earlier read.
+    showListRead(read.has_value());
 }
 
 void PartsRequestScreen::edtCodProdChange()
 {
-    // A look-up that failed is no answer: it is reported, and the code is
-    // not taken for one that matches no product.
-    m_lookupFailed = !runReported([this] {
-        workshop::prepareProductLookup(*qryProcuraItens, edtCodProd->text());
-        qryProcuraItens->open();
+    // Until the answer for the text now in the box has come, no product is
+    // shown for it: the answer for an earlier text would name the wrong one.
+    qryProcuraItens->close();
+    m_lookupState = Lookup::Pending;
+    m_slowLookup.start();
+    const QString code = edtCodProd->text();
+    m_lookup->start([this, code](data::BackgroundQuery::Run& run) {
+        try {
+            auto found = std::make_shared<data::Dataset::Taken>(workshop::readProductLookup(run, code));
+            run.deliver([this, code, found] { lookupAnswered(code, std::move(found->fields), std::move(found->rows)); });
+        } catch (const data::DbError& e) {
+            run.deliver([this, code, e] { lookupFailed(code, e); });
+        }
     });
     dscProcuraItensDataChange();
 }
 
+void PartsRequestScreen::lookupAnswered(const QString& code, QStringList fields, std::vector<QVector<QVariant>> rows)
+{
+    // Only the newest look-up delivers; the text is checked all the same.
+    if (code != edtCodProd->text())
+        return;
+    qryProcuraItens->adopt(std::move(fields), std::move(rows));
+    m_lookupState = qryProcuraItens->isEmpty() ? Lookup::Missing : Lookup::Found;
+    lookupEnded();
+}
+
+void PartsRequestScreen::lookupFailed(const QString& code, const data::DbError& e)
+{
+    if (code != edtCodProd->text())
+        return;
+    // A look-up that failed is no answer: the code is not taken for one that
+    // matches no product, and the failure is told as one.
+    m_lookupState = Lookup::Failed;
+    qryProcuraItens->close();
+    m_slowLookup.stop();
+    lblProcurando->clear();
+    dscProcuraItensDataChange();
+    // The board finds out at once that the server is away.
+    if (e.connectionLost())
+        emit session().db().connectionLost();
+    applog::error(QStringLiteral("consulta do produto %1: ").arg(code) + e.serverText());
+    reportDbError(e);
+    // The keys that waited for this answer take it as it is: they do not
+    // ask the server again.
+    m_mayAskAgain = !m_holding;
+    lookupEnded();
+}
+
+void PartsRequestScreen::lookupGivenUp()
+{
+    if (m_lookupState != Lookup::Pending)
+        return;
+    // The keys have waited as long as a person can: the look-up is given up
+    // and told as a server that did not answer.
+    m_lookup->cancel();
+    lookupFailed(edtCodProd->text(),
+                 data::DbError(QStringLiteral("Lost connection to server: no answer to the product look-up in %1 ms")
+                                   .arg(HoldLimitMs),
+                               QStringLiteral("2013"), true));
+}
+
+void PartsRequestScreen::lookupEnded()
+{
+    m_slowLookup.stop();
+    lblProcurando->clear();
+    if (m_lookupState != Lookup::Failed)
+        m_mayAskAgain = true;
+    dscProcuraItensDataChange();
+    if (m_holding)
+        handleHeld();
+    m_mayAskAgain = true;
+}
+
+void PartsRequestScreen::showLookupWaiting()
+{
+    if (m_lookupState == Lookup::Pending)
+        lblProcurando->setText(QStringLiteral("LENDO DO SERVIDOR…"));
+}
+
+void PartsRequestScreen::hold(QKeyEvent* e)
+{
+    std::unique_ptr<QKeyEvent> held(e ? static_cast<QKeyEvent*>(e->clone()) : nullptr);
+    // The one being handled again goes back first, before the keys that
+    // came after it.
+    if (m_handlingOne)
+        m_held.push_front(std::move(held));
+    else
+        m_held.push_back(std::move(held));
+    if (!m_holding) {
+        m_holding = true;
+        m_holdLimit.start();
+    }
+    showLookupWaiting();
+}
+
+void PartsRequestScreen::handleHeld()
+{
+    m_holding = false;
+    m_holdLimit.stop();
+    // Each in its turn, as if the answer had been there when it came: a key
+    // goes to the control that has the focus by then (Enter in the code
+    // moved it on to the quantity). One that needs another answer holds the
+    // rest again.
+    while (!m_holding && !m_held.empty() && isVisible()) {
+        std::unique_ptr<QKeyEvent> next = std::move(m_held.front());
+        m_held.pop_front();
+        m_handlingOne = true;
+        if (next) {
+            QWidget* to = focusWidget() ? focusWidget() : this;
+            QCoreApplication::sendEvent(to, next.get());
+        } else {
+            btnInserirClick();
+        }
+        m_handlingOne = false;
+    }
+}
+
 void PartsRequestScreen::dscProcuraItensDataChange()
 {
-    btnInserir->setEnabled(qryProcuraItens->isActive() && qryProcuraItens->recordCount() > 0);
+    // While the answer is on its way, "INSERIR" waits for it when clicked.
+    btnInserir->setEnabled(m_lookupState == Lookup::Pending
+                           || (qryProcuraItens->isActive() && qryProcuraItens->recordCount() > 0));
 }
 
 void PartsRequestScreen::receiveProductCode(const QString& code)
@@ -305,7 +480,11 @@ void PartsRequestScreen::receiveProductCode(const QString& code)
 
 void PartsRequestScreen::btnInserirClick()
 {
-    if (!qryProcuraItens->isActive() || qryProcuraItens->isEmpty())
+    if (m_lookupState == Lookup::Pending) {
+        hold(nullptr);
+        return;
+    }
+    if (m_lookupState != Lookup::Found || !qryProcuraItens->isActive() || qryProcuraItens->isEmpty())
         return;
     const workshop::UserContext& u = workshop::userContext();
     workshop::NewPartsRequest r;
@@ -363,21 +542,44 @@ void PartsRequestScreen::openProductSearch()
     search.exec();
 }
 
-void PartsRequestScreen::edtCodProdKeyDown()
+bool PartsRequestScreen::edtCodProdKeyDown(QKeyEvent* e)
 {
-    // After a failed look-up Enter asks the server again; the search opens
-    // only for a code the server said matches nothing.
-    if (m_lookupFailed)
-        edtCodProdChange();
-    if (m_lookupFailed || (qryProcuraItens->isActive() && qryProcuraItens->recordCount() > 0))
-        return;
-    openProductSearch();
+    // Enter waits for the answer for the code in the box. After a failed
+    // look-up it asks the server again; the search opens only for a code the
+    // server said matches nothing.
+    switch (m_lookupState) {
+    case Lookup::Pending:
+        hold(e);
+        return false;
+    case Lookup::Failed:
+        if (m_mayAskAgain) {
+            edtCodProdChange();
+            hold(e);
+            return false;
+        }
+        return true;
+    case Lookup::Found:
+        return true;
+    case Lookup::None:
+    case Lookup::Missing:
+        openProductSearch();
+        return true;
+    }
+    return true;
 }
 
-void PartsRequestScreen::edtQTDEKeyDown()
+bool PartsRequestScreen::edtQTDEKeyDown(QKeyEvent* e)
 {
+    // As in the code: the answer for the code in the box first.
+    if (m_lookupState == Lookup::Pending || (m_lookupState == Lookup::Failed && m_mayAskAgain)) {
+        if (m_lookupState == Lookup::Failed)
+            edtCodProdChange();
+        hold(e);
+        return false;
+    }
     if (btnInserir->isEnabled())
         btnInserir->click();
+    return true;
 }
 
 void PartsRequestScreen::edtQTDEExit()
@@ -393,13 +595,19 @@ bool PartsRequestScreen::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyPress) {
             auto* ke = static_cast<QKeyEvent*>(event);
             const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+            // While keys wait for the look-up, every key after them waits
+            // too, in its order; Esc alone leaves at once.
+            if (m_holding && ke->key() != Qt::Key_Escape && w == (focusWidget() ? focusWidget() : this)) {
+                hold(ke);
+                return true;
+            }
             // Only the control that has the focus acts, not its parents as
             // the key travels up.
             if (enter && w == QApplication::focusWidget()) {
-                if (w == edtCodProd)
-                    edtCodProdKeyDown();
-                else if (w == edtQTDE || w->parentWidget() == edtQTDE)
-                    edtQTDEKeyDown();
+                if (w == edtCodProd && !edtCodProdKeyDown(ke))
+                    return true;
+                if ((w == edtQTDE || w->parentWidget() == edtQTDE) && !edtQTDEKeyDown(ke))
+                    return true;
             }
         } else if (event->type() == QEvent::FocusOut && w == edtQTDE) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -408,4 +616,15 @@ bool PartsRequestScreen::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return ScreenBase::eventFilter(watched, event);
+}
+
+void PartsRequestScreen::done(int r)
+{
+    // Nothing waits any more for a screen that closed.
+    m_held.clear();
+    m_holding = false;
+    m_holdLimit.stop();
+    m_slowLookup.stop();
+    m_lookup->cancel();
+    ScreenBase::done(r);
 }

@@ -1,6 +1,8 @@
 // The parts request screen and the product search, offscreen against the
 // real server: the working cycle, the hand-back from the search, the
-// withdrawal and the row colours.
+// withdrawal and the row colours; the product look-up off the window's
+// thread (held, superseded, cut, and a scanner's code and Enter at once)
+// and a list of requests that could not be read.
 #include "ScriptedMessages.h"
 #include "TcpProxy.h"
 #include "TestDatabase.h"
@@ -13,6 +15,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QStackedWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -28,6 +32,45 @@ ProductSearchScreen* openSearch()
 {
     return qobject_cast<ProductSearchScreen*>(QApplication::activeModalWidget());
 }
+
+// The look-up of the code in the box has answered, and no key waits for it.
+bool lookupSettled(PartsRequestScreen& f, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (f.lookupPending() || f.holdingKeys()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// Keys as a person or a scanner types them: each to whatever control has the
+// focus when it is typed ('\r' is Enter).
+void typeAtOnce(const QString& keys)
+{
+    for (const QChar c : keys) {
+        QWidget* to = QApplication::focusWidget();
+        QVERIFY(to);
+        if (c == QLatin1Char('\r'))
+            QTest::keyClick(to, Qt::Key_Return);
+        else
+            QTest::keyClick(to, c.toLatin1());
+    }
+}
+
+// Counts the window's timer ticks: the window's loop ran meanwhile.
+struct Ticks
+{
+    Ticks()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++count; });
+        timer.start(20);
+    }
+    QTimer timer;
+    int count = 0;
+};
 
 // Ends the modal search when a check inside it failed, so the test goes on.
 struct CloseSearchAtEnd
@@ -87,6 +130,14 @@ private slots:
     void choosingWithoutRowsHandsBackNothing();
     void lostServerOnTheLookupIsNoMissingProduct();
     void lostServerOnTheHandBackIsReported();
+    void heldLookupKeepsTheWindowAndTheKeys();
+    void unknownCodeAndEnterAtOnceOffersTheSearch();
+    void newestCodeWins_data();
+    void newestCodeWins();
+    void codeAndEnterAtOnce_data();
+    void codeAndEnterAtOnce();
+    void listNotReadOnOpening_data();
+    void listNotReadOnOpening();
     void withdrawal_data();
     void withdrawal();
     void withdrawalOfARowApprovedAfterLoading();
@@ -220,6 +271,7 @@ void tst_PartsScreen::workingCycle()
     QCOMPARE(f->edtQTDE->value(), 1);
     f->edtCodProd->selectAll();
     QTest::keyClicks(f->edtCodProd, code);
+    QVERIFY(lookupSettled(*f));
     QVERIFY(f->btnInserir->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), f->edtQTDE);
@@ -228,6 +280,7 @@ void tst_PartsScreen::workingCycle()
     QTest::keyClicks(QApplication::focusWidget(), quantity);
     QCOMPARE(f->edtQTDE->value(), int(written));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(lookupSettled(*f));
 
     const auto rows = m_tdb->rows(QStringLiteral("select codprod, qt, ptabela, status, codproblema, usuario from solicitacaoitens"));
     QCOMPARE(rows.size(), 1);
@@ -242,6 +295,7 @@ void tst_PartsScreen::workingCycle()
     // Fields reset, list reloaded with the new request first, focus back in the code.
     QCOMPARE(f->edtCodProd->text(), QStringLiteral("0"));
     QCOMPARE(f->edtQTDE->value(), 1);
+    QVERIFY(lookupSettled(*f));
     QVERIFY(!f->btnInserir->isEnabled());
     QCOMPARE(f->qryLista->recordCount(), 1);
     QCOMPARE(f->qryLista->asString(0, QStringLiteral("status")), QStringLiteral("P"));
@@ -254,10 +308,13 @@ void tst_PartsScreen::insertStaysDisabledUntilAProductIsFound()
     auto f = openScreen();
     QVERIFY(!f->btnInserir->isEnabled());
     f->edtCodProd->setText(QStringLiteral("104"));
+    QVERIFY(lookupSettled(*f));
     QVERIFY(f->btnInserir->isEnabled());
     f->edtCodProd->setText(QStringLiteral("999"));
+    QVERIFY(lookupSettled(*f));
     QVERIFY(!f->btnInserir->isEnabled());
     f->edtCodProd->setText(QString());
+    QVERIFY(lookupSettled(*f));
     QVERIFY(!f->btnInserir->isEnabled());
     // Enter in the quantity with nothing found writes nothing.
     f->edtQTDE->setFocus();
@@ -288,6 +345,7 @@ void tst_PartsScreen::enterWithoutProductOpensSearchAndHandsBack()
     QVERIFY(sawSearch);
     QVERIFY(f->findChildren<ProductSearchScreen*>().isEmpty());
     QCOMPARE(f->edtCodProd->text(), QStringLiteral("104"));
+    QVERIFY(lookupSettled(*f));
     QVERIFY(f->btnInserir->isEnabled());
     QCOMPARE(f->qryProcuraItens->asString(QStringLiteral("descricao")), QStringLiteral("ALINHAMENTO"));
     QTRY_COMPARE(f->focusWidget(), f->edtQTDE);
@@ -297,6 +355,7 @@ void tst_PartsScreen::searchEscLeavesTheRequestScreenAlone()
 {
     auto f = openScreen();
     f->edtCodProd->setText(QStringLiteral("55"));
+    QVERIFY(lookupSettled(*f));
     QTimer::singleShot(0, this, [&] {
         const CloseSearchAtEnd guard;
         ProductSearchScreen* s = openSearch();
@@ -341,6 +400,7 @@ void tst_PartsScreen::lostServerOnTheLookupIsNoMissingProduct()
     auto f = openScreen();
     link.proxy().setDown(true);
     f->edtCodProd->setText(QStringLiteral("101"));
+    QVERIFY(lookupSettled(*f));
     QCOMPARE(m_messages->texts(QStringLiteral("error")).size(), 1);
     QVERIFY(!f->btnInserir->isEnabled());
 
@@ -355,6 +415,7 @@ void tst_PartsScreen::lostServerOnTheLookupIsNoMissingProduct()
     inside.start(0);
     f->edtCodProd->setFocus();
     QTest::keyClick(f->edtCodProd, Qt::Key_Return);
+    QVERIFY(lookupSettled(*f));
     QVERIFY(!searchOpened);
     QCOMPARE(m_messages->texts(QStringLiteral("error")).size(), 2);
     QVERIFY(!f->btnInserir->isEnabled());
@@ -363,6 +424,7 @@ void tst_PartsScreen::lostServerOnTheLookupIsNoMissingProduct()
     link.proxy().setDown(false);
     f->edtCodProd->setFocus();
     QTest::keyClick(f->edtCodProd, Qt::Key_Return);
+    QVERIFY(lookupSettled(*f));
     QVERIFY(f->findChildren<ProductSearchScreen*>().isEmpty());
     QVERIFY(f->btnInserir->isEnabled());
     QCOMPARE(f->qryProcuraItens->asString(QStringLiteral("descricao")), QStringLiteral("FILTRO DE OLEO"));
@@ -378,6 +440,7 @@ void tst_PartsScreen::lostServerOnTheHandBackIsReported()
     ThroughProxy link(*m_session);
     auto f = openScreen();
     f->edtCodProd->setText(QStringLiteral("55"));
+    QVERIFY(lookupSettled(*f));
     bool chose = false;
     QTimer::singleShot(0, this, [&] {
         const CloseSearchAtEnd guard;
@@ -396,9 +459,240 @@ void tst_PartsScreen::lostServerOnTheHandBackIsReported()
     QVERIFY(chose);
     QVERIFY(f->findChildren<ProductSearchScreen*>().isEmpty());
     QCOMPARE(f->edtCodProd->text(), QStringLiteral("101"));
+    QVERIFY(lookupSettled(*f));
     QCOMPARE(m_messages->texts(QStringLiteral("error")).size(), 1);
     QVERIFY(!f->btnInserir->isEnabled());
     QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 0);
+}
+
+// A look-up held at the server: the window keeps handling its events, and
+// every key typed meanwhile lands in the box (nothing veils the window);
+// once the answer comes, the product of the whole code is shown.
+void tst_PartsScreen::heldLookupKeepsTheWindowAndTheKeys()
+{
+    ThroughProxy link(*m_session);
+    auto f = openScreen();
+    auto* description = f->findChild<QLabel*>(QStringLiteral("lbl_descricao"));
+    QVERIFY(description);
+    f->edtCodProd->selectAll();
+    link.proxy().holdWhenClientSends("codprod='10'", 3000, TcpProxy::Hold::Answer);
+    typeAtOnce(QStringLiteral("10"));
+    QTRY_COMPARE_WITH_TIMEOUT(link.proxy().holds(), 1, 10000);
+    typeAtOnce(QStringLiteral("1"));
+    QCOMPARE(f->edtCodProd->text(), QStringLiteral("101"));
+    Ticks ticks;
+    QTRY_VERIFY(ticks.count >= 10);
+    // All that while the answer was still held.
+    QCOMPARE(link.proxy().heldPassed(), 0);
+    QVERIFY(f->lookupPending());
+    QCOMPARE(description->text(), QString());
+    QTRY_COMPARE(f->lblProcurando->text(), QStringLiteral("LENDO DO SERVIDOR…"));
+    // INSERIR clicked meanwhile waits for the answer.
+    QVERIFY(f->btnInserir->isEnabled());
+    f->btnInserir->click();
+    QVERIFY(f->holdingKeys());
+    QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 0);
+
+    QVERIFY(lookupSettled(*f));
+    QCOMPARE(link.proxy().heldPassed(), 1);
+    QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 1);
+    QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens"), QStringLiteral("codprod=101")), 1);
+    QCOMPARE(f->edtCodProd->text(), QStringLiteral("0"));
+    QCOMPARE(description->text(), QString());
+    QCOMPARE(f->lblProcurando->text(), QString());
+    QVERIFY(!f->btnInserir->isEnabled());
+    QVERIFY(m_messages->shown().isEmpty());
+}
+
+// A scanned code that matches no product, with its Enter: once the answer
+// has come, the search is offered, as for a code typed by hand.
+void tst_PartsScreen::unknownCodeAndEnterAtOnceOffersTheSearch()
+{
+    ThroughProxy link(*m_session);
+    auto f = openScreen();
+    int searches = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&searches] {
+        if (ProductSearchScreen* s = openSearch()) {
+            ++searches;
+            s->reject();
+        }
+    });
+    closer.start(20);
+    f->edtCodProd->selectAll();
+    link.proxy().holdWhenClientSends("codprod='999'", 1000, TcpProxy::Hold::Answer);
+    typeAtOnce(QStringLiteral("999\r"));
+    QVERIFY(f->holdingKeys());
+    QVERIFY(lookupSettled(*f));
+    QCOMPARE(link.proxy().holds(), 1);
+    QCOMPARE(searches, 1);
+    QCOMPARE(f->edtCodProd->text(), QStringLiteral("999"));
+    QVERIFY(!f->btnInserir->isEnabled());
+    QVERIFY(m_messages->shown().isEmpty());
+}
+
+// Two codes in a row, the first one's answer coming only after the second
+// was typed (held on its way to the server, or on its way back): only the
+// second's product is ever shown.
+void tst_PartsScreen::newestCodeWins_data()
+{
+    QTest::addColumn<int>("held");
+    QTest::newRow("statement held") << int(TcpProxy::Hold::Statement);
+    QTest::newRow("answer held") << int(TcpProxy::Hold::Answer);
+}
+
+void tst_PartsScreen::newestCodeWins()
+{
+    QFETCH(int, held);
+    ThroughProxy link(*m_session);
+    auto f = openScreen();
+    QStringList shown;
+    connect(f->qryProcuraItens, &data::Dataset::dataChanged, this, [&] {
+        if (f->qryProcuraItens->isActive() && !f->qryProcuraItens->isEmpty())
+            shown << f->qryProcuraItens->asString(QStringLiteral("descricao"));
+    });
+    link.proxy().holdWhenClientSends("codprod='101'", 1500, TcpProxy::Hold(held));
+    f->edtCodProd->setText(QStringLiteral("101"));
+    QTRY_COMPARE_WITH_TIMEOUT(link.proxy().holds(), 1, 10000);
+    f->edtCodProd->setText(QStringLiteral("104"));
+    QTRY_COMPARE_WITH_TIMEOUT(link.proxy().heldPassed(), 1, 10000);
+    QVERIFY(lookupSettled(*f));
+    QCOMPARE(shown, QStringList{QStringLiteral("ALINHAMENTO")});
+    QCOMPARE(f->findChild<QLabel*>(QStringLiteral("lbl_descricao"))->text(), QStringLiteral("ALINHAMENTO"));
+    // INSERIR writes the product in the box.
+    f->btnInserir->click();
+    QCOMPARE(m_tdb->rows(QStringLiteral("select codprod from solicitacaoitens")).value(0).value(0).toString(),
+             QStringLiteral("104"));
+    QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 1);
+    QVERIFY(m_messages->shown().isEmpty());
+}
+
+// A scanner types the code, Enter, the quantity and Enter at once, while the
+// look-up is held at the server. Released, the request names the scanned
+// product with the typed quantity, once; with the link cut instead, or a
+// server that stopped answering (the keys wait a bounded time), nothing is
+// written, the failure is told as a failure (never as a code without a
+// product) and the search is not offered.
+void tst_PartsScreen::codeAndEnterAtOnce_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("look-up released") << false << false;
+    QTest::newRow("link cut") << true << false;
+    QTest::newRow("server silent") << true << true;
+}
+
+void tst_PartsScreen::codeAndEnterAtOnce()
+{
+    QFETCH(bool, cut);
+    QFETCH(bool, silent);
+    ThroughProxy link(*m_session);
+    auto f = openScreen();
+    int searches = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&searches] {
+        if (ProductSearchScreen* s = openSearch()) {
+            ++searches;
+            s->reject();
+        }
+    });
+    closer.start(20);
+    f->edtCodProd->selectAll();
+    if (silent)
+        link.proxy().setSilent(true);
+    else
+        link.proxy().holdWhenClientSends("codprod='101'", cut ? 30000 : 1500, TcpProxy::Hold::Answer);
+    Ticks ticks;
+    QElapsedTimer took;
+    took.start();
+    typeAtOnce(QStringLiteral("101\r3\r"));
+    // The keys after the code wait for its answer: none went into the code.
+    QCOMPARE(f->edtCodProd->text(), QStringLiteral("101"));
+    QVERIFY(f->holdingKeys());
+    QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 0);
+    if (cut && !silent) {
+        QTRY_COMPARE_WITH_TIMEOUT(link.proxy().holds(), 1, 10000);
+        link.proxy().setDown(true);
+    }
+    QVERIFY(lookupSettled(*f));
+    const qint64 ms = took.elapsed();
+    qInfo("the keys waited %lld ms", ms);
+    // The window answered all along: about fifty ticks a second.
+    QVERIFY2(ticks.count >= ms / 20 / 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks.count).arg(ms)));
+    QCOMPARE(searches, 0);
+    if (cut) {
+        QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 0);
+        const QStringList errors = m_messages->texts(QStringLiteral("error"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QStringLiteral("A conexão com o servidor do banco de dados caiu")),
+                 qPrintable(errors[0]));
+        for (const char* wrong : {"encontrad", "Lost connection", "QMYSQL"})
+            QVERIFY2(!errors[0].contains(QLatin1String(wrong), Qt::CaseInsensitive), wrong);
+        QCOMPARE(m_messages->shown().size(), 1);
+        QVERIFY(!f->btnInserir->isEnabled());
+        QCOMPARE(f->edtCodProd->text(), QStringLiteral("101"));
+    } else {
+        const auto rows = m_tdb->rows(QStringLiteral("select codprod, qt from solicitacaoitens"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][0].toString(), QStringLiteral("101"));
+        QCOMPARE(rows[0][1].toDouble(), 3.0);
+        QCOMPARE(f->edtCodProd->text(), QStringLiteral("0"));
+        QCOMPARE(f->qryLista->recordCount(), 1);
+        QVERIFY(m_messages->shown().isEmpty());
+    }
+}
+
+// The list of requests cannot be read when the screen opens: its place says
+// so (never an empty list, which reads as "no requests"), the error is told
+// once, nothing can be withdrawn from it, and LER NOVAMENTE reads it again;
+// Esc leaves at any time.
+void tst_PartsScreen::listNotReadOnOpening_data()
+{
+    QTest::addColumn<bool>("down"); // the server refuses; else the list's statement is cut
+    QTest::newRow("server away") << true;
+    QTest::newRow("statement cut") << false;
+}
+
+void tst_PartsScreen::listNotReadOnOpening()
+{
+    QFETCH(bool, down);
+    m_tdb->exec(QStringLiteral("insert into solicitacaoitens (codprod, qt, status, numped, codproblema, usuario) "
+                               "values (101, 2, 'P', 500, 77, 'BIA')"));
+    ThroughProxy link(*m_session);
+    auto fail = [&](bool on) {
+        if (down)
+            link.proxy().setDown(on);
+        else
+            link.proxy().cutWhenClientSends("solicitacaoitens.codsolicitacao desc", false, on ? 1000 : 0);
+    };
+    fail(true);
+    auto f = openScreen();
+    QVERIFY(f->listNotRead());
+    QCOMPARE(m_messages->texts(QStringLiteral("error")).size(), 1);
+    QVERIFY(f->pnlListaNaoLida->isVisible());
+    QVERIFY(!f->requestList->isVisible());
+    QCOMPARE(f->findChild<QLabel*>(QStringLiteral("lblListaNaoLida"))->text(), PartsRequestScreen::listNotReadText());
+    QVERIFY(!f->btnExcluir->isEnabled());
+
+    // Still away: still said so.
+    f->btnLerLista->click();
+    QVERIFY(f->listNotRead());
+    QCOMPARE(m_messages->texts(QStringLiteral("error")).size(), 2);
+    QVERIFY(f->pnlListaNaoLida->isVisible());
+
+    fail(false);
+    f->btnLerLista->click();
+    QVERIFY(!f->listNotRead());
+    QVERIFY(f->requestList->isVisible());
+    QVERIFY(!f->pnlListaNaoLida->isVisible());
+    QCOMPARE(f->qryLista->recordCount(), 1);
+    QVERIFY(f->btnExcluir->isEnabled());
+    QCOMPARE(m_messages->texts(QStringLiteral("error")).size(), 2);
+
+    // Leaving needs nothing from the server.
+    fail(true);
+    QTest::keyClick(f->focusWidget() ? f->focusWidget() : f.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!f->isVisible());
 }
 
 // A pending request is withdrawn by the Delete key, the visible button or

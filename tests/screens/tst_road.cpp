@@ -109,6 +109,8 @@ private slots:
                     sawRequests = true;
                     auto* req = static_cast<PartsRequestScreen*>(s);
                     req->edtCodProd->setText(QStringLiteral("1000"));
+                    // The product is looked up off the window's thread.
+                    QTRY_VERIFY_WITH_TIMEOUT(!req->lookupPending(), 20000);
                     QVERIFY(req->btnInserir->isEnabled());
                     req->edtQTDE->setValue(2);
                     req->btnInserir->click();

@@ -77,6 +77,16 @@ void prepareProductLookup(data::Dataset& lookup, const QString& typedCode)
     lookup.setParam(QStringLiteral(":codprod"), SoNumeros(typedCode));
 }
 
+data::Dataset::Taken readProductLookup(data::BackgroundQuery::Run& run, const QString& typedCode)
+{
+    data::Statement st(run.db(), productLookupSql());
+    st.bind(QStringLiteral("codprod"), SoNumeros(typedCode));
+    run.exec(st);
+    data::Dataset::Taken found;
+    data::RowReader::readAll(st, found.fields, found.rows);
+    return found;
+}
+
 InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsRequest& r)
 {
     const QString numped = SoNumeros(r.numped);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/background/BackgroundQuery.h"
 #include "data/connection/Database.h"
 #include "data/rows/Dataset.h"
 
@@ -20,6 +21,10 @@ void prepareRequestList(data::Dataset& list, const QString& codproblema);
 // At most one product, whatever its excluded and resale marks; binds :codprod.
 // Sets the lookup's statement and the code (digits of the typed text).
 void prepareProductLookup(data::Dataset& lookup, const QString& typedCode);
+// The same look-up run on a background query's connection, so that a newer
+// code can stop it at the server; the rows for a dataset to adopt. Throws
+// data::DbError, or BackgroundQuery::Stale once a newer code was typed.
+data::Dataset::Taken readProductLookup(data::BackgroundQuery::Run& run, const QString& typedCode);
 
 // One request as the screen writes it. Texts are the user context's values
 // as they stand; the digit filtering happens in insertPartsRequest.
