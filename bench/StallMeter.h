@@ -43,6 +43,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
@@ -190,6 +191,11 @@ public:
         double wallMs = 0;
         double cpuMs = 0;
         double queuedMs = -1; // -1: not known here
+        // During it: the window thread's page faults that read from disk,
+        // and the times it gave up its core (a wait) or lost it to another.
+        long majorFaults = 0;
+        long waits = 0;
+        long preempted = 0;
         // The long handlers that ran during it, innermost first: the first
         // is where the time went; an outer one whose CPU is small ran a
         // nested event loop (a dialog's, an action's wait).
@@ -206,6 +212,10 @@ public:
                 s += QStringLiteral(", waiting for a core %1 ms, asleep %2 ms")
                          .arg(queuedMs, 0, 'f', 1)
                          .arg(asleepMs(), 0, 'f', 1);
+            s += QStringLiteral(" (page faults from disk %1, waits %2, preempted %3)")
+                     .arg(majorFaults)
+                     .arg(waits)
+                     .arg(preempted);
             if (!handlers.isEmpty())
                 s += QStringLiteral("; handlers: ") + handlers.join(QStringLiteral("; "));
             if (!syscall.isEmpty())
@@ -287,8 +297,23 @@ private:
         double wall = 0;
         double cpu = 0;
         double queued = -1;
+        long majorFaults = 0;
+        long waits = 0;
+        long preempted = 0;
     };
-    static Clocks now() { return Clocks{monotonicMs(), threadCpuMs(), threadQueuedMs()}; }
+    static Clocks now()
+    {
+        Clocks c{monotonicMs(), threadCpuMs(), threadQueuedMs()};
+#ifdef __linux__
+        rusage u{};
+        if (getrusage(RUSAGE_THREAD, &u) == 0) {
+            c.majorFaults = u.ru_majflt;
+            c.waits = u.ru_nvcsw;
+            c.preempted = u.ru_nivcsw;
+        }
+#endif
+        return c;
+    }
 
     void mark()
     {
@@ -299,6 +324,9 @@ private:
             m_longest.cpuMs = c.cpu - m_last.cpu;
             m_longest.queuedMs = c.queued < 0 || m_last.queued < 0 ? -1 : c.queued - m_last.queued;
             m_longestEnd = c.wall;
+            m_longest.majorFaults = c.majorFaults - m_last.majorFaults;
+            m_longest.waits = c.waits - m_last.waits;
+            m_longest.preempted = c.preempted - m_last.preempted;
             std::lock_guard<std::mutex> lock(m_sampleLock);
             const bool sampled = m_sample.gapStart == m_last.wall;
             m_longest.syscall = sampled ? m_sample.syscall : QString();
