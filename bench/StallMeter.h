@@ -15,8 +15,9 @@
 // event handlers of at least 5 ms that ran during it are named (receiver,
 // event, wall and CPU time), so a stall can be told from the machine's load.
 // A watchdog thread also samples the window's thread once a gap passes
-// 30 ms: the system call it sits in (/proc) and its stack (a signal that
-// takes a backtrace), kept for the longest gap.
+// 30 ms: its state, the system call it sits in and its kernel stack (/proc),
+// and, unless it sleeps in the event loop's own wait, its stack (a signal
+// that takes a backtrace), kept for the longest gap.
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -200,9 +201,11 @@ public:
         // is where the time went; an outer one whose CPU is small ran a
         // nested event loop (a dialog's, an action's wait).
         QStringList handlers;
-        // Sampled 30 ms into the gap, when it lasted that long: the system
-        // call the thread sat in, and its stack (innermost first).
+        // Sampled 30 ms into the gap, when it lasted that long: the thread's
+        // state and system call, where in the kernel it was, and its stack
+        // (innermost first).
         QString syscall;
+        QStringList kernelStack;
         QStringList stack;
         double asleepMs() const { return queuedMs < 0 ? -1 : std::max(0.0, wallMs - cpuMs - queuedMs); }
         QString describe() const
@@ -219,7 +222,9 @@ public:
             if (!handlers.isEmpty())
                 s += QStringLiteral("; handlers: ") + handlers.join(QStringLiteral("; "));
             if (!syscall.isEmpty())
-                s += QStringLiteral("; at 30 ms it was in system call ") + syscall;
+                s += QStringLiteral("; at 30 ms it was ") + syscall;
+            if (!kernelStack.isEmpty())
+                s += QStringLiteral(", in the kernel at ") + kernelStack.join(QStringLiteral(" < "));
             if (!stack.isEmpty())
                 s += QStringLiteral("; its stack then:\n      ") + stack.join(QStringLiteral("\n      "));
             return s;
@@ -250,6 +255,15 @@ public:
         m_tick.stop();
         mark();
         endWatch();
+        // The watchdog's sample of the longest gap, if it took one (it may
+        // finish it after the gap ended).
+        for (const Sample& sample : m_samples)
+            if (sample.gapStart == m_longestStart) {
+                m_longest.syscall = sample.syscall;
+                m_longest.kernelStack = sample.kernelStack;
+                m_longest.stack = sample.stack;
+            }
+        m_samples.clear();
         EventTrace& trace = EventTrace::instance();
         trace.on = false;
         // The handlers that overlapped the longest gap, innermost first.
@@ -324,13 +338,10 @@ private:
             m_longest.cpuMs = c.cpu - m_last.cpu;
             m_longest.queuedMs = c.queued < 0 || m_last.queued < 0 ? -1 : c.queued - m_last.queued;
             m_longestEnd = c.wall;
+            m_longestStart = m_last.wall;
             m_longest.majorFaults = c.majorFaults - m_last.majorFaults;
             m_longest.waits = c.waits - m_last.waits;
             m_longest.preempted = c.preempted - m_last.preempted;
-            std::lock_guard<std::mutex> lock(m_sampleLock);
-            const bool sampled = m_sample.gapStart == m_last.wall;
-            m_longest.syscall = sampled ? m_sample.syscall : QString();
-            m_longest.stack = sampled ? m_sample.stack : QStringList();
         }
         m_last = c;
         m_lastTick.store(c.wall);
@@ -340,6 +351,7 @@ private:
     {
         double gapStart = -1;
         QString syscall;
+        QStringList kernelStack;
         QStringList stack;
     };
 
@@ -371,19 +383,37 @@ private:
                 sampledGap = gapStart;
                 Sample s;
                 s.gapStart = gapStart;
-                QFile f(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
-                if (f.open(QIODevice::ReadOnly)) {
-                    const QByteArray call = f.readAll().trimmed();
-                    const QByteArray number = call.split(' ').value(0);
-                    s.syscall = QString::fromLatin1(number == "running" ? QByteArray("none (running)") : number);
-                    if (number == "7")
-                        s.syscall += QStringLiteral(" (poll)");
-                    else if (number == "202")
-                        s.syscall += QStringLiteral(" (futex: a lock or a wait)");
-                    else if (number == "0" || number == "45")
-                        s.syscall += QStringLiteral(" (a read)");
-                    else if (number == "35" || number == "230")
-                        s.syscall += QStringLiteral(" (a sleep)");
+                const auto readProc = [tid](const char* what) {
+                    QFile f(QStringLiteral("/proc/self/task/%1/%2").arg(tid).arg(QLatin1String(what)));
+                    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+                };
+                // State R running or waiting for a core, S asleep, D asleep
+                // on the disk or a kernel lock.
+                const QByteArray stat = readProc("stat");
+                const qsizetype close = stat.lastIndexOf(')');
+                const QByteArray state = close > 0 ? stat.mid(close + 2, 1) : QByteArray("?");
+                const QByteArray number = readProc("syscall").split(' ').value(0);
+                s.syscall = QStringLiteral("in state %1, system call %2").arg(QString::fromLatin1(state),
+                                                                              QString::fromLatin1(number));
+                // The event loop's own wait: poll, ppoll, select, pselect6, nanosleep, clock_nanosleep.
+                const bool loopWait = number == "7" || number == "271" || number == "23" || number == "270"
+                    || number == "35" || number == "230";
+                if (loopWait)
+                    s.syscall += QStringLiteral(" (poll or sleep: the event loop's wait, or a sleep)");
+                else if (number == "202")
+                    s.syscall += QStringLiteral(" (futex: a lock or a wait)");
+                // The kernel's stack needs the right to read it (root); empty otherwise.
+                for (const QByteArray& line : readProc("stack").split('\n')) {
+                    const QByteArray frame = line.mid(line.indexOf(']') + 2).split('+').value(0);
+                    if (!frame.isEmpty() && s.kernelStack.size() < 6)
+                        s.kernelStack << QString::fromLatin1(frame);
+                }
+                // A signal would cut the event loop's wait short (those calls
+                // are never restarted), changing what is measured.
+                if (loopWait) {
+                    std::lock_guard<std::mutex> lock(m_sampleLock);
+                    m_samples.push_back(s);
+                    continue;
                 }
                 StackSample::depth.store(-1);
                 pthread_kill(window, SIGUSR2);
@@ -398,7 +428,7 @@ private:
                     std::free(lines);
                 }
                 std::lock_guard<std::mutex> lock(m_sampleLock);
-                m_sample = s;
+                m_samples.push_back(s);
             }
         });
 #endif
@@ -414,11 +444,12 @@ private:
     Clocks m_last;
     Stall m_longest;
     double m_longestEnd = 0;
+    double m_longestStart = -1;
     std::atomic<double> m_lastTick{0};
     std::atomic<bool> m_watching{false};
     std::thread m_watch;
     std::mutex m_sampleLock;
-    Sample m_sample;
+    std::vector<Sample> m_samples;
 };
 
 } // namespace bench
