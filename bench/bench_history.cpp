@@ -25,10 +25,18 @@
 // the longest stall of the window's event loop meanwhile, without and with
 // the advised indexes.
 //
+// --mode stalls measures the window's side alone, without and with the
+// indexes: the work screen's opens, PAUSAR and RETOMAR through its buttons,
+// and the login; for the worst stall of each, what it was made of (the
+// window thread's own CPU time, its wait for a core, its sleep, and the
+// event handlers that ran: see bench/StallMeter.h).
+//
 // Server: VANTOREL_DB_HOST/PORT/USER/PASSWORD (bench/run-history-bench.sh
 // starts a private one). Options: --orders N (1000000), --log-rows N
-// (10000000), --requests N (1000000), --runs N (3), --mode login. A
-// benchmark reports; it does not fail.
+// (10000000), --requests N (1000000), --runs N (3), --mode login|stalls,
+// --reuse (take the database an earlier run filled with the same sizes, its
+// advised indexes dropped, instead of filling it again). A benchmark
+// reports; it does not fail.
 #include "bench/BenchFigures.h"
 #include "bench/StallMeter.h"
 #include "data/background/BackgroundThread.h"
@@ -58,12 +66,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 #include <QDate>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -125,7 +135,37 @@ bool fill(QSqlDatabase& admin, qint64 orders, qint64 logRows, qint64 requests)
  from seq_1_to_%1)")
                           .arg(requests)
                           .arg(orders))
-        && run(admin, QStringLiteral("analyze table pedido, problemaitens, log_sistema, solicitacaoitens"));
+        && run(admin, QStringLiteral("analyze table pedido, problemaitens, log_sistema, solicitacaoitens"))
+        && run(admin, QStringLiteral("create table bench_filled (orders bigint, log_rows bigint, requests bigint)"))
+        && run(admin, QStringLiteral("insert into bench_filled values (%1, %2, %3)").arg(orders).arg(logRows).arg(requests));
+}
+
+// With --reuse: a database filled by an earlier run with the same sizes is
+// taken as it is (filling 10,000,000 log rows takes minutes), its advised
+// indexes dropped so that the first half runs without them again.
+bool filledAlready(QSqlDatabase& admin, qint64 orders, qint64 logRows, qint64 requests)
+{
+    QSqlQuery q(admin);
+    if (!q.exec(QStringLiteral("select orders, log_rows, requests from %1.bench_filled").arg(QLatin1String(kDatabase)))
+        || !q.next())
+        return false;
+    return q.value(0).toLongLong() == orders && q.value(1).toLongLong() == logRows
+        && q.value(2).toLongLong() == requests;
+}
+
+bool dropAdvisedIndexes(QSqlDatabase& admin)
+{
+    QStringList creates{workshop::boardIndexStatement()};
+    creates << workshop::historyIndexStatements();
+    static const QRegularExpression named(QStringLiteral(R"(CREATE INDEX (\w+) ON (\w+))"));
+    for (const QString& c : creates) {
+        const QRegularExpressionMatch m = named.match(c);
+        if (m.hasMatch()
+            && !run(admin, QStringLiteral("drop index if exists %1 on %2.%3")
+                               .arg(m.captured(1), QLatin1String(kDatabase), m.captured(2))))
+            return false;
+    }
+    return true;
 }
 
 struct Figures
@@ -212,11 +252,11 @@ public:
 // reminder's 8 hours, so that the reminder reads their rows of the log.
 bool addLoginUser(QSqlDatabase& admin, qint64 orders)
 {
-    return run(admin, QStringLiteral("insert into cadperfil (codperfil, nomeperfil) values (1, 'MECANICO')"))
-        && run(admin, QStringLiteral("insert into cadfunc (codfunc, nome, CodBox) values (5, 'ANA', NULL)"))
-        && run(admin, QStringLiteral("insert into cadusuario (codusur, login, senha, perfil, codcaixa, codfunc, status) "
+    return run(admin, QStringLiteral("insert ignore into cadperfil (codperfil, nomeperfil) values (1, 'MECANICO')"))
+        && run(admin, QStringLiteral("insert ignore into cadfunc (codfunc, nome, CodBox) values (5, 'ANA', NULL)"))
+        && run(admin, QStringLiteral("insert ignore into cadusuario (codusur, login, senha, perfil, codcaixa, codfunc, status) "
                                      "values (7, 'ANA', 'ana1', 1, NULL, 5, 'S')"))
-        && run(admin, QStringLiteral("insert into cadempresa (codempresa, Apelido, fantasia) values (1, 'OFICINA', '')"))
+        && run(admin, QStringLiteral("insert ignore into cadempresa (codempresa, Apelido, fantasia) values (1, 'OFICINA', '')"))
         && run(admin, QStringLiteral("update problemaitens set dtinicio = current_date - interval 1 day "
                                      "where codproblema > %1")
                           .arg(orders - kOpen));
@@ -229,6 +269,7 @@ struct LoginFigures
     double took = 0;    // from the check's start to the dialog's end, median
     int reminded = 0;   // runs whose reminder came in time
     int otherBoxes = 0; // anything else said (a failure)
+    bench::StallMeter::Stall worst; // what the worst stall was made of
 };
 
 LoginFigures measureLogin(const data::ConnectionSettings& s, int runs)
@@ -266,6 +307,8 @@ LoginFigures measureLogin(const data::ConnectionSettings& s, int runs)
         }
         took.push_back(t.nsecsElapsed() / 1e6);
         stalls.push_back(meter.stop());
+        if (stalls.back() > f.stall)
+            f.worst = meter.longest();
         f.stall = std::max(f.stall, stalls.back());
         f.reminded += boxes.informed > informedBefore ? 1 : 0;
     }
@@ -320,22 +363,21 @@ void createAdvisedIndexes(data::Database& db)
     data::Statement(db, QStringLiteral("analyze table pedido, problemaitens, log_sistema, solicitacaoitens")).exec();
 }
 
-int runLoginMode(const data::ConnectionSettings& s, int runs)
+void createAdvisedIndexes(const data::ConnectionSettings& s)
 {
-    const double idleWithout = idleStallDuringReminderRead(s);
-    const LoginFigures without = measureLogin(s, runs);
-    {
-        data::Database db(QStringLiteral("bench_history_login_indexes"));
-        db.setReadTimeout(600);
-        db.setSettings(s);
-        db.open();
-        QElapsedTimer indexTime;
-        indexTime.start();
-        createAdvisedIndexes(db);
-        std::printf("advised indexes made in %.0f s\n", indexTime.elapsed() / 1000.0);
-    }
-    const double idleWith = idleStallDuringReminderRead(s);
-    const LoginFigures with = measureLogin(s, runs);
+    data::Database db(QStringLiteral("bench_history_login_indexes"));
+    db.setReadTimeout(600);
+    db.setSettings(s);
+    db.open();
+    QElapsedTimer indexTime;
+    indexTime.start();
+    createAdvisedIndexes(db);
+    std::printf("advised indexes made in %.0f s\n", indexTime.elapsed() / 1000.0);
+    std::fflush(stdout);
+}
+
+void printLogin(const LoginFigures& without, const LoginFigures& with, double idleWithout, double idleWith, int runs)
+{
     std::printf("\n| login with the reminder (%d runs; reminder bound %d ms) | without the advised indexes | with them |"
                 "\n|---|---|---|\n",
                 runs, workshop::ReminderWaitMs);
@@ -348,6 +390,18 @@ int runLoginMode(const data::ConnectionSettings& s, int runs)
     std::printf("| reminder shown in time (runs) | %d of %d | %d of %d |\n", without.reminded, runs, with.reminded, runs);
     if (without.otherBoxes + with.otherBoxes > 0)
         std::printf("other boxes shown: %d, %d (a failure: see the log)\n", without.otherBoxes, with.otherBoxes);
+    std::printf("worst login stall without the indexes: %s\n", qPrintable(without.worst.describe()));
+    std::printf("worst login stall with them: %s\n", qPrintable(with.worst.describe()));
+}
+
+int runLoginMode(const data::ConnectionSettings& s, int runs)
+{
+    const double idleWithout = idleStallDuringReminderRead(s);
+    const LoginFigures without = measureLogin(s, runs);
+    createAdvisedIndexes(s);
+    const double idleWith = idleStallDuringReminderRead(s);
+    const LoginFigures with = measureLogin(s, runs);
+    printLogin(without, with, idleWithout, idleWith, runs);
     // A reminder's read given up is left to end on its own thread.
     data::BackgroundThread::stopAll(2000);
     return 0;
@@ -382,6 +436,7 @@ struct WindowStalls
     double openIn = 0;      // until its buttons and clock are in (median)
     double pauseResume = 0; // longest stall while PAUSAR then RETOMAR run (max of the runs)
     int boxes = 0;          // errors or warnings met (should be none)
+    bench::StallMeter::Stall worstOpen, worstPause; // what the longest of each was made of
 };
 
 // The newest order's repair (under repair, on the board) opened in a real
@@ -435,7 +490,10 @@ WindowStalls measureWindowStalls(const data::ConnectionSettings& s, qint64 order
         if (!meter.runUntil([&] { return !screen->isReading(); }, 120000))
             std::fprintf(stderr, "work screen: no answer within 120 s\n");
         in.push_back(t.nsecsElapsed() / 1e6);
-        out.open = std::max(out.open, meter.stop());
+        const double stall = meter.stop();
+        if (stall > out.open)
+            out.worstOpen = meter.longest();
+        out.open = std::max(out.open, stall);
     }
     out.openIn = bench::median(in);
 
@@ -451,7 +509,10 @@ WindowStalls measureWindowStalls(const data::ConnectionSettings& s, qint64 order
         });
         screen->btnPausarClick();
         screen->btnRetomarClick();
-        out.pauseResume = std::max(out.pauseResume, meter.stop());
+        const double stall = meter.stop();
+        if (stall > out.pauseResume)
+            out.worstPause = meter.longest();
+        out.pauseResume = std::max(out.pauseResume, stall);
     }
     screen.reset();
     out.boxes = boxes.shown;
@@ -469,6 +530,34 @@ void printWindowStalls(const WindowStalls& without, const WindowStalls& with)
                 std::max(without.firstOpen, with.firstOpen));
     if (without.boxes + with.boxes > 0)
         std::printf("boxes shown during the window's runs: %d without, %d with (see above)\n", without.boxes, with.boxes);
+    std::printf("worst open stall without the indexes: %s\n", qPrintable(without.worstOpen.describe()));
+    std::printf("worst open stall with them: %s\n", qPrintable(with.worstOpen.describe()));
+    std::printf("worst PAUSAR+RETOMAR stall without the indexes: %s\n", qPrintable(without.worstPause.describe()));
+    std::printf("worst PAUSAR+RETOMAR stall with them: %s\n", qPrintable(with.worstPause.describe()));
+}
+
+// --mode stalls: the window's side only, each way: a work screen's opens,
+// PAUSAR and RETOMAR through its buttons, and the login.
+int runStallsMode(const data::ConnectionSettings& s, qint64 orders, int runs)
+{
+    const WindowStalls windowWithout = measureWindowStalls(s, orders, runs);
+    const double idleWithout = idleStallDuringReminderRead(s);
+    const LoginFigures loginWithout = measureLogin(s, runs);
+    createAdvisedIndexes(s);
+    const WindowStalls windowWith = measureWindowStalls(s, orders, runs);
+    const double idleWith = idleStallDuringReminderRead(s);
+    const LoginFigures loginWith = measureLogin(s, runs);
+    std::printf("\n| the window (%d runs, ms) | without the advised indexes | with them |\n|---|---|---|\n", runs);
+    printWindowStalls(windowWithout, windowWith);
+    printLogin(loginWithout, loginWith, idleWithout, idleWith, runs);
+    data::BackgroundThread::stopAll(2000);
+    return 0;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QStringLiteral("unknown");
 }
 
 } // namespace
@@ -478,13 +567,16 @@ int main(int argc, char** argv)
     // The window's stalls are measured on real screens, drawn offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // Every event handler of the window's thread timed, for the stall meter
+    // to name what ran during a stall.
+    bench::TracingApplication app(argc, argv);
     qint64 orders = 1000000;
     qint64 logRows = 10000000;
     qint64 requests = 1000000;
     int runs = 3;
     QString mode;
     const QStringList args = app.arguments();
+    const bool reuse = args.contains(QStringLiteral("--reuse"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--orders"))
             orders = std::max<qint64>(kOpen + 1, args[i + 1].toLongLong());
@@ -510,16 +602,26 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(admin.lastError().text()));
             return 1;
         }
-        std::printf("filling: %lld orders, %lld log rows, %lld parts requests...\n", static_cast<long long>(orders),
-                    static_cast<long long>(logRows), static_cast<long long>(requests));
+        std::printf("machine's load average at the start: %s\n", qPrintable(loadAverage()));
+        const bool login = mode == QLatin1String("login") || mode == QLatin1String("stalls");
+        if (reuse && filledAlready(admin, orders, logRows, requests)) {
+            std::printf("reusing the database filled by an earlier run; dropping its advised indexes\n");
+            if (!dropAdvisedIndexes(admin) || !run(admin, QStringLiteral("use %1").arg(QLatin1String(kDatabase)))
+                || (login && !addLoginUser(admin, orders)))
+                return 1;
+        } else {
+            std::printf("filling: %lld orders, %lld log rows, %lld parts requests...\n", static_cast<long long>(orders),
+                        static_cast<long long>(logRows), static_cast<long long>(requests));
+            std::fflush(stdout);
+            QElapsedTimer fillTime;
+            fillTime.start();
+            if (!fill(admin, orders, logRows, requests))
+                return 1;
+            if (login && !addLoginUser(admin, orders))
+                return 1;
+            std::printf("filled in %.0f s\n", fillTime.elapsed() / 1000.0);
+        }
         std::fflush(stdout);
-        QElapsedTimer fillTime;
-        fillTime.start();
-        if (!fill(admin, orders, logRows, requests))
-            return 1;
-        if (mode == QLatin1String("login") && !addLoginUser(admin, orders))
-            return 1;
-        std::printf("filled in %.0f s\n", fillTime.elapsed() / 1000.0);
         admin.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench_history_admin"));
@@ -527,6 +629,11 @@ int main(int argc, char** argv)
     s.database = QString::fromLatin1(kDatabase);
     if (mode == QLatin1String("login"))
         return runLoginMode(s, runs);
+    if (mode == QLatin1String("stalls")) {
+        const int rc = runStallsMode(s, orders, runs);
+        std::printf("machine's load average at the end: %s\n", qPrintable(loadAverage()));
+        return rc;
+    }
     data::Database db(QStringLiteral("bench_history"));
     db.setReadTimeout(600);
     db.setSettings(s);
