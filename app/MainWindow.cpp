@@ -13,7 +13,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Messages.h"
-#include "widgets/StaleBanner.h"
+#include "widgets/StaleBoard.h"
 #include "widgets/WaitingListColours.h"
 #include "workshop/board/BoardActions.h"
 #include "workshop/board/BoardTiming.h"
@@ -73,8 +73,11 @@ QWidget* MainWindow::buildBoardSide(QWidget* central)
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(0);
-    m_banner = ui::staleBanner(left, 16, 30);
-    leftLayout->addWidget(m_banner);
+    // Keeps trying in the background while the board is stale.
+    m_staleBoard = new ui::StaleBoard(
+        left, 16, 30, [this] { requestRefresh(workshop::BoardLoader::IfBusy::Skip); }, this);
+    connect(m_staleBoard, &ui::StaleBoard::staleChanged, this, &MainWindow::dimLists);
+    leftLayout->addWidget(m_staleBoard->banner());
     m_board = new ui::BoardGrid(&m_session.qryOS(), left);
     leftLayout->addWidget(m_board, 1);
     return left;
@@ -160,10 +163,6 @@ void MainWindow::setUpTimers()
     m_timerClock.setObjectName(QStringLiteral("TimerClock"));
     m_timerClock.setInterval(1000);
     connect(&m_timerClock, &QTimer::timeout, this, &MainWindow::TimerClockTimer);
-
-    m_retryTimer.setObjectName(QStringLiteral("TimerReconexao"));
-    m_retryTimer.setInterval(ReconnectInterval);
-    connect(&m_retryTimer, &QTimer::timeout, this, [this] { requestRefresh(workshop::BoardLoader::IfBusy::Skip); });
 }
 
 void MainWindow::connectControls()
@@ -256,9 +255,8 @@ void MainWindow::onRefreshed(const workshop::BoardSnapshot& snap)
         qryOS().locate(QStringLiteral("numped"), m_pendingLocate);
         m_pendingLocate.clear();
     }
-    m_readAt = snap.readAt;
     m_session.setOffline(false);
-    setStale(false);
+    m_staleBoard->rowsRead(snap.readAt);
     emit boardRefreshed(true);
 }
 
@@ -266,35 +264,30 @@ void MainWindow::onRefreshFailed(const QString& message, bool connectionLost)
 {
     // No message box: the banner is the report, and the rows stay.
     m_session.setOffline(connectionLost);
-    m_banner->setText(bannerText(m_readAt, connectionLost, message));
-    m_banner->setToolTip(message);
-    setStale(true);
+    m_staleBoard->refreshFailed(message, connectionLost);
     emit boardRefreshed(false);
 }
 
-QString MainWindow::bannerText(const QDateTime& readAt, bool connectionLost, const QString& message)
+bool MainWindow::staleMode() const
 {
-    const QString head = connectionLost ? QStringLiteral("SEM CONEXÃO COM O SERVIDOR")
-                                        : QStringLiteral("FALHA AO ATUALIZAR: ") + message.simplified().left(80);
-    if (!readAt.isValid())
-        return head + QStringLiteral(" — sem dados");
-    return head + QStringLiteral(" — dados das ") + readAt.toString(QStringLiteral("HH:mm"));
+    return m_staleBoard->isStale();
 }
 
-void MainWindow::setStale(bool stale)
+QLabel* MainWindow::banner() const
 {
-    if (stale) {
-        m_retryTimer.start(); // keeps trying in the background
-    } else {
-        m_retryTimer.stop();
-    }
-    if (stale == m_stale)
-        return;
-    m_stale = stale;
-    m_banner->setVisible(stale);
-    // Dimmed panels and rows: still readable, plainly not current. Each
-    // widget paints its own veil; an opacity effect over the scrolling list
-    // left rows of an older paint showing under a new one.
+    return m_staleBoard->banner();
+}
+
+QTimer& MainWindow::reconnectTimer()
+{
+    return m_staleBoard->retryTimer();
+}
+
+void MainWindow::dimLists(bool stale)
+{
+    // Still readable, plainly not current. Each widget paints its own veil;
+    // an opacity effect over the scrolling list left rows of an older paint
+    // showing under a new one.
     m_board->setDimmed(stale);
     m_waitingList->setDimmed(stale);
 }

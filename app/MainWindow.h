@@ -15,6 +15,7 @@ namespace ui {
 class AnalogClock;
 class BoardGrid;
 class DataGrid;
+class StaleBoard;
 }
 
 // The main window: the board of service orders with a technician, the
@@ -70,14 +71,12 @@ public:
 
     // The background refresh (made by connectDatabase()).
     workshop::BoardLoader* loader() const { return m_loader; }
-    // The lists show the last rows read, under the no-connection banner.
-    bool staleMode() const { return m_stale; }
-    QLabel* banner() const { return m_banner; }
-    QTimer& reconnectTimer() { return m_retryTimer; }
-    static constexpr int ReconnectInterval = 10000;
-
-    // The banner's text for data read at `readAt` (invalid: none yet).
-    static QString bannerText(const QDateTime& readAt, bool connectionLost, const QString& message);
+    // The lists show the last rows read, under the no-connection banner
+    // (see ui::StaleBoard).
+    ui::StaleBoard* staleBoard() const { return m_staleBoard; }
+    bool staleMode() const;
+    QLabel* banner() const;
+    QTimer& reconnectTimer();
 
 signals:
     // A background refresh ended and its outcome is on screen.
@@ -107,7 +106,8 @@ private:
     void onRefreshed(const workshop::BoardSnapshot& snapshot);
     void onRefreshFailed(const QString& message, bool connectionLost);
     void onWaitingListFiltered(const QString& plate, const QStringList& fields, const workshop::Rows& rows);
-    void setStale(bool stale);
+    // Dimmed panels and rows while the board is stale.
+    void dimLists(bool stale);
     // The waiting list for the plate filter from the rows of the last refresh.
     void showWaitingList();
 
@@ -119,11 +119,8 @@ private:
     ui::BoardGrid* m_board = nullptr;
     ui::DataGrid* m_waitingList = nullptr;
     QLineEdit* m_plate = nullptr;
-    QLabel* m_banner = nullptr;
+    ui::StaleBoard* m_staleBoard = nullptr;
     workshop::BoardLoader* m_loader = nullptr;
-    QTimer m_retryTimer;
-    bool m_stale = false;
-    QDateTime m_readAt;
     // Every waiting row of the last refresh, and the server's plate test of
     // each for the text it was read with.
     QStringList m_waitingFields;

@@ -1,13 +1,12 @@
 #include "app/WallWindow.h"
 
 #include "data/PictureFolder.h"
-#include "app/MainWindow.h"
 #include "app/Screenshot.h"
 #include "data/background/BackgroundThread.h"
 #include "data/connection/ConnectionSettings.h"
 #include "widgets/Fonts.h"
 #include "widgets/Pictures.h"
-#include "widgets/StaleBanner.h"
+#include "widgets/StaleBoard.h"
 #include "widgets/Veil.h"
 #include "widgets/WallPanel.h"
 #include "workshop/board/BoardTiming.h"
@@ -46,8 +45,10 @@ WallWindow::WallWindow(workshop::Session& session, workshop::BoardLoader::Before
     setPalette(pal);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_banner = ui::staleBanner(this, 32, kBannerHeight);
-    layout->addWidget(m_banner);
+    m_staleBoard = new ui::StaleBoard(
+        this, 32, kBannerHeight, [this] { m_loader->refresh(workshop::BoardLoader::IfBusy::Skip); }, this);
+    connect(m_staleBoard, &ui::StaleBoard::staleChanged, this, qOverload<>(&QWidget::update));
+    layout->addWidget(m_staleBoard->banner());
     layout->addStretch(1);
 
     m_loader = new workshop::BoardLoader(m_session.db().settings(), std::move(beforeConnect), this);
@@ -64,8 +65,6 @@ WallWindow::WallWindow(workshop::Session& session, workshop::BoardLoader::Before
     m_probeTimer.setObjectName(QStringLiteral("TimerSonda"));
     m_probeTimer.setInterval(timing.probeMs);
     connect(&m_probeTimer, &QTimer::timeout, this, [this] { m_loader->probe(); });
-    m_retryTimer.setInterval(ReconnectInterval);
-    connect(&m_retryTimer, &QTimer::timeout, this, [this] { m_loader->refresh(workshop::BoardLoader::IfBusy::Skip); });
     // The time left ticks.
     m_tickTimer.setInterval(1000);
     connect(&m_tickTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
@@ -112,11 +111,21 @@ WallWindow::Grid WallWindow::gridFor(const QSize& area, int screenHeight)
     return best;
 }
 
+QLabel* WallWindow::banner() const
+{
+    return m_staleBoard->banner();
+}
+
+bool WallWindow::staleMode() const
+{
+    return m_staleBoard->isStale();
+}
+
 QRect WallWindow::headerArea() const
 {
     QRect r = rect();
-    if (m_banner->isVisible())
-        r.setTop(m_banner->geometry().bottom() + 1);
+    if (banner()->isVisible())
+        r.setTop(banner()->geometry().bottom() + 1);
     r.setHeight(headerHeight(height()));
     return r;
 }
@@ -221,7 +230,7 @@ void WallWindow::paintEvent(QPaintEvent*)
         painting.items << ui::paintWallPanel(p, target, large, ds, row, now, folder,
                                              it == m_counts.constEnd() ? nullptr : &*it);
     }
-    if (m_stale)
+    if (staleMode())
         ui::paintVeil(p, boardArea());
     m_painting = std::move(painting);
 }
@@ -246,31 +255,16 @@ void WallWindow::onRefreshed(const workshop::BoardSnapshot& snap)
 {
     m_session.qryOS().adopt(snap.lists.boardFields, snap.lists.board);
     m_counts = snap.counts;
-    m_readAt = snap.readAt;
     m_page = std::min(m_page, pageCount() - 1);
-    setStale(false);
+    m_staleBoard->rowsRead(snap.readAt);
     update();
     emit refreshed(true);
 }
 
 void WallWindow::onRefreshFailed(const QString& message, bool connectionLost)
 {
-    m_banner->setText(MainWindow::bannerText(m_readAt, connectionLost, message));
-    setStale(true);
+    m_staleBoard->refreshFailed(message, connectionLost);
     emit refreshed(false);
-}
-
-void WallWindow::setStale(bool stale)
-{
-    if (stale)
-        m_retryTimer.start();
-    else
-        m_retryTimer.stop();
-    if (stale == m_stale)
-        return;
-    m_stale = stale;
-    m_banner->setVisible(stale);
-    update();
 }
 
 int runWallDisplay(const QString& screenshotFile)

@@ -11,6 +11,10 @@
 class QLabel;
 class QScreen;
 
+namespace ui {
+class StaleBoard;
+}
+
 // The board for a screen on the workshop's wall: the panels of the board
 // drawn large enough to be read across the floor, a page at a time, with the
 // time left ticking and the same banner when the server is away. It has no
@@ -21,7 +25,6 @@ class WallWindow : public QWidget
     Q_OBJECT
 public:
     static constexpr int PageInterval = 15000;
-    static constexpr int ReconnectInterval = 10000;
 
     explicit WallWindow(workshop::Session& session, workshop::BoardLoader::BeforeConnect beforeConnect = {},
                         QWidget* parent = nullptr);
@@ -62,8 +65,10 @@ public:
 
     data::Dataset& board() { return m_session.qryOS(); }
     workshop::BoardLoader* loader() const { return m_loader; }
-    QLabel* banner() const { return m_banner; }
-    bool staleMode() const { return m_stale; }
+    // The same banner and retries as the terminal's (see ui::StaleBoard).
+    ui::StaleBoard* staleBoard() const { return m_staleBoard; }
+    QLabel* banner() const;
+    bool staleMode() const;
     QTimer& pageTimer() { return m_pageTimer; }
     QTimer& refreshTimer() { return m_refreshTimer; }
     QTimer& probeTimer() { return m_probeTimer; }
@@ -93,21 +98,17 @@ protected:
 private:
     void onRefreshed(const workshop::BoardSnapshot& snap);
     void onRefreshFailed(const QString& message, bool connectionLost);
-    void setStale(bool stale);
     QRect headerArea() const;
     QRect boardArea() const;
 
     workshop::Session& m_session;
     workshop::BoardLoader* m_loader = nullptr;
-    QLabel* m_banner = nullptr;
+    ui::StaleBoard* m_staleBoard = nullptr;
     QHash<qint64, workshop::OrderCounts> m_counts;
     QTimer m_pageTimer;
     QTimer m_refreshTimer;
     QTimer m_probeTimer;
     QTimer m_tickTimer;
-    QTimer m_retryTimer;
-    QDateTime m_readAt;
-    bool m_stale = false;
     int m_page = 0;
     Painting m_painting;
 };

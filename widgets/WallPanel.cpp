@@ -78,182 +78,257 @@ QString dateText(const QVariant& v, const QString& format)
 
 } // namespace
 
-QList<BoardPanelItem> wallPanelItems(const QRect& panel, int large, const data::Dataset& ds, int row,
-                                     const QDateTime& now, const workshop::OrderCounts* counts)
+namespace {
+
+// One wall panel laid out from top to bottom, a step per band; `y` is the
+// top of the next band.
+class WallPanelSteps
 {
-    const int medium = WallPanelLayout::mediumText(large);
-    const int small = WallPanelLayout::smallText(large);
-    const QColor navy = rgb(workshop::kNavy);
-    auto field = [&](const char* name) { return ds.asString(row, QString::fromLatin1(name)); };
-    WallBuilder b;
+public:
+    WallPanelSteps(const QRect& panel, int large, const data::Dataset& ds, int row)
+        : m_ds(ds)
+        , m_row(row)
+        , m_large(large)
+        , m_medium(WallPanelLayout::mediumText(large))
+        , m_small(WallPanelLayout::smallText(large))
+        , m_navy(rgb(workshop::kNavy))
+        , m_pad(std::max(4, large / 4))
+    {
+        const int gap = std::max(3, large / 8);
+        m_box = panel.adjusted(gap, gap, -gap, -gap);
+    }
 
-    const int gap = std::max(3, large / 8);
-    const int pad = std::max(4, large / 4);
-    const QRect box = panel.adjusted(gap, gap, -gap, -gap);
-    BoardPanelItem face;
-    face.kind = BoardPanelItem::Kind::Band;
-    face.name = QStringLiteral("face");
-    face.rect = box;
-    face.colour = kPanelBackground;
-    b.items << face;
+    QList<BoardPanelItem> items() const { return m_b.items; }
 
-    // The strip's colour down the whole left edge: seen before anything is read.
-    const QDate promisedDate = data::dateValue(ds.value(row, QStringLiteral("dtprevisao")));
-    const workshop::RemainingTime rt
-        = workshop::remainingTime(promisedDate, data::timeValue(ds.value(row, QStringLiteral("HrPrevEntrega"))), now,
-                                  workshop::regionalLongTimeFormat(QLocale()));
-    BoardPanelItem bar;
-    bar.kind = BoardPanelItem::Kind::Strip;
-    bar.name = rt.strip == workshop::Strip::Green    ? QStringLiteral("pnlGreen")
-        : rt.strip == workshop::Strip::Orange ? QStringLiteral("pnlOrange")
-                                              : QStringLiteral("pnlRed");
-    bar.colour = rgb(rt.strip == workshop::Strip::Green    ? workshop::kStripGreen
-                         : rt.strip == workshop::Strip::Orange ? workshop::kStripOrange
-                                                               : workshop::kStripRed);
-    bar.rect = QRect(box.left(), box.top(), std::max(8, large / 3), box.height());
-    b.items << bar;
+    // The face, and the strip's colour down the whole left edge: seen
+    // before anything is read.
+    void faceAndStrip(const QDateTime& now)
+    {
+        BoardPanelItem face;
+        face.kind = BoardPanelItem::Kind::Band;
+        face.name = QStringLiteral("face");
+        face.rect = m_box;
+        face.colour = kPanelBackground;
+        m_b.items << face;
 
-    const int left = bar.rect.right() + 1 + pad;
-    const int right = box.right() + 1 - pad; // first pixel past the texts
-    int y = box.top() + pad;
+        const QDate promisedDate = data::dateValue(m_ds.value(m_row, QStringLiteral("dtprevisao")));
+        m_rt = workshop::remainingTime(promisedDate, data::timeValue(m_ds.value(m_row, QStringLiteral("HrPrevEntrega"))),
+                                       now, workshop::regionalLongTimeFormat(QLocale()));
+        BoardPanelItem bar;
+        bar.kind = BoardPanelItem::Kind::Strip;
+        bar.name = m_rt.strip == workshop::Strip::Green    ? QStringLiteral("pnlGreen")
+            : m_rt.strip == workshop::Strip::Orange ? QStringLiteral("pnlOrange")
+                                                    : QStringLiteral("pnlRed");
+        bar.colour = rgb(m_rt.strip == workshop::Strip::Green    ? workshop::kStripGreen
+                             : m_rt.strip == workshop::Strip::Orange ? workshop::kStripOrange
+                                                                     : workshop::kStripRed);
+        bar.rect = QRect(m_box.left(), m_box.top(), std::max(8, m_large / 3), m_box.height());
+        m_b.items << bar;
+
+        m_left = bar.rect.right() + 1 + m_pad;
+        m_right = m_box.right() + 1 - m_pad; // first pixel past the texts
+        m_y = m_box.top() + m_pad;
+        // The last line, kept to the panel's bottom: the promised moment
+        // and the warranty, in the small text.
+        m_bottomTop = m_box.bottom() + 1 - m_pad - lineHeight(m_small);
+    }
 
     // The order and its status.
-    const QFont mediumBold = tahoma(medium, true);
-    const QRect os = b.text(QStringLiteral("numped"), QRect(left, y, right - left, lineHeight(medium)),
-                            QStringLiteral("O.S. ") + field("numped"), mediumBold, navy);
-    const QString status = field("status_1");
-    const int statusLeft = std::max(os.right() + 1 + pad, right - advance(mediumBold, status));
-    b.text(QStringLiteral("status_1"), QRect(statusLeft, y, right - statusLeft, lineHeight(medium)), status,
-           mediumBold, rgb(workshop::kDarkRed));
-    y += lineHeight(medium);
+    void orderAndStatus()
+    {
+        const QFont mediumBold = tahoma(m_medium, true);
+        const QRect os = m_b.text(QStringLiteral("numped"), QRect(m_left, m_y, m_right - m_left, lineHeight(m_medium)),
+                                  QStringLiteral("O.S. ") + field("numped"), mediumBold, m_navy);
+        const QString status = field("status_1");
+        const int statusLeft = std::max(os.right() + 1 + m_pad, m_right - advance(mediumBold, status));
+        m_b.text(QStringLiteral("status_1"), QRect(statusLeft, m_y, m_right - statusLeft, lineHeight(m_medium)), status,
+                 mediumBold, rgb(workshop::kDarkRed));
+        m_y += lineHeight(m_medium);
+    }
 
     // The plate and the time left, the largest texts, each under a caption.
     // A later day shows no time left: the promised day stands in its place.
-    const QFont largeBold = tahoma(large, true);
-    const QFont captionFont = tahoma(small, true);
-    const QString timeText = rt.timeShown ? rt.text : dateText(ds.value(row, QStringLiteral("dtprevisao")),
-                                                               QStringLiteral("dd/MM"));
-    const QString timeCaption = rt.timeShown ? QStringLiteral("TEMPO") : QStringLiteral("PREVISÃO");
-    const int timeWidth = std::max(advance(largeBold, timeText), advance(captionFont, timeCaption));
-    const int timeLeft = std::max(left + (right - left) / 2, right - timeWidth);
-    b.text(QStringLiteral("PLACA"), QRect(left, y, timeLeft - left, lineHeight(small)), QStringLiteral("PLACA"),
-           captionFont, Qt::black);
-    b.text(timeCaption, QRect(timeLeft, y, right - timeLeft, lineHeight(small)), timeCaption, captionFont, Qt::black);
-    y += lineHeight(small);
-    b.text(QStringLiteral("placa"), QRect(left, y, timeLeft - pad - left, lineHeight(large)), field("placa"),
-           largeBold, navy);
-    const QColor timeColour = !rt.timeShown ? navy : rt.strip == workshop::Strip::Orange ? kPendingText : kRefusedText;
-    b.text(rt.timeShown ? QStringLiteral("lblResta") : QStringLiteral("previsao"),
-           QRect(timeLeft, y, right - timeLeft, lineHeight(large)), timeText, largeBold, timeColour);
-    y += lineHeight(large) + large / 8;
-
-    // The last line, kept to the panel's bottom: the promised moment and
-    // the warranty, in the small text.
-    const int bottomTop = box.bottom() + 1 - pad - lineHeight(small);
-    // The status picture to the right of the vehicle, the client and the
-    // technician, as high as their three lines, when there is room for one
-    // worth seeing.
-    int textRight = right;
-    const int side = std::min({3 * lineHeight(medium), bottomTop - y, (right - left) / 4});
-    if (side >= 2 * medium) {
-        BoardPanelItem pic;
-        pic.kind = BoardPanelItem::Kind::StatusPicture;
-        pic.name = QStringLiteral("Image1");
-        pic.rect = QRect(right - side, y, side, side);
-        b.items << pic;
-        textRight = pic.rect.left() - pad;
+    void plateAndTime()
+    {
+        const QFont largeBold = tahoma(m_large, true);
+        const QFont captionFont = tahoma(m_small, true);
+        const QString timeText = m_rt.timeShown
+            ? m_rt.text
+            : dateText(m_ds.value(m_row, QStringLiteral("dtprevisao")), QStringLiteral("dd/MM"));
+        const QString timeCaption = m_rt.timeShown ? QStringLiteral("TEMPO") : QStringLiteral("PREVISÃO");
+        const int timeWidth = std::max(advance(largeBold, timeText), advance(captionFont, timeCaption));
+        const int timeLeft = std::max(m_left + (m_right - m_left) / 2, m_right - timeWidth);
+        m_b.text(QStringLiteral("PLACA"), QRect(m_left, m_y, timeLeft - m_left, lineHeight(m_small)),
+                 QStringLiteral("PLACA"), captionFont, Qt::black);
+        m_b.text(timeCaption, QRect(timeLeft, m_y, m_right - timeLeft, lineHeight(m_small)), timeCaption, captionFont,
+                 Qt::black);
+        m_y += lineHeight(m_small);
+        m_b.text(QStringLiteral("placa"), QRect(m_left, m_y, timeLeft - m_pad - m_left, lineHeight(m_large)),
+                 field("placa"), largeBold, m_navy);
+        const QColor timeColour
+            = !m_rt.timeShown ? m_navy : m_rt.strip == workshop::Strip::Orange ? kPendingText : kRefusedText;
+        m_b.text(m_rt.timeShown ? QStringLiteral("lblResta") : QStringLiteral("previsao"),
+                 QRect(timeLeft, m_y, m_right - timeLeft, lineHeight(m_large)), timeText, largeBold, timeColour);
+        m_y += lineHeight(m_large) + m_large / 8;
     }
 
-    // The vehicle, the client and the technician.
-    QStringList vehicle;
-    for (const char* name : {"modelo", "marca"})
-        if (!field(name).trimmed().isEmpty())
-            vehicle << field(name).trimmed();
-    b.text(QStringLiteral("modelo"), QRect(left, y, textRight - left, lineHeight(medium)), vehicle.join(u' '),
-           tahoma(medium, false), navy);
-    y += lineHeight(medium);
-    b.pair(QStringLiteral("CLIENTE"), QStringLiteral("cliente"), left, y, textRight, lineHeight(medium), small,
-           field("cliente"), medium, true, Qt::black);
-    y += lineHeight(medium);
-    b.pair(QStringLiteral("TECNICO"), QStringLiteral("Tecnico"), left, y, textRight, lineHeight(medium), small,
-           field("Tecnico"), medium, true, rgb(workshop::kMaroon));
-    y += lineHeight(medium);
+    // The status picture to the right of the vehicle, the client and the
+    // technician, as high as their three lines, when there is room for one
+    // worth seeing; then those three lines.
+    void vehicleClientTechnician()
+    {
+        int textRight = m_right;
+        const int side = std::min({3 * lineHeight(m_medium), m_bottomTop - m_y, (m_right - m_left) / 4});
+        if (side >= 2 * m_medium) {
+            BoardPanelItem pic;
+            pic.kind = BoardPanelItem::Kind::StatusPicture;
+            pic.name = QStringLiteral("Image1");
+            pic.rect = QRect(m_right - side, m_y, side, side);
+            m_b.items << pic;
+            textRight = pic.rect.left() - m_pad;
+        }
+        QStringList vehicle;
+        for (const char* name : {"modelo", "marca"})
+            if (!field(name).trimmed().isEmpty())
+                vehicle << field(name).trimmed();
+        m_b.text(QStringLiteral("modelo"), QRect(m_left, m_y, textRight - m_left, lineHeight(m_medium)),
+                 vehicle.join(u' '), tahoma(m_medium, false), m_navy);
+        m_y += lineHeight(m_medium);
+        m_b.pair(QStringLiteral("CLIENTE"), QStringLiteral("cliente"), m_left, m_y, textRight, lineHeight(m_medium),
+                 m_small, field("cliente"), m_medium, true, Qt::black);
+        m_y += lineHeight(m_medium);
+        m_b.pair(QStringLiteral("TECNICO"), QStringLiteral("Tecnico"), m_left, m_y, textRight, lineHeight(m_medium),
+                 m_small, field("Tecnico"), m_medium, true, rgb(workshop::kMaroon));
+        m_y += lineHeight(m_medium);
+    }
 
     // What holds the order up, as the terminal's panel says it; shortened
     // like there when the whole does not fit, left out when even that does
     // not.
-    if (counts && y + lineHeight(medium) <= bottomTop) {
-        struct Piece
-        {
-            const char* name;
-            QString text;
-            QColor colour;
-            bool bold;
-        };
-        QList<Piece> pieces;
-        const bool allFinished = counts->problems > 0 && counts->finished == counts->problems;
-        for (const Piece& piece : {Piece{"concluidos", workshop::finishedText(*counts),
-                                         allFinished ? rgb(workshop::kStripGreen) : navy, false},
-                                   Piece{"aguardando", workshop::pendingText(*counts), kPendingText, true},
-                                   Piece{"recusadas", workshop::refusedText(*counts), kRefusedText, true},
-                                   Piece{"pausado", workshop::pausedText(*counts), navy, true}})
-            if (!piece.text.isEmpty())
-                pieces << piece;
+    void holdUps(const workshop::OrderCounts* counts)
+    {
+        if (!counts || m_y + lineHeight(m_medium) > m_bottomTop)
+            return;
+        QList<HoldUp> pieces = holdUpPieces(*counts);
         // Whole in the medium text, then without the word "peça(s)", then
         // the same two in the small text.
-        int pixels = medium;
-        auto spacing = [&] { return pixels * 2 / 3; };
-        auto lineWidth = [&] {
-            int width = 0;
-            for (const Piece& piece : pieces)
-                width += advance(tahoma(pixels, piece.bold), piece.text);
-            return width + (int(pieces.size()) - 1) * spacing();
-        };
-        auto shorten = [&] {
-            for (Piece& piece : pieces)
-                if (piece.bold)
-                    piece.text.replace(QStringLiteral(" peças "), QStringLiteral(" "))
-                        .replace(QStringLiteral(" peça "), QStringLiteral(" "));
-        };
-        if (left + lineWidth() > right)
-            shorten();
-        if (left + lineWidth() > right) {
-            pixels = small;
-            for (Piece& piece : pieces)
-                piece.text = (piece.name == QLatin1String("concluidos")   ? workshop::finishedText(*counts)
-                                  : piece.name == QLatin1String("aguardando") ? workshop::pendingText(*counts)
-                                  : piece.name == QLatin1String("recusadas")  ? workshop::refusedText(*counts)
-                                                                              : workshop::pausedText(*counts));
-            if (left + lineWidth() > right)
-                shorten();
+        int pixels = m_medium;
+        if (m_left + lineWidth(pieces, pixels) > m_right)
+            shorten(pieces);
+        if (m_left + lineWidth(pieces, pixels) > m_right) {
+            pixels = m_small;
+            pieces = holdUpPieces(*counts);
+            if (m_left + lineWidth(pieces, pixels) > m_right)
+                shorten(pieces);
         }
-        if (!pieces.isEmpty() && left + lineWidth() <= right) {
-            int x = left;
-            for (const Piece& piece : pieces) {
-                const QFont f = tahoma(pixels, piece.bold);
-                const QRect r = b.text(QString::fromLatin1(piece.name),
-                                       QRect(x, y, advance(f, piece.text), lineHeight(medium)), piece.text, f,
-                                       piece.colour);
-                x = r.right() + 1 + spacing();
-            }
+        if (pieces.isEmpty() || m_left + lineWidth(pieces, pixels) > m_right)
+            return;
+        int x = m_left;
+        for (const HoldUp& piece : pieces) {
+            const QFont f = tahoma(pixels, piece.bold);
+            const QRect r = m_b.text(QString::fromLatin1(piece.name),
+                                     QRect(x, m_y, advance(f, piece.text), lineHeight(m_medium)), piece.text, f,
+                                     piece.colour);
+            x = r.right() + 1 + spacing(pixels);
         }
     }
 
-    const QTime promisedTime = data::timeValue(ds.value(row, QStringLiteral("HrPrevEntrega")));
-    const QString promised
-        = QStringList{dateText(ds.value(row, QStringLiteral("dtprevisao")), workshop::regionalShortDateFormat(QLocale())),
-                      promisedTime.isValid() ? QLocale().toString(promisedTime, QStringLiteral("HH:mm")) : QString()}
-              .join(u' ')
-              .trimmed();
-    b.pair(QStringLiteral("PREVISÃO"), QStringLiteral("dtprevisao"), left, bottomTop, right, lineHeight(small),
-           small, promised, small, false, navy);
-    const int warrantyLeft = b.items.last().rect.right() + 1 + 2 * small;
-    const QString warranty = field("osgarantia_1");
-    if (warrantyLeft + advance(captionFont, QStringLiteral("GARANTIA")) + small + advance(tahoma(small), warranty)
-        <= right)
-        b.pair(QStringLiteral("GARANTIA"), QStringLiteral("osgarantia_1"), warrantyLeft, bottomTop, right,
-               lineHeight(small), small, warranty, small, false, navy);
-    return b.items;
+    // The promised moment and the warranty, on the panel's last line; the
+    // warranty only when it fits whole.
+    void promisedAndWarranty()
+    {
+        const QTime promisedTime = data::timeValue(m_ds.value(m_row, QStringLiteral("HrPrevEntrega")));
+        const QString promised
+            = QStringList{dateText(m_ds.value(m_row, QStringLiteral("dtprevisao")),
+                                   workshop::regionalShortDateFormat(QLocale())),
+                          promisedTime.isValid() ? QLocale().toString(promisedTime, QStringLiteral("HH:mm")) : QString()}
+                  .join(u' ')
+                  .trimmed();
+        m_b.pair(QStringLiteral("PREVISÃO"), QStringLiteral("dtprevisao"), m_left, m_bottomTop, m_right,
+                 lineHeight(m_small), m_small, promised, m_small, false, m_navy);
+        const int warrantyLeft = m_b.items.last().rect.right() + 1 + 2 * m_small;
+        const QString warranty = field("osgarantia_1");
+        if (warrantyLeft + advance(tahoma(m_small, true), QStringLiteral("GARANTIA")) + m_small
+                + advance(tahoma(m_small), warranty)
+            <= m_right)
+            m_b.pair(QStringLiteral("GARANTIA"), QStringLiteral("osgarantia_1"), warrantyLeft, m_bottomTop, m_right,
+                     lineHeight(m_small), m_small, warranty, m_small, false, m_navy);
+    }
+
+private:
+    struct HoldUp
+    {
+        const char* name;
+        QString text;
+        QColor colour;
+        bool bold;
+    };
+
+    QString field(const char* name) const { return m_ds.asString(m_row, QString::fromLatin1(name)); }
+
+    // The line's pieces with something to say, in their whole words.
+    QList<HoldUp> holdUpPieces(const workshop::OrderCounts& counts) const
+    {
+        QList<HoldUp> pieces;
+        const bool allFinished = counts.problems > 0 && counts.finished == counts.problems;
+        for (const HoldUp& piece : {HoldUp{"concluidos", workshop::finishedText(counts),
+                                           allFinished ? rgb(workshop::kStripGreen) : m_navy, false},
+                                    HoldUp{"aguardando", workshop::pendingText(counts), kPendingText, true},
+                                    HoldUp{"recusadas", workshop::refusedText(counts), kRefusedText, true},
+                                    HoldUp{"pausado", workshop::pausedText(counts), m_navy, true}})
+            if (!piece.text.isEmpty())
+                pieces << piece;
+        return pieces;
+    }
+
+    static int spacing(int pixels) { return pixels * 2 / 3; }
+
+    static int lineWidth(const QList<HoldUp>& pieces, int pixels)
+    {
+        int width = 0;
+        for (const HoldUp& piece : pieces)
+            width += advance(tahoma(pixels, piece.bold), piece.text);
+        return width + (int(pieces.size()) - 1) * spacing(pixels);
+    }
+
+    // Without the word "peça(s)" in the counts of requests.
+    static void shorten(QList<HoldUp>& pieces)
+    {
+        for (HoldUp& piece : pieces)
+            if (piece.bold)
+                piece.text.replace(QStringLiteral(" peças "), QStringLiteral(" "))
+                    .replace(QStringLiteral(" peça "), QStringLiteral(" "));
+    }
+
+    const data::Dataset& m_ds;
+    const int m_row;
+    const int m_large;
+    const int m_medium;
+    const int m_small;
+    const QColor m_navy;
+    const int m_pad;
+    QRect m_box;
+    workshop::RemainingTime m_rt;
+    int m_left = 0;
+    int m_right = 0;
+    int m_y = 0;
+    int m_bottomTop = 0;
+    WallBuilder m_b;
+};
+
+} // namespace
+
+QList<BoardPanelItem> wallPanelItems(const QRect& panel, int large, const data::Dataset& ds, int row,
+                                     const QDateTime& now, const workshop::OrderCounts* counts)
+{
+    WallPanelSteps steps(panel, large, ds, row);
+    steps.faceAndStrip(now);
+    steps.orderAndStatus();
+    steps.plateAndTime();
+    steps.vehicleClientTechnician();
+    steps.holdUps(counts);
+    steps.promisedAndWarranty();
+    return steps.items();
 }
 
 QList<BoardPanelItem> paintWallPanel(QPainter& p, const QRect& panel, int large, const data::Dataset& ds, int row,

@@ -58,20 +58,19 @@ int printBoard()
     QList<qint64> orders;
     for (int r = 0; r < os.recordCount(); ++r)
         orders << os.value(r, QStringLiteral("numped")).toLongLong();
-    QHash<qint64, workshop::OrderCounts> counts;
-    bool haveCounts = true;
+    std::optional<QHash<qint64, workshop::OrderCounts>> read;
     try {
-        counts = workshop::readBoardCounts(session.db(), orders);
-    } catch (const data::DbError& e) {
         // A refused statement leaves the counts out; a lost connection
-        // fails the run, as a board read half-way is no board.
-        if (e.connectionLost()) {
-            printDbError(QStringLiteral("erro: "), e);
-            return 1;
-        }
-        printDbError(QStringLiteral("aviso: contagens não lidas: "), e);
-        haveCounts = false;
+        // fails the run.
+        read = workshop::readBoardCountsUnlessRefused(session.db(), orders, nullptr, [](const data::DbError& e) {
+            printDbError(QStringLiteral("aviso: contagens não lidas: "), e);
+        });
+    } catch (const data::DbError& e) {
+        printDbError(QStringLiteral("erro: "), e);
+        return 1;
     }
+    const bool haveCounts = read.has_value();
+    const QHash<qint64, workshop::OrderCounts> counts = read.value_or(QHash<qint64, workshop::OrderCounts>());
     out() << "# board\tO.S.\tplaca\tcliente\tstatus\ttecnico\tfaixa\ttempo\tconcluidos\tproblemas\taguardando"
              "\trecusadas\tcor\tsituacao\tpausado\n";
     for (int r = 0; r < os.recordCount(); ++r) {

@@ -203,95 +203,90 @@ ConnectionSettings ConnectionSettings::fromEnvironment()
     return load(settingsFilePath());
 }
 
-ConnectionSettings ConnectionSettings::load(const QString& settingsFile, SettingsReport* report)
+namespace {
+
+// The password as the file gives it, and what --check should say of how it
+// was written (never the password itself) and of the file's permissions.
+void takeFilePassword(const IniValues& ini, const QString& settingsFile, ConnectionSettings& s, SettingsReport& r)
 {
-    ConnectionSettings s;
-    SettingsReport local;
-    SettingsReport& r = report ? *report : local;
-    r = SettingsReport{};
-    r.file = settingsFile;
-
-    QString notSettings, readError;
-    const QByteArray bytes = settingsFile.isEmpty()
-        ? QByteArray()
-        : readSettingsBytes(settingsFile, &r.fileFound, &notSettings, &readError);
-    if (!notSettings.isEmpty()) {
-        // Nothing of it is used: junk must not become a user or a password.
-        r.notSettingsFile = notSettings;
-    } else if (!readError.isEmpty()) {
-        r.problems << QStringLiteral("não pode ser lido: %1").arg(readError);
-    } else if (r.fileFound) {
-        r.fileReadable = true;
-        IniValues ini = parseIni(bytes);
-        static const QStringList known{QStringLiteral("database/port"), QStringLiteral("database/name"),
-                                       QStringLiteral("database/user"), QStringLiteral("database/password"),
-                                       QStringLiteral("database/hosts"), QStringLiteral("database/tls"),
-                                       QStringLiteral("database/ca"), QStringLiteral("database/cert"),
-                                       QStringLiteral("database/key"), QStringLiteral("workshop/reminder_hours"),
-                                       QStringLiteral("workshop/opening_hours"), QStringLiteral("workshop/probe_seconds"),
-                                       QStringLiteral("workshop/refresh_seconds")};
-        for (auto it = ini.values.constBegin(); it != ini.values.constEnd(); ++it)
-            if (!known.contains(it.key()))
-                ini.problem(QStringLiteral("chave desconhecida: %1").arg(it.key()));
-        if (ini.values.contains(QStringLiteral("database/port"))) {
-            if (validPort(ini.values.value(QStringLiteral("database/port")), &s.port))
-                r.port = SettingOrigin::File;
-            else
-                ini.problem(QStringLiteral("porta inválida: %1").arg(ini.values.value(QStringLiteral("database/port"))));
-        }
-        if (ini.values.contains(QStringLiteral("database/name"))) {
-            s.database = ini.values.value(QStringLiteral("database/name"));
-            r.database = SettingOrigin::File;
-        }
-        if (ini.values.contains(QStringLiteral("database/user"))) {
-            s.user = ini.values.value(QStringLiteral("database/user"));
-            r.user = SettingOrigin::File;
-        }
-        if (ini.values.contains(QStringLiteral("database/password"))) {
-            s.password = ini.values.value(QStringLiteral("database/password"));
-            r.password = SettingOrigin::File;
+    s.password = ini.values.value(QStringLiteral("database/password"));
+    r.password = SettingOrigin::File;
 #ifndef Q_OS_WIN
-            if (!s.password.isEmpty()) {
-                bool tooOpen = false;
-                r.passwordFileMode = fileMode(settingsFile, &tooOpen);
-                r.passwordReadableByAll = tooOpen;
-            }
-#endif
-            // Said without the password itself: how it was taken, where
-            // that may not be what was meant.
-            if (ini.passwordTrailingBlanks)
-                r.passwordWarnings << QStringLiteral("os espaços no fim da linha da senha foram ignorados; se fazem "
-                                                     "parte dela, escreva a senha entre aspas");
-            if (ini.passwordQuoted)
-                r.passwordWarnings << QStringLiteral("as aspas em volta da senha foram retiradas; se fazem parte "
-                                                     "dela, escreva-a entre mais um par de aspas");
-            if (blankAtEitherEnd(s.password))
-                r.passwordWarnings << QStringLiteral("a senha começa ou termina com espaço");
-            if (inQuotes(s.password))
-                r.passwordWarnings << QStringLiteral("a senha está entre aspas, que fazem parte dela");
-        }
-        if (ini.values.contains(QStringLiteral("database/hosts"))) {
-            s.hosts = ini.values.value(QStringLiteral("database/hosts"));
-            r.hosts = SettingOrigin::File;
-        }
-        if (ini.values.contains(QStringLiteral("database/tls"))) {
-            s.tls = parseTlsMode(ini.values.value(QStringLiteral("database/tls")), QStringLiteral("tls"), &r.problems);
-            r.tls = SettingOrigin::File;
-        }
-        for (auto [key, field, origin] : {std::tuple{"database/ca", &s.ca, &r.ca},
-                                          std::tuple{"database/cert", &s.cert, &r.cert},
-                                          std::tuple{"database/key", &s.key, &r.key}}) {
-            const QString k = QString::fromLatin1(key);
-            if (ini.values.contains(k) && validTlsPath(ini.values.value(k), k.mid(9), &r.problems)) {
-                *field = ini.values.value(k);
-                *origin = SettingOrigin::File;
-            }
-        }
-        if (ini.droppedProblems > 0)
-            ini.problems << QStringLiteral("mais %1 avisos não mostrados").arg(ini.droppedProblems);
-        r.problems << ini.problems;
+    if (!s.password.isEmpty()) {
+        bool tooOpen = false;
+        r.passwordFileMode = fileMode(settingsFile, &tooOpen);
+        r.passwordReadableByAll = tooOpen;
     }
+#endif
+    // Said without the password itself: how it was taken, where
+    // that may not be what was meant.
+    if (ini.passwordTrailingBlanks)
+        r.passwordWarnings << QStringLiteral("os espaços no fim da linha da senha foram ignorados; se fazem "
+                                             "parte dela, escreva a senha entre aspas");
+    if (ini.passwordQuoted)
+        r.passwordWarnings << QStringLiteral("as aspas em volta da senha foram retiradas; se fazem parte "
+                                             "dela, escreva-a entre mais um par de aspas");
+    if (blankAtEitherEnd(s.password))
+        r.passwordWarnings << QStringLiteral("a senha começa ou termina com espaço");
+    if (inQuotes(s.password))
+        r.passwordWarnings << QStringLiteral("a senha está entre aspas, que fazem parte dela");
+}
 
+// The settings file's values over the defaults; its own problems after those
+// found on the way.
+void takeFileValues(IniValues& ini, const QString& settingsFile, ConnectionSettings& s, SettingsReport& r)
+{
+    static const QStringList known{QStringLiteral("database/port"), QStringLiteral("database/name"),
+                                   QStringLiteral("database/user"), QStringLiteral("database/password"),
+                                   QStringLiteral("database/hosts"), QStringLiteral("database/tls"),
+                                   QStringLiteral("database/ca"), QStringLiteral("database/cert"),
+                                   QStringLiteral("database/key"), QStringLiteral("workshop/reminder_hours"),
+                                   QStringLiteral("workshop/opening_hours"), QStringLiteral("workshop/probe_seconds"),
+                                   QStringLiteral("workshop/refresh_seconds")};
+    for (auto it = ini.values.constBegin(); it != ini.values.constEnd(); ++it)
+        if (!known.contains(it.key()))
+            ini.problem(QStringLiteral("chave desconhecida: %1").arg(it.key()));
+    if (ini.values.contains(QStringLiteral("database/port"))) {
+        if (validPort(ini.values.value(QStringLiteral("database/port")), &s.port))
+            r.port = SettingOrigin::File;
+        else
+            ini.problem(QStringLiteral("porta inválida: %1").arg(ini.values.value(QStringLiteral("database/port"))));
+    }
+    if (ini.values.contains(QStringLiteral("database/name"))) {
+        s.database = ini.values.value(QStringLiteral("database/name"));
+        r.database = SettingOrigin::File;
+    }
+    if (ini.values.contains(QStringLiteral("database/user"))) {
+        s.user = ini.values.value(QStringLiteral("database/user"));
+        r.user = SettingOrigin::File;
+    }
+    if (ini.values.contains(QStringLiteral("database/password")))
+        takeFilePassword(ini, settingsFile, s, r);
+    if (ini.values.contains(QStringLiteral("database/hosts"))) {
+        s.hosts = ini.values.value(QStringLiteral("database/hosts"));
+        r.hosts = SettingOrigin::File;
+    }
+    if (ini.values.contains(QStringLiteral("database/tls"))) {
+        s.tls = parseTlsMode(ini.values.value(QStringLiteral("database/tls")), QStringLiteral("tls"), &r.problems);
+        r.tls = SettingOrigin::File;
+    }
+    for (auto [key, field, origin] : {std::tuple{"database/ca", &s.ca, &r.ca},
+                                      std::tuple{"database/cert", &s.cert, &r.cert},
+                                      std::tuple{"database/key", &s.key, &r.key}}) {
+        const QString k = QString::fromLatin1(key);
+        if (ini.values.contains(k) && validTlsPath(ini.values.value(k), k.mid(9), &r.problems)) {
+            *field = ini.values.value(k);
+            *origin = SettingOrigin::File;
+        }
+    }
+    if (ini.droppedProblems > 0)
+        ini.problems << QStringLiteral("mais %1 avisos não mostrados").arg(ini.droppedProblems);
+    r.problems << ini.problems;
+}
+
+// The environment's values over the file's, each used exactly as it stands.
+void takeEnvironmentValues(ConnectionSettings& s, SettingsReport& r)
+{
     if (qEnvironmentVariableIsSet("VANTOREL_DB_PORT")) {
         if (validPort(qEnvironmentVariable("VANTOREL_DB_PORT"), &s.port))
             r.port = SettingOrigin::Environment;
@@ -334,6 +329,34 @@ ConnectionSettings ConnectionSettings::load(const QString& settingsFile, Setting
             *origin = SettingOrigin::Environment;
         }
     }
+}
+
+} // namespace
+
+ConnectionSettings ConnectionSettings::load(const QString& settingsFile, SettingsReport* report)
+{
+    ConnectionSettings s;
+    SettingsReport local;
+    SettingsReport& r = report ? *report : local;
+    r = SettingsReport{};
+    r.file = settingsFile;
+
+    QString notSettings, readError;
+    const QByteArray bytes = settingsFile.isEmpty()
+        ? QByteArray()
+        : readSettingsBytes(settingsFile, &r.fileFound, &notSettings, &readError);
+    if (!notSettings.isEmpty()) {
+        // Nothing of it is used: junk must not become a user or a password.
+        r.notSettingsFile = notSettings;
+    } else if (!readError.isEmpty()) {
+        r.problems << QStringLiteral("não pode ser lido: %1").arg(readError);
+    } else if (r.fileFound) {
+        r.fileReadable = true;
+        IniValues ini = parseIni(bytes);
+        takeFileValues(ini, settingsFile, s, r);
+    }
+
+    takeEnvironmentValues(s, r);
     if (r.hosts != SettingOrigin::Default)
         parseNodeList(s.hosts, s.port, &r.problems);
     applog::addSecret(s.password);

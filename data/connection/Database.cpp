@@ -205,48 +205,24 @@ bool Database::open(bool announce)
     db.setConnectOptions(connectOptions(s, readTimeout));
     m_link = LinkSecurity{};
 
+    openFirstUsableNode(db, nodes, s, readTimeout);
+    startSession(db);
+    applog::connection(applog::Link::Up, m_name, nodes.size() > 1 ? m_nodeInUse : QString());
+    if (announce)
+        emit connected();
+    return true;
+}
+
+void Database::openFirstUsableNode(QSqlDatabase& db, const QList<Node>& nodes, const ConnectionSettings& s,
+                                   int readTimeout)
+{
     // Each node in turn, sys.txt's host first, until one can be used. With
     // one node, its own error is thrown as it always was.
     std::optional<DbError> firstFailure;
     std::optional<DbError> refusal; // a node that answered and refused (a login, a grant)
     for (const Node& node : nodes) {
-        db.setHostName(node.host);
-        db.setPort(node.port);
         try {
-            checkTlsBeforeLogin(node.host, node.port, s);
-            bool opened = db.open();
-            if (!opened && s.tls == TlsMode::Preferred && s.ca.isEmpty() && s.cert.isEmpty()
-                && db.lastError().nativeErrorCode().trimmed() == QLatin1String("2026")) {
-                // The server offered TLS but no handshake could be agreed on
-                // (an old server's protocol versions, say). Preferred means
-                // TLS when it can be had: go on in plain, as before TLS
-                // was asked for; --check says so.
-                db.close();
-                db.setConnectOptions(timeoutOptions(readTimeout));
-                opened = db.open();
-                db.setConnectOptions(connectOptions(s, readTimeout));
-            }
-            if (!opened) {
-                const QSqlError e = db.lastError();
-                db.close();
-                throw DbError(e.text(), e.nativeErrorCode(), true);
-            }
-            checkTlsAfterLogin(db, node.text(), s);
-            QSqlQuery setup(db);
-            if (!setup.exec(sessionSetupSql())) {
-                const QSqlError e = setup.lastError();
-                db.close();
-                throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
-            }
-            const NodeCheck check = checkNode(db);
-            if (!check.usable) {
-                db.close();
-                throw DbError(node.text() + QStringLiteral(": ") + check.why, QString(), true);
-            }
-            m_clusterNode = check.cluster;
-            m_clusterAddress = check.address;
-            m_nodeInUse = node.text();
-            m_nodeAttempts << node.text() + QStringLiteral(": em uso");
+            openNode(db, node, s, readTimeout);
             break;
         } catch (const DbError& e) {
             db.close();
@@ -258,45 +234,84 @@ bool Database::open(bool announce)
                 refusal = e;
         }
     }
-    if (m_nodeInUse.isEmpty()) {
-        if (nodes.size() == 1) {
-            applog::connection(applog::Link::Down, m_name, firstFailure->message());
-            throw *firstFailure;
-        }
-        // A long list is named by its first nodes only: a box and a log
-        // line a person can still read.
-        const QStringList named = firstOf(m_nodeAttempts, MaxNodesNamed);
-        applog::connection(applog::Link::Down, m_name, named.join(QStringLiteral("; ")));
-        const DbError& e = refusal ? *refusal : *firstFailure;
-        throw DbError(QStringLiteral("Nenhum servidor do banco de dados pôde ser usado.\n") + named.join(QLatin1Char('\n')),
-                      e.nativeCode(), e.connectionLost(), e.serverText());
+    if (!m_nodeInUse.isEmpty())
+        return;
+    if (nodes.size() == 1) {
+        applog::connection(applog::Link::Down, m_name, firstFailure->message());
+        throw *firstFailure;
     }
+    // A long list is named by its first nodes only: a box and a log line a
+    // person can still read.
+    const QStringList named = firstOf(m_nodeAttempts, MaxNodesNamed);
+    applog::connection(applog::Link::Down, m_name, named.join(QStringLiteral("; ")));
+    const DbError& e = refusal ? *refusal : *firstFailure;
+    throw DbError(QStringLiteral("Nenhum servidor do banco de dados pôde ser usado.\n") + named.join(QLatin1Char('\n')),
+                  e.nativeCode(), e.connectionLost(), e.serverText());
+}
 
+void Database::openNode(QSqlDatabase& db, const Node& node, const ConnectionSettings& s, int readTimeout)
+{
+    db.setHostName(node.host);
+    db.setPort(node.port);
+    checkTlsBeforeLogin(node.host, node.port, s);
+    bool opened = db.open();
+    if (!opened && s.tls == TlsMode::Preferred && s.ca.isEmpty() && s.cert.isEmpty()
+        && db.lastError().nativeErrorCode().trimmed() == QLatin1String("2026")) {
+        // The server offered TLS but no handshake could be agreed on (an
+        // old server's protocol versions, say). Preferred means TLS when it
+        // can be had: go on in plain, as before TLS was asked for; --check
+        // says so.
+        db.close();
+        db.setConnectOptions(timeoutOptions(readTimeout));
+        opened = db.open();
+        db.setConnectOptions(connectOptions(s, readTimeout));
+    }
+    if (!opened) {
+        const QSqlError e = db.lastError();
+        db.close();
+        throw DbError(e.text(), e.nativeErrorCode(), true);
+    }
+    checkTlsAfterLogin(db, node.text(), s);
+    QSqlQuery setup(db);
+    if (!setup.exec(sessionSetupSql())) {
+        const QSqlError e = setup.lastError();
+        db.close();
+        throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
+    }
+    const NodeCheck check = checkNode(db);
+    if (!check.usable) {
+        db.close();
+        throw DbError(node.text() + QStringLiteral(": ") + check.why, QString(), true);
+    }
+    m_clusterNode = check.cluster;
+    m_clusterAddress = check.address;
+    m_nodeInUse = node.text();
+    m_nodeAttempts << node.text() + QStringLiteral(": em uso");
+}
+
+void Database::startSession(QSqlDatabase& db)
+{
     QSqlQuery setup(db);
     m_inTransaction = false;
     m_connectionId = 0;
-    if (fixedMomentMode()) {
-        // The server refuses every write of this session from here on.
-        if (!setup.exec(QStringLiteral("SET SESSION TRANSACTION READ ONLY"))) {
-            const QSqlError e = setup.lastError();
-            db.close();
-            throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
-        }
-        QSqlQuery id(db);
-        if (!id.exec(QStringLiteral("select connection_id()")) || !id.next()) {
-            const QSqlError e = id.lastError().type() == QSqlError::NoError ? cutAnswerError() : id.lastError();
-            db.close();
-            throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
-        }
-        m_connectionId = id.value(0).toLongLong();
-        m_serverClockOffsetMs = 0;
-    } else {
+    if (!fixedMomentMode()) {
         measureServerClock(db);
+        return;
     }
-    applog::connection(applog::Link::Up, m_name, nodes.size() > 1 ? m_nodeInUse : QString());
-    if (announce)
-        emit connected();
-    return true;
+    // The server refuses every write of this session from here on.
+    if (!setup.exec(QStringLiteral("SET SESSION TRANSACTION READ ONLY"))) {
+        const QSqlError e = setup.lastError();
+        db.close();
+        throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
+    }
+    QSqlQuery id(db);
+    if (!id.exec(QStringLiteral("select connection_id()")) || !id.next()) {
+        const QSqlError e = id.lastError().type() == QSqlError::NoError ? cutAnswerError() : id.lastError();
+        db.close();
+        throw DbError(e.text(), e.nativeErrorCode(), isConnectionLostCode(e.nativeErrorCode()));
+    }
+    m_connectionId = id.value(0).toLongLong();
+    m_serverClockOffsetMs = 0;
 }
 
 QString Database::connectOptions(const ConnectionSettings& s, int readTimeout)

@@ -13,6 +13,8 @@
 
 namespace data {
 
+struct Node;
+
 // The terminal's one connection to the workshop database. Every statement of
 // every screen runs on it. Opening it runs the before-connect step (which may
 // abandon the attempt), the session set-up, then announces `connected`.
@@ -181,6 +183,12 @@ signals:
     void connectionLost(); // a statement found the server gone
 
 private:
+    // The steps of open(): the first node of the list that can be used
+    // (throws DbError when none), one node's login and checks (throws when
+    // it cannot be used), and the session's start on the node in use.
+    void openFirstUsableNode(QSqlDatabase& db, const QList<Node>& nodes, const ConnectionSettings& s, int readTimeout);
+    void openNode(QSqlDatabase& db, const Node& node, const ConnectionSettings& s, int readTimeout);
+    void startSession(QSqlDatabase& db);
     void measureServerClock(QSqlDatabase& db);
     // Before the client library connects to a node: what the settings'
     // TLS mode demands of it; throws DbError when it falls short.

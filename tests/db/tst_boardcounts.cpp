@@ -1,6 +1,7 @@
 // What blocks each order on the board, against the real server: problem
 // items finished out of all, requests waiting, requests refused since the
 // repair started, for every board order in one grouped statement.
+#include "TcpProxy.h"
 #include "TestDatabase.h"
 
 #include "data/connection/Database.h"
@@ -90,6 +91,8 @@ private slots:
     void edgesOfTheLists();
     void texts_data();
     void texts();
+    void refusedLeftOutLostThrows_data();
+    void refusedLeftOutLostThrows();
 };
 
 void TestBoardCounts::counts()
@@ -410,6 +413,54 @@ void TestBoardCounts::texts()
     QCOMPARE((QStringList{workshop::finishedText(counts), workshop::pendingText(counts),
                           workshop::refusedText(counts), workshop::pausedText(counts)}),
              expected);
+}
+
+// The counts only add to a board already read, for the refresh and for
+// --print-board alike: refused by the server, they are left out and the
+// caller is told why, on a connection still open; a link that keeps dropping
+// at their statement fails the read, as the board's own would.
+void TestBoardCounts::refusedLeftOutLostThrows_data()
+{
+    QTest::addColumn<bool>("lost");
+    QTest::newRow("refused") << false;
+    QTest::newRow("link drops") << true;
+}
+
+void TestBoardCounts::refusedLeftOutLostThrows()
+{
+    QFETCH(bool, lost);
+    TestDatabase t(QStringLiteral("tst_boardcounts_rule"));
+    REQUIRE_DB(t);
+    seed(t);
+    TcpProxy proxy(static_cast<quint16>(TestDatabase::serverSettings().port));
+    // Hidden TLS, so that the proxy sees the statement.
+    proxy.hideTls(true);
+    data::ConnectionSettings settings = t.settings();
+    settings.port = proxy.port();
+    data::Database db(QStringLiteral("tst_boardcounts_rule"));
+    db.setSettings(settings);
+    QVERIFY(!workshop::readBoardCounts(db, {1, 2}).isEmpty());
+
+    QStringList told;
+    const auto refused = [&told](const data::DbError& e) { told << e.message(); };
+    if (!lost) {
+        t.exec("drop table solicitacaoitens");
+        const auto counts = workshop::readBoardCountsUnlessRefused(db, {1, 2}, nullptr, refused);
+        QVERIFY(!counts.has_value());
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("solicitacaoitens")), qPrintable(told.first()));
+        QVERIFY(db.isOpen());
+        return;
+    }
+    proxy.cutWhenClientSends("count(distinct problemaitens.codproblema) problemas", false, 10);
+    try {
+        workshop::readBoardCountsUnlessRefused(db, {1, 2}, nullptr, refused);
+        QFAIL("counts read over a link that drops");
+    } catch (const data::DbError& e) {
+        QVERIFY2(e.connectionLost(), qPrintable(e.message()));
+    }
+    QVERIFY(proxy.statementCuts() > 0);
+    QVERIFY(told.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBoardCounts)

@@ -18,6 +18,7 @@
 #include "screens/WorkScreen.h"
 #include "widgets/DataLabel.h"
 #include "widgets/Fonts.h"
+#include "widgets/StaleBoard.h"
 #include "workshop/login/UserContext.h"
 
 #include <QApplication>
@@ -168,7 +169,7 @@ private slots:
             w.resize(1024, 768);
             QVERIFY(connectAndWait(w));
             if (screen == u"main-offline"_s) {
-                w.banner()->setText(MainWindow::bannerText(QDateTime::currentDateTime(), true, {}));
+                w.banner()->setText(ui::StaleBoard::bannerText(QDateTime::currentDateTime(), true, {}));
                 w.banner()->show();
             }
             check(w);
@@ -198,7 +199,7 @@ private slots:
             session.db().setSettings(m_db->settings());
             WallWindow w(session);
             w.resize(1024, 768);
-            w.banner()->setText(MainWindow::bannerText(QDateTime::currentDateTime(), true, {}));
+            w.banner()->setText(ui::StaleBoard::bannerText(QDateTime::currentDateTime(), true, {}));
             w.banner()->show();
             check(w);
         }

@@ -338,25 +338,6 @@ private slots:
         QVERIFY(msgs.shown().isEmpty());
     }
 
-    void bannerText_data()
-    {
-        QTest::addColumn<QDateTime>("readAt");
-        QTest::addColumn<bool>("lost");
-        QTest::addColumn<QString>("text");
-        const QDateTime t(QDate(2026, 12, 13), QTime(14, 32, 59));
-        QTest::newRow("no connection") << t << true << "SEM CONEXÃO COM O SERVIDOR — dados das 14:32";
-        QTest::newRow("nothing read yet") << QDateTime() << true << "SEM CONEXÃO COM O SERVIDOR — sem dados";
-        QTest::newRow("statement refused") << t << false << "FALHA AO ATUALIZAR: Table 'x' doesn't exist — dados das 14:32";
-    }
-
-    void bannerText()
-    {
-        QFETCH(QDateTime, readAt);
-        QFETCH(bool, lost);
-        QFETCH(QString, text);
-        QCOMPARE(MainWindow::bannerText(readAt, lost, QStringLiteral("Table 'x'\ndoesn't exist")), text);
-    }
-
     void plateFilterAnyInput_data()
     {
         QTest::addColumn<QString>("typed");

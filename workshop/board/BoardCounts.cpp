@@ -145,4 +145,19 @@ QString pausedText(const OrderCounts& c)
     return c.paused > 0 && c.paused == c.underRepair ? QStringLiteral("pausado") : QString();
 }
 
+std::optional<QHash<qint64, OrderCounts>>
+readBoardCountsUnlessRefused(data::Database& db, const QList<qint64>& orders, RepairLogFollower* follower,
+                             const std::function<void(const data::DbError&)>& refused)
+{
+    try {
+        return readBoardCounts(db, orders, follower);
+    } catch (const data::DbError& e) {
+        if (e.connectionLost() || !db.isOpen())
+            throw;
+        if (refused)
+            refused(e);
+        return std::nullopt;
+    }
+}
+
 } // namespace workshop

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace workshop {
 
 // What holds up one service order on the board: its problem items finished
@@ -44,5 +47,14 @@ QString pendingText(const OrderCounts& c);
 QString refusedText(const OrderCounts& c);
 // "pausado" when every repair under way on the order is paused.
 QString pausedText(const OrderCounts& c);
+
+// The counts of a board whose rows have just been read whole. They only add
+// to the board: a statement the server refuses leaves them out (nullopt,
+// after `refused` is told why), while a lost connection, or any failure that
+// left the connection closed, throws as the board's own read would: a board
+// read half-way is no board.
+std::optional<QHash<qint64, OrderCounts>>
+readBoardCountsUnlessRefused(data::Database& db, const QList<qint64>& orders, RepairLogFollower* follower,
+                             const std::function<void(const data::DbError&)>& refused); // throws data::DbError
 
 } // namespace workshop

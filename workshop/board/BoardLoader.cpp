@@ -16,9 +16,9 @@ namespace workshop {
 
 namespace {
 
-// The counts of the board's orders, on the refresh's connection. They only
-// add to the board: a statement the server refuses leaves them out (and is
-// logged), while a lost connection fails the refresh as the lists' would.
+// The counts of the board's orders, on the refresh's connection: left out
+// when the server refuses them (and logged), a failed refresh when the
+// connection is lost (see readBoardCountsUnlessRefused).
 QHash<qint64, OrderCounts> readCountsOrNone(data::Database& db, const BoardSplit& lists, RepairLogFollower& follower)
 {
     const int column = static_cast<int>(lists.boardFields.indexOf(QStringLiteral("numped")));
@@ -32,19 +32,15 @@ QHash<qint64, OrderCounts> readCountsOrNone(data::Database& db, const BoardSplit
         if (isNumber)
             orders << n;
     }
-    try {
-        return readBoardCounts(db, orders, &follower);
-    } catch (const data::DbError& e) {
-        if (e.connectionLost() || !db.isOpen())
-            throw;
+    const auto logOnce = [](const data::DbError& e) {
         // Once per different failure, not once a minute.
         static thread_local QString lastLogged;
         if (e.message() != lastLogged) {
             lastLogged = e.message();
             applog::note(QStringLiteral("contagens do quadro não lidas: ") + e.message());
         }
-        return {};
-    }
+    };
+    return readBoardCountsUnlessRefused(db, orders, &follower, logOnce).value_or(QHash<qint64, OrderCounts>());
 }
 
 } // namespace
