@@ -49,7 +49,7 @@ QList<Candidate> statementsOfSources(const QString& dir)
     static const QRegularExpression literal(QStringLiteral(R"re(R"\((.*?)\)")re"),
                                             QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression firstWord(QStringLiteral(R"(^\s*\(?\s*(\w+))"));
-    QDirIterator it(dir, {QStringLiteral("*.cpp")}, QDir::Files);
+    QDirIterator it(dir, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile f(path);
@@ -83,7 +83,7 @@ bool fillFragments(QString& sql)
                 QStringLiteral("select *"));
     sql.replace(QRegularExpression(QStringLiteral(R"(=\s*%(\d))")), QStringLiteral("= :texto\\1"));
     if (sql.contains(QLatin1String("log_sistema")))
-        sql.replace(QRegularExpression(QStringLiteral(R"(%\d)")), workshop::repairLogKindColumn());
+        sql.replace(QRegularExpression(QStringLiteral(R"(%\d)")), workshop::repairLogEventColumns());
     return !sql.contains(QRegularExpression(QStringLiteral(R"(%\d)")));
 }
 

@@ -30,13 +30,12 @@ QString reportLogSql()
     // the pass itself: they come in the log's order, are kept in compact
     // form, and are sorted here. The reopen and pause counts of the dates
     // come from the same rows (nas_datas), not from a second pass.
-    return QStringLiteral(R"(select codproblema, tipo, segundos, data >= :de nas_datas, codusur, usuario from (
- select codproblema, codusur, usuario, data, timestampdiff(second, '1970-01-01', timestamp(data, hora)) segundos,
- %1
+    return QStringLiteral(R"(select codproblema, tipo, data, hora, data >= :de nas_datas, codusur, usuario from (
+ select codproblema, codusur, usuario, %1
  from log_sistema
  where data between :desde and :ate) eventos
  where tipo is not null)")
-        .arg(repairLogKindColumn());
+        .arg(repairLogEventColumns());
 }
 
 QString reportRepairsSql()
@@ -46,16 +45,14 @@ QString reportRepairsSql()
     // date and started by the last (conta_fim; finalizado when finished on
     // the dates); started by the last date and finished on or after the
     // first or not finished at all, under repair now or reopened
-    // (trabalhado). Stamps as seconds of the server's wall clock (NULL
-    // without a time of day).
+    // (trabalhado). Then its stamps, as the server wrote them.
     return QStringLiteral(R"(select codproblema, codusur, usuario, codusurFim, usuarioFim,
  dtinicio between :de and :ate iniciado,
  dtfim >= :de and (dtinicio <= :ate or dtinicio is null) conta_fim,
  dtfim between :de and :ate finalizado,
  dtinicio <= :ate and (dtfim >= :de or dtfim is null) trabalhado,
  status = 'M' and dtfim is null em_conserto,
- timestampdiff(second, '1970-01-01', timestamp(dtinicio, hrinicio)) inicio,
- timestampdiff(second, '1970-01-01', timestamp(dtfim, hrfim)) fim
+ dtinicio, hrinicio, dtfim, hrfim
  from problemaitens
  where dtinicio between :de and :ate
  or (dtfim >= :de and (dtinicio <= :ate or dtinicio is null))
@@ -81,9 +78,11 @@ DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to, 
         data::Statement st(db, reportLogSql());
         st.bind(QStringLiteral("desde"), since).bind(QStringLiteral("de"), from).bind(QStringLiteral("ate"), to);
         data::RowStream rows(st, rowByRow);
-        while (rows.next())
-            tally.addLogRow(stamp(rows, 0), rows.integer(1), stamp(rows, 2), rows.integer(3) != 0, rows.integer(4),
-                            rows.bytes(5));
+        while (rows.next()) {
+            const auto event = repairLogEvent(rows.integer(1), wallSeconds(rows.bytes(2), rows.bytes(3)));
+            tally.addLogRow(stamp(rows, 0), rows.integer(1), event ? std::optional(event->at) : std::nullopt,
+                            rows.integer(4) != 0, rows.integer(5), rows.bytes(6));
+        }
     }
     // Open repairs count up to the server's moment as the terminal's clock
     // knows it (workstation clock and the offset measured at the
@@ -108,8 +107,9 @@ DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to, 
             r.finishedOnDates = rows.integer(7) != 0;
             r.worked = rows.integer(8) != 0;
             r.underRepair = rows.integer(9) != 0;
-            r.start = stamp(rows, 10);
-            r.end = stamp(rows, 11);
+            const RepairStamps stamps = repairStamps(rows.bytes(10), rows.bytes(11), rows.bytes(12), rows.bytes(13));
+            r.start = stamps.start;
+            r.end = stamps.finish;
             tally.addRepair(r);
         }
     }
