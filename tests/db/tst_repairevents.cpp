@@ -198,6 +198,8 @@ void TestRepairEvents::prefixesRecognised()
         {QString::fromLatin1(workshop::LogIniciado) + QStringLiteral("X"), 0},
         {QStringLiteral("PAUSADO O CONSERTO DO PROBLEMA X"), 0},
         {QStringLiteral("OBS: PAUSADO O CONSERTO DO PROBLEMA: X"), 0},
+        {QStringLiteral("pausado o conserto do problema: x"), 1}, // as the column's collation compares
+        {QStringLiteral("REABERTO O CONSERTO DO PROBLEMA: X"), 0},
     };
     for (const auto& [text, kind] : rows) {
         data::Statement st(db, QStringLiteral("select %1 from (select :texto log, :data data, :hora hora) l")
@@ -209,6 +211,19 @@ void TestRepairEvents::prefixesRecognised()
         QVERIFY(st.next());
         QCOMPARE(data::integerValue(st.value(0)), qint64(kind));
         QCOMPARE(workshop::repairLogEvent(st.value(0), st.value(1), st.value(2)).has_value(), kind != 0);
+
+        // The day report's form: the condition keeps the same rows, and
+        // the kind from the first letters is the same kind.
+        data::Statement pass(db, QStringLiteral("select %1 from (select :texto log, :data data, :hora hora) l where %2")
+                                     .arg(workshop::repairLogEventColumnsWhereEvent(),
+                                          workshop::repairLogEventCondition()));
+        pass.bind(QStringLiteral("texto"), text)
+            .bind(QStringLiteral("data"), QDate(2026, 12, 1))
+            .bind(QStringLiteral("hora"), QStringLiteral("10:00:00"))
+            .exec();
+        QCOMPARE(pass.next(), kind != 0);
+        if (kind != 0)
+            QCOMPARE(data::integerValue(pass.value(0)), qint64(kind));
     }
 }
 

@@ -40,6 +40,24 @@ QString repairLogEventColumns()
     return repairLogKindColumn() + QStringLiteral(", data, hora");
 }
 
+QString repairLogEventCondition()
+{
+    return QStringLiteral("(log like %1 or log like %2 or log like %3 or log like %4)")
+        .arg(likePrefix(LogPausado), likePrefix(LogRetomado), likePrefix(LogFinalizado), likePrefix(LogReabertura));
+}
+
+QString repairLogEventColumnsWhereEvent()
+{
+    // The four prefixes differ in their first three letters, compared as
+    // the LIKE above compares them (the column's collation).
+    const auto first3 = [](const char* prefix) {
+        return QLatin1Char('\'') + QString::fromLatin1(prefix).left(3) + QLatin1Char('\'');
+    };
+    return QStringLiteral("case left(log, 3) when %1 then 1 when %2 then 2 when %3 then 3 when %4 then 4 end tipo, "
+                          "data, hora")
+        .arg(first3(LogPausado), first3(LogRetomado), first3(LogFinalizado), first3(LogReabertura));
+}
+
 std::optional<RepairEvent> repairLogEvent(qint64 tipo, qint64 at)
 {
     RepairEventKind kind;

@@ -30,6 +30,12 @@ inline constexpr const char* LogRetomado = "RETOMADO O CONSERTO DO PROBLEMA: ";
 // "hora". Every reader of the events selects these.
 QString repairLogKindColumn();
 QString repairLogEventColumns();
+// For a pass over many rows, the same in two halves, so that each row's
+// text is matched against the prefixes once: the condition that a row is
+// one of the four (for WHERE), and its "tipo" and stamp worked out from its
+// first three letters, valid on the rows that condition keeps.
+QString repairLogEventCondition();
+QString repairLogEventColumnsWhereEvent();
 
 // A log row's event from those columns (stamp as wallSeconds); nothing when
 // it is not one of the four kinds or its stamp lacks a date or a time.

@@ -8,6 +8,7 @@
 #include "workshop/repair/RepairEvents.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace workshop {
@@ -29,13 +30,14 @@ QString reportLogSql()
     // these could use. Sorting them by problem item there costs more than
     // the pass itself: they come in the log's order, are kept in compact
     // form, and are sorted here. The reopen and pause counts of the dates
-    // come from the same rows (nas_datas), not from a second pass.
-    return QStringLiteral(R"(select codproblema, tipo, data, hora, data >= :de nas_datas, codusur, usuario from (
- select codproblema, codusur, usuario, %1
+    // come from the same rows, not from a second pass. Each row's text is
+    // matched against the prefixes once (the kind then comes from its first
+    // letters), and whether a row is on the dates is told by its date here.
+    return QStringLiteral(R"(select codproblema, %1, codusur, usuario
  from log_sistema
- where data between :desde and :ate) eventos
- where tipo is not null)")
-        .arg(repairLogEventColumns());
+ where data between :desde and :ate
+ and %2)")
+        .arg(repairLogEventColumnsWhereEvent(), repairLogEventCondition());
 }
 
 QString reportRepairsSql()
@@ -76,12 +78,16 @@ DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to, 
     };
     {
         data::Statement st(db, reportLogSql());
-        st.bind(QStringLiteral("desde"), since).bind(QStringLiteral("de"), from).bind(QStringLiteral("ate"), to);
+        st.bind(QStringLiteral("desde"), since).bind(QStringLiteral("ate"), to);
         data::RowStream rows(st, rowByRow);
+        // On the dates: the date's text (YYYY-MM-DD) from the first date on.
+        const QByteArray first = from.toString(Qt::ISODate).toLatin1();
         while (rows.next()) {
-            const auto event = repairLogEvent(rows.integer(1), wallSeconds(rows.bytes(2), rows.bytes(3)));
-            tally.addLogRow(stamp(rows, 0), rows.integer(1), event ? std::optional(event->at) : std::nullopt,
-                            rows.integer(4) != 0, rows.integer(5), rows.bytes(6));
+            const QByteArrayView date = rows.bytes(2);
+            const auto event = repairLogEvent(rows.integer(1), wallSeconds(date, rows.bytes(3)));
+            const bool onDates = date.size() >= 10 && std::memcmp(date.data(), first.constData(), 10) >= 0;
+            tally.addLogRow(stamp(rows, 0), rows.integer(1), event ? std::optional(event->at) : std::nullopt, onDates,
+                            rows.integer(4), rows.bytes(5));
         }
     }
     // Open repairs count up to the server's moment as the terminal's clock
