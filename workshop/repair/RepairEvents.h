@@ -10,9 +10,8 @@
 #include <QVariant>
 
 #include <map>
-#include <vector>
-
 #include <optional>
+#include <vector>
 
 namespace workshop {
 
