@@ -7,7 +7,9 @@
 //
 // Server: VANTOREL_DB_HOST/PORT/USER/PASSWORD (bench/run-report-bench.sh
 // starts a private one). Options: --repairs N (200000), --pause-rows N
-// (600000), --runs N (3). A benchmark reports; it does not fail.
+// (600000), --runs N (3), --reuse 1 (keep the data between runs of the
+// benchmark: filled when missing, never dropped). A benchmark reports; it
+// does not fail.
 #include "bench/BenchFigures.h"
 #include "data/connection/Database.h"
 #include "data/rows/Statement.h"
@@ -187,6 +189,7 @@ int main(int argc, char** argv)
     int pauseRows = 600000;
     int runs = 3;
     QString measureWhich;
+    bool reuse = false;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--repairs"))
@@ -195,6 +198,8 @@ int main(int argc, char** argv)
             pauseRows = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--reuse"))
+            reuse = args[i + 1] == QLatin1String("1");
         else if (args[i] == QLatin1String("--measure"))
             measureWhich = args[i + 1];
         else if (args[i] == QLatin1String("--day") && args[i + 1] == QLatin1String("1"))
@@ -222,7 +227,10 @@ int main(int argc, char** argv)
         std::printf("day report for %s..%s: %d finished repairs, %d pause and resume rows, median of %d runs\n",
                     qPrintable(kFrom.toString(Qt::ISODate)), qPrintable(kTo.toString(Qt::ISODate)), repairs, pauseRows,
                     runs);
-        if (!fill(admin, repairs, pauseRows))
+        QSqlQuery filled(admin);
+        const bool kept = reuse && filled.exec(QStringLiteral("select count(*) from bench_report.problemaitens"))
+            && filled.next() && filled.value(0).toLongLong() > 0;
+        if (!kept && !fill(admin, repairs, pauseRows))
             return 2;
         QSqlQuery count(admin);
         count.exec(QStringLiteral("select count(*) from bench_report.log_sistema"));
@@ -243,8 +251,10 @@ int main(int argc, char** argv)
                             double(worked.peak) / double(current.peak));
         }
 
-        QSqlQuery drop(admin);
-        drop.exec(QStringLiteral("drop database %1").arg(QLatin1String(kDatabase)));
+        if (!reuse) {
+            QSqlQuery drop(admin);
+            drop.exec(QStringLiteral("drop database %1").arg(QLatin1String(kDatabase)));
+        }
         admin.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench_admin"));

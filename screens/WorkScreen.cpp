@@ -825,73 +825,19 @@ bool WorkScreen::postObservation(bool leaving)
         return true;
     const QString text = m_memo2->toPlainText();
     const QString loaded = p->asString(QStringLiteral("ObsMecanico"));
-    const bool usurObsEmpty = p->asString(QStringLiteral("UsurObs")).isEmpty();
     // A text left as it was opened is never written (see
     // Repair::postObservation), and no kept draft waits on this save: no
     // round trip to the server, so that leaving never waits on it.
     if (text == loaded && m_claimed.isEmpty())
         return true;
-    const QString database = session().db().settings().database;
-    QString failure;
-    bool gone = false;
+    ObservationSent sent;
     if (session().offline()) {
         // Known to be without the server: no wait on a connection attempt.
-        failure = QStringLiteral("Sem conexão com o servidor.");
+        sent.failure = QStringLiteral("Sem conexão com o servidor.");
     } else {
-        // On the action's connection, while the screen shows that it is
-        // saving; a failure keeps the text on the workstation instead of an
-        // error box.
-        struct Posted
-        {
-            workshop::ObservationPost post;
-            std::optional<data::DbError> error;
-        };
-        auto posted = std::make_shared<Posted>();
-        const bool ran = saving::runOnActionThread(
-            session(), this, [posted, t = target(), u = workshop::userContext(), text, loaded, usurObsEmpty](data::Database& db) {
-                try {
-                    posted->post = workshop::Repair(db, t, u).postObservation(text, loaded, usurObsEmpty);
-                } catch (const data::DbError& e) {
-                    posted->error = e;
-                }
-            });
-        workshop::ObservationPost r = posted->post;
-        if (!ran) {
-            failure = QStringLiteral("programa encerrado durante a gravação");
-        } else if (posted->error) {
-            applog::error(QStringLiteral("observação não gravada: ") + posted->error->serverText());
-            if (posted->error->connectionLost())
-                emit session().db().connectionLost();
-            failure = data::forPerson(*posted->error);
-        }
-        if (failure.isEmpty() && r.gone) {
-            gone = true;
-            failure = QStringLiteral("problema excluído em outro terminal");
-        }
-        // A text its column cannot hold (a character of another alphabet on
-        // a latin1 table, or too long) was refused before anything was
-        // written: kept like any text the server did not take.
-        if (failure.isEmpty() && !r.refusal.isEmpty())
-            failure = r.refusal;
-        if (failure.isEmpty()) {
-            m_drafts.discard(database, draftKey());
-            m_drafts.discard(m_claimed);
-            m_claimed.clear();
-            m_draftNoticeFor.clear();
-            if (r.stored != loaded)
-                p->setValue(QStringLiteral("ObsMecanico"), r.stored);
-            if (r.stamped) {
-                const workshop::UserContext& u = workshop::userContext();
-                p->setValue(QStringLiteral("UsurObs"), u.USUARIO);
-                p->setValue(QStringLiteral("CodUsurObs"), u.CODUSUARIO);
-            }
-            if (r.merged) {
-                if (!m_leaving)
-                    m_memo2->setPlainText(r.stored);
-                ui::messages().warn(QStringLiteral("A observação foi alterada em outro terminal enquanto esta tela estava aberta. "
-                                                   "O texto do colega foi mantido e o seu foi acrescentado depois dele."),
-                                    kAtencao);
-            }
+        sent = sendObservation(text, loaded, p->asString(QStringLiteral("UsurObs")).isEmpty());
+        if (sent.failure.isEmpty()) {
+            observationStored(sent.post, loaded);
             return true;
         }
     }
@@ -899,15 +845,88 @@ bool WorkScreen::postObservation(bool leaving)
     // offered again the next time this problem item is opened.
     if (text == loaded)
         return false; // nothing new to keep
+    keepObservation(text, loaded, sent, leaving);
+    return false;
+}
+
+WorkScreen::ObservationSent WorkScreen::sendObservation(const QString& text, const QString& loaded,
+                                                        bool usurObsEmpty)
+{
+    // On the action's connection, while the screen shows that it is
+    // saving; a failure keeps the text on the workstation instead of an
+    // error box.
+    struct Posted
+    {
+        workshop::ObservationPost post;
+        std::optional<data::DbError> error;
+    };
+    auto posted = std::make_shared<Posted>();
+    const bool ran = saving::runOnActionThread(
+        session(), this, [posted, t = target(), u = workshop::userContext(), text, loaded, usurObsEmpty](data::Database& db) {
+            try {
+                posted->post = workshop::Repair(db, t, u).postObservation(text, loaded, usurObsEmpty);
+            } catch (const data::DbError& e) {
+                posted->error = e;
+            }
+        });
+    ObservationSent sent;
+    sent.post = posted->post;
+    const workshop::ObservationPost& r = sent.post;
+    if (!ran) {
+        sent.failure = QStringLiteral("programa encerrado durante a gravação");
+    } else if (posted->error) {
+        applog::error(QStringLiteral("observação não gravada: ") + posted->error->serverText());
+        if (posted->error->connectionLost())
+            emit session().db().connectionLost();
+        sent.failure = data::forPerson(*posted->error);
+    }
+    if (sent.failure.isEmpty() && r.gone) {
+        sent.gone = true;
+        sent.failure = QStringLiteral("problema excluído em outro terminal");
+    }
+    // A text its column cannot hold (a character of another alphabet on
+    // a latin1 table, or too long) was refused before anything was
+    // written: kept like any text the server did not take.
+    if (sent.failure.isEmpty() && !r.refusal.isEmpty())
+        sent.failure = r.refusal;
+    return sent;
+}
+
+void WorkScreen::observationStored(const workshop::ObservationPost& r, const QString& loaded)
+{
+    data::Dataset* p = m_ctx.problem;
+    m_drafts.discard(session().db().settings().database, draftKey());
+    m_drafts.discard(m_claimed);
+    m_claimed.clear();
+    m_draftNoticeFor.clear();
+    if (r.stored != loaded)
+        p->setValue(QStringLiteral("ObsMecanico"), r.stored);
+    if (r.stamped) {
+        const workshop::UserContext& u = workshop::userContext();
+        p->setValue(QStringLiteral("UsurObs"), u.USUARIO);
+        p->setValue(QStringLiteral("CodUsurObs"), u.CODUSUARIO);
+    }
+    if (r.merged) {
+        if (!m_leaving)
+            m_memo2->setPlainText(r.stored);
+        ui::messages().warn(QStringLiteral("A observação foi alterada em outro terminal enquanto esta tela estava aberta. "
+                                           "O texto do colega foi mantido e o seu foi acrescentado depois dele."),
+                            kAtencao);
+    }
+}
+
+void WorkScreen::keepObservation(const QString& text, const QString& loaded, const ObservationSent& sent,
+                                 bool leaving)
+{
     QString keepError;
     QString notice;
     char outcome = 0;
     if (!keepDraft(text, loaded, &keepError)) {
         m_unkept = QStringLiteral("A observação não pôde ser gravada no servidor (%1) nem guardada neste computador (%2).")
-                       .arg(failure.simplified(), keepError);
+                       .arg(sent.failure.simplified(), keepError);
         // Leaving asks instead: the text is lost if the screen closes.
         if (leaving)
-            return false;
+            return;
         outcome = 'u';
         notice = m_unkept
             + QStringLiteral(" O texto continua no campo OBSERVAÇÃO DO MECÂNICO, mas será perdido se esta tela for fechada.");
@@ -915,13 +934,13 @@ bool WorkScreen::postObservation(bool leaving)
         // Their text is in this window's own draft now.
         m_drafts.discard(m_claimed);
         m_claimed.clear();
-        outcome = gone ? 'g' : 'k';
-        notice = gone ? QStringLiteral("Este problema foi excluído em outro terminal e a observação não foi gravada. "
-                                       "O texto ficou guardado neste computador, na pasta %1.")
-                            .arg(QDir::toNativeSeparators(m_drafts.folder()))
-                      : QStringLiteral("A observação não pôde ser gravada no servidor (%1). Ela ficou guardada "
-                                       "neste computador e será oferecida de novo quando este problema for aberto.")
-                            .arg(failure.simplified());
+        outcome = sent.gone ? 'g' : 'k';
+        notice = sent.gone ? QStringLiteral("Este problema foi excluído em outro terminal e a observação não foi gravada. "
+                                            "O texto ficou guardado neste computador, na pasta %1.")
+                                 .arg(QDir::toNativeSeparators(m_drafts.folder()))
+                           : QStringLiteral("A observação não pôde ser gravada no servidor (%1). Ela ficou guardada "
+                                            "neste computador e será oferecida de novo quando este problema for aberto.")
+                                 .arg(sent.failure.simplified());
     }
     // One notice per text and outcome, not one per time the field is left.
     const QString noticeFor = QChar::fromLatin1(outcome) + text;
@@ -929,7 +948,6 @@ bool WorkScreen::postObservation(bool leaving)
         m_draftNoticeFor = noticeFor;
         ui::messages().warn(notice, kAtencao);
     }
-    return false;
 }
 
 void WorkScreen::RzDBMemo2Exit()

@@ -127,6 +127,18 @@ private:
     // kept on the workstation, with a notice). `leaving`: the screen is
     // closing, and asks itself when the text could not even be kept.
     bool postObservation(bool leaving = false);
+    // Its steps: the post on the action's connection (what failed, in the
+    // person's words, empty when stored); the screen brought up to what was
+    // stored; the text kept on the workstation, with a notice.
+    struct ObservationSent
+    {
+        workshop::ObservationPost post;
+        QString failure;
+        bool gone = false; // the problem item was deleted elsewhere
+    };
+    ObservationSent sendObservation(const QString& text, const QString& loaded, bool usurObsEmpty);
+    void observationStored(const workshop::ObservationPost& post, const QString& loaded);
+    void keepObservation(const QString& text, const QString& loaded, const ObservationSent& sent, bool leaving);
     void showView(const RepairView& v);
     // After a start, pause or resume: the buttons as read after it, then a
     // refused transition is told.

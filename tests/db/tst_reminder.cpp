@@ -15,7 +15,8 @@ namespace {
 //  11 under repair, started 7h55 ago
 //  12 under repair, started 30 h ago by user 8
 //  13 finished, started 20 h ago
-//  14 under repair, started 3 days ago, time of day unknown
+//  14 under repair, started 3 days ago, time of day unknown: no known
+//     start, so no time worked, never listed
 //  15 not started (office state), no dates
 //  16 under repair, started 12 h ago, paused 9 h ago, resumed 5h55 ago:
 //     8h55 worked
@@ -113,11 +114,12 @@ void TestReminder::threshold_data()
     QTest::addColumn<QStringList>("orders"); // oldest first
 
     // 17 and 18 are paused: waiting, never listed, however long they were
-    // worked before the pause; 16 counts its 8h55 worked.
-    QTest::newRow("8 hours") << 7 << 8 << QStringList{"1014", "1016", "1010"};
-    QTest::newRow("7 hours") << 7 << 7 << QStringList{"1014", "1016", "1010", "1011"};
-    QTest::newRow("9 hours") << 7 << 9 << QStringList{"1014"};
-    QTest::newRow("over the unknown time's whole day") << 7 << 24 * 4 << QStringList{};
+    // worked before the pause; 16 counts its 8h55 worked; 14, without the
+    // time of day of its start, has no time worked to count.
+    QTest::newRow("8 hours") << 7 << 8 << QStringList{"1016", "1010"};
+    QTest::newRow("7 hours") << 7 << 7 << QStringList{"1016", "1010", "1011"};
+    QTest::newRow("9 hours") << 7 << 9 << QStringList{};
+    QTest::newRow("one hour") << 7 << 1 << QStringList{"1016", "1010", "1011"};
     QTest::newRow("another mechanic's") << 8 << 8 << QStringList{"1012"};
     QTest::newRow("nothing running") << 9 << 1 << QStringList{};
 }

@@ -82,8 +82,13 @@ bool fillFragments(QString& sql)
     sql.replace(QRegularExpression(QStringLiteral(R"(\bselect\s+%\d)"), QRegularExpression::CaseInsensitiveOption),
                 QStringLiteral("select *"));
     sql.replace(QRegularExpression(QStringLiteral(R"(=\s*%(\d))")), QStringLiteral("= :texto\\1"));
-    if (sql.contains(QLatin1String("log_sistema")))
-        sql.replace(QRegularExpression(QStringLiteral(R"(%\d)")), workshop::repairLogKindColumn());
+    if (sql.contains(QLatin1String("log_sistema"))) {
+        // A condition after AND is the rows that are events; any other
+        // fragment is their columns.
+        sql.replace(QRegularExpression(QStringLiteral(R"(\band\s+%\d)")),
+                    QStringLiteral("and ") + workshop::repairLogEventCondition());
+        sql.replace(QRegularExpression(QStringLiteral(R"(%\d)")), workshop::repairLogEventColumns());
+    }
     return !sql.contains(QRegularExpression(QStringLiteral(R"(%\d)")));
 }
 

@@ -58,7 +58,7 @@ QHash<qint64, ProblemStatus> readProblemStatuses(data::Database& db, const QVari
     }
     QList<qint64> started;
     for (const Item& it : items)
-        if (wallSeconds(it.row.at(2), it.row.at(3)) >= 0)
+        if (repairStamps(it.row.at(2), it.row.at(3), it.row.at(4), it.row.at(5)).start)
             started << it.code;
     const QHash<qint64, std::vector<RepairEvent>> logs = readRepairLogEvents(db, started);
 
@@ -66,19 +66,16 @@ QHash<qint64, ProblemStatus> readProblemStatuses(data::Database& db, const QVari
     for (const Item& it : items) {
         const QVector<QVariant>& r = it.row;
         ProblemStatus s;
-        const qint64 start = wallSeconds(r.at(2), r.at(3));
-        if (start < 0) {
+        const RepairStamps stamps = repairStamps(r.at(2), r.at(3), r.at(4), r.at(5));
+        if (!stamps.start) {
             out.insert(it.code, s);
             continue;
         }
-        const qint64 end = wallSeconds(r.at(4), r.at(5));
         // As the work screen's clock: finished once its finish is stamped,
         // running while under repair ("M") with no finish date.
-        const bool finished = end >= 0;
+        const bool finished = stamps.finish.has_value();
         const bool running = data::isNullValue(r.at(4)) && data::valueText(r.at(1)) == QLatin1String("M");
-        std::vector<RepairEvent> events = logs.value(it.code);
-        addStampEvents(events, r.at(2), r.at(3), r.at(4), r.at(5));
-        const WorkedTime w = workedTime(std::move(events), finished ? end : std::max(start, serverNow));
+        const WorkedTime w = repairWorkedTime(stamps, logs.value(it.code), serverNow);
         s.seconds = running || finished ? w.seconds() : 0;
         if (finished) {
             s.state = ProblemState::Finished;

@@ -4,6 +4,7 @@
 #include "data/rows/Dataset.h"
 #include "data/rows/Statement.h"
 #include "workshop/login/UserContext.h"
+#include "workshop/repair/RepairEvents.h"
 
 #include <QString>
 #include <QStringList>
@@ -80,12 +81,8 @@ MergedObservation mergeObservation(const QString& stored, const QString& loaded,
 // problem item first; empty for Done.
 QString refusalText(Transition t);
 
-// Log texts of the three transitions.
-inline constexpr const char* LogIniciado = "INICIADO O CONSERTO DO PROBLEMA: ";
-inline constexpr const char* LogFinalizado = "FINALIZADO O CONSERTO DO PROBLEMA: ";
-inline constexpr const char* LogReabertura = "REABERTURA DO CONSERTO DO PROBLEMA: ";
-inline constexpr const char* LogPausado = "PAUSADO O CONSERTO DO PROBLEMA: ";
-inline constexpr const char* LogRetomado = "RETOMADO O CONSERTO DO PROBLEMA: ";
+// The log texts of the transitions (LogIniciado ...) are in RepairEvents.h,
+// beside the readers that recognise them.
 
 // The reasons offered for a pause.
 QStringList pauseReasons();

@@ -46,14 +46,12 @@ RepairClock readRepairClock(data::Database& db, const QVariant& codproblema)
     c.finished = c.started && c.end.isValid();
     if (!c.started)
         return c;
-    addStampEvents(c.events, st.value(1), st.value(2), st.value(3), st.value(4));
+    c.stamps = repairStamps(st.value(1), st.value(2), st.value(3), st.value(4));
     const qint64 code = data::integerValue(codproblema);
-    const std::vector<RepairEvent> logged = readRepairLogEvents(db, {code}).value(code);
-    c.pausedByLog = workshop::pausedByLog(logged);
-    for (const RepairEvent& e : logged)
-        c.events.push_back(e);
+    c.events = readRepairLogEvents(db, {code}).value(code);
+    c.pausedByLog = workshop::pausedByLog(c.events);
     if (c.running) {
-        const WorkedTime w = workedTime(c.events, wallSeconds(c.start.date(), c.start.time()));
+        const WorkedTime w = repairWorkedTime(c.stamps, c.events, *c.stamps.start);
         c.paused = w.paused;
         if (c.paused)
             c.pausedSince = wallDateTime(w.pausedSince);
@@ -65,10 +63,11 @@ qint64 repairSeconds(const RepairClock& c, const QDateTime& serverNow)
 {
     if (!c.running && !c.finished)
         return 0;
-    const QDateTime until = c.running ? serverNow : c.end;
-    if (!until.isValid())
+    if (!serverNow.isValid())
         return 0;
-    return std::max<qint64>(0, workedTime(c.events, wallSeconds(until.date(), until.time())).seconds());
+    // Finished: up to its finish stamp, whatever the moment.
+    return std::max<qint64>(
+        0, repairWorkedTime(c.stamps, c.events, wallSeconds(serverNow.date(), serverNow.time())).seconds());
 }
 
 QString repairClockText(const RepairClock& c, const QDateTime& serverNow)

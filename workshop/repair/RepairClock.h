@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "workshop/repair/RepairEvents.h"
 #include "workshop/repair/WorkedTime.h"
 
 #include <vector>
@@ -36,7 +37,8 @@ struct RepairClock
     QDateTime start;       // server wall time
     QDateTime end;         // server wall time, when finished
     QDateTime pausedSince; // server wall time, when paused
-    std::vector<RepairEvent> events; // start, pauses, resumes, finishes, reopens
+    RepairStamps stamps;             // the start and finish, by the one rule of the stamps
+    std::vector<RepairEvent> events; // its log rows: pauses, resumes, finishes, reopens
 };
 
 // Reads the problem item's status and stamps, and its rows in the system

@@ -7,26 +7,117 @@
 
 namespace workshop {
 
+namespace {
+
+// A prefix as a LIKE pattern in a quoted literal: the prefix, then anything.
+// The prefixes are this file's own constants; the escaping keeps them
+// literal should one ever hold a quote or a wildcard.
+QString likePrefix(const char* prefix)
+{
+    QString p = QString::fromLatin1(prefix);
+    p.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"))
+        .replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + p + QLatin1String("%'");
+}
+
+} // namespace
+
 QString repairLogKindColumn()
 {
     // The action texts are the terminal's own fixed prefixes; a row of any
-    // other program is not an event.
-    return QStringLiteral(R"(case when log like 'PAUSADO O CONSERTO DO PROBLEMA: %' then 1
- when log like 'RETOMADO O CONSERTO DO PROBLEMA: %' then 2
- when log like 'FINALIZADO O CONSERTO DO PROBLEMA: %' then 3
- when log like 'REABERTURA DO CONSERTO DO PROBLEMA: %' then 4 end tipo)");
+    // other program is not an event. The numbers are logEventKind's.
+    return QStringLiteral(R"(case when log like %1 then 1
+ when log like %2 then 2
+ when log like %3 then 3
+ when log like %4 then 4 end tipo)")
+        .arg(likePrefix(LogPausado), likePrefix(LogRetomado), likePrefix(LogFinalizado), likePrefix(LogReabertura));
+}
+
+QString repairLogEventColumns()
+{
+    return repairLogKindColumn() + QStringLiteral(", data, hora");
+}
+
+QString repairLogEventCondition()
+{
+    return QStringLiteral("(log like %1 or log like %2 or log like %3 or log like %4)")
+        .arg(likePrefix(LogPausado), likePrefix(LogRetomado), likePrefix(LogFinalizado), likePrefix(LogReabertura));
+}
+
+QString repairLogEventColumnsWhereEvent()
+{
+    // The four prefixes differ in their first three letters, compared as
+    // the LIKE above compares them (the column's collation).
+    const auto first3 = [](const char* prefix) {
+        return QLatin1Char('\'') + QString::fromLatin1(prefix).left(3) + QLatin1Char('\'');
+    };
+    return QStringLiteral("case left(log, 3) when %1 then 1 when %2 then 2 when %3 then 3 when %4 then 4 end tipo, "
+                          "data, hora")
+        .arg(first3(LogPausado), first3(LogRetomado), first3(LogFinalizado), first3(LogReabertura));
+}
+
+std::optional<RepairEvent> repairLogEvent(qint64 tipo, qint64 at)
+{
+    RepairEventKind kind;
+    if (at < 0 || !logEventKind(tipo, kind))
+        return std::nullopt;
+    return RepairEvent{at, kind};
+}
+
+std::optional<RepairEvent> repairLogEvent(const QVariant& tipo, const QVariant& data, const QVariant& hora)
+{
+    return repairLogEvent(data::integerValue(tipo), wallSeconds(data, hora));
+}
+
+namespace {
+
+// The rule: a stamp is its date and its time of day, or nothing.
+RepairStamps stampsOf(qint64 start, qint64 finish)
+{
+    RepairStamps s;
+    if (start >= 0)
+        s.start = start;
+    if (finish >= 0)
+        s.finish = finish;
+    return s;
+}
+
+} // namespace
+
+RepairStamps repairStamps(const QVariant& dtinicio, const QVariant& hrinicio, const QVariant& dtfim,
+                          const QVariant& hrfim)
+{
+    return stampsOf(wallSeconds(dtinicio, hrinicio), wallSeconds(dtfim, hrfim));
+}
+
+RepairStamps repairStamps(QByteArrayView dtinicio, QByteArrayView hrinicio, QByteArrayView dtfim,
+                          QByteArrayView hrfim)
+{
+    return stampsOf(wallSeconds(dtinicio, hrinicio), wallSeconds(dtfim, hrfim));
+}
+
+WorkedTime repairWorkedTime(const RepairStamps& stamps, std::vector<RepairEvent> logged, qint64 now)
+{
+    if (!stamps.start)
+        return {};
+    logged.push_back({*stamps.start, RepairEventKind::Start});
+    if (stamps.finish)
+        logged.push_back({*stamps.finish, RepairEventKind::Finish});
+    return workedTime(std::move(logged), stamps.finish ? *stamps.finish : std::max(*stamps.start, now));
 }
 
 QString repairLogEventsSql(int items)
 {
     // %1 is the placeholders of the codes (fixed text, values bound).
     return QStringLiteral(R"(select codproblema, tipo, data, hora from (
- select codproblema, data, hora, %2
+ select codproblema, %2
  from log_sistema
  where codproblema in %1
  and data is not null and hora is not null) eventos
  where tipo is not null)")
-        .arg(data::Statement::listPlaceholders(QStringLiteral("k"), items), repairLogKindColumn());
+        .arg(data::Statement::listPlaceholders(QStringLiteral("k"), items), repairLogEventColumns());
 }
 
 QHash<qint64, std::vector<RepairEvent>> readRepairLogEvents(data::Database& db, const QList<qint64>& codproblemas)
@@ -39,14 +130,9 @@ QHash<qint64, std::vector<RepairEvent>> readRepairLogEvents(data::Database& db, 
         keys << k;
     data::Statement st(db, repairLogEventsSql(static_cast<int>(keys.size())));
     st.bindList(QStringLiteral("k"), keys).exec();
-    while (st.next()) {
-        const qint64 at = wallSeconds(st.value(2), st.value(3));
-        if (at < 0)
-            continue;
-        RepairEventKind kind;
-        if (logEventKind(data::integerValue(st.value(1)), kind))
-            out[data::integerValue(st.value(0))].push_back({at, kind});
-    }
+    while (st.next())
+        if (const auto event = repairLogEvent(st.value(1), st.value(2), st.value(3)))
+            out[data::integerValue(st.value(0))].push_back(*event);
     return out;
 }
 
@@ -61,12 +147,9 @@ namespace {
 
 void takeKeyed(data::Statement& st, KeyedRepairEvents& events)
 {
-    while (st.next()) {
-        const qint64 at = wallSeconds(st.value(2), st.value(3));
-        RepairEventKind kind;
-        if (at >= 0 && logEventKind(data::integerValue(st.value(1)), kind))
-            events.insert_or_assign(data::integerValue(st.value(0)), RepairEvent{at, kind});
-    }
+    while (st.next())
+        if (const auto event = repairLogEvent(st.value(1), st.value(2), st.value(3)))
+            events.insert_or_assign(data::integerValue(st.value(0)), *event);
 }
 
 } // namespace
@@ -74,11 +157,11 @@ void takeKeyed(data::Statement& st, KeyedRepairEvents& events)
 KeyedRepairEvents readKeyedRepairLogEvents(data::Database& db, qint64 codproblema)
 {
     data::Statement st(db, QStringLiteral(R"(select codlog, tipo, data, hora from (
- select codlog, data, hora, %1
+ select codlog, %1
  from log_sistema
  where codproblema = :codproblema) eventos
  where tipo is not null)")
-                               .arg(repairLogKindColumn()));
+                               .arg(repairLogEventColumns()));
     st.bind(QStringLiteral("codproblema"), codproblema).exec();
     KeyedRepairEvents events;
     takeKeyed(st, events);
@@ -88,12 +171,12 @@ KeyedRepairEvents readKeyedRepairLogEvents(data::Database& db, qint64 codproblem
 void readKeyedRepairLogEventsAfter(data::Database& db, qint64 codproblema, qint64 after, KeyedRepairEvents& events)
 {
     data::Statement st(db, QStringLiteral(R"(select codlog, tipo, data, hora from (
- select codlog, data, hora, %1
+ select codlog, %1
  from log_sistema
  where codlog > :desde
  and codproblema = :codproblema) eventos
  where tipo is not null)")
-                               .arg(repairLogKindColumn()));
+                               .arg(repairLogEventColumns()));
     st.bind(QStringLiteral("desde"), after).bind(QStringLiteral("codproblema"), codproblema).exec();
     takeKeyed(st, events);
 }
@@ -107,17 +190,12 @@ std::vector<RepairEvent> eventsOf(const KeyedRepairEvents& events)
     return out;
 }
 
-void RepairLogFollower::take(Item& item, qint64 codlog, const QVariant& tipo, const QVariant& data,
-                             const QVariant& hora)
+void RepairLogFollower::take(Item& item, qint64 codlog, const std::optional<RepairEvent>& event)
 {
-    if (item.keys.contains(codlog))
-        return;
-    const qint64 at = wallSeconds(data, hora);
-    RepairEventKind kind;
-    if (at < 0 || !logEventKind(data::integerValue(tipo), kind))
+    if (!event || item.keys.contains(codlog))
         return;
     item.keys.insert(codlog);
-    item.events.push_back({at, kind});
+    item.events.push_back(*event);
 }
 
 bool logIndexedByProblem(data::Database& db)
@@ -136,12 +214,12 @@ void RepairLogFollower::readWhole(data::Database& db, const QVariantList& codes,
     if (codes.isEmpty())
         return;
     data::Statement first(db, QStringLiteral(R"(select codproblema, codlog, tipo, data, hora from (
- select codproblema, codlog, data, hora, %1
+ select codproblema, codlog, %1
  from log_sistema
  where codproblema in %2
  and codlog <= :ate) eventos
  where tipo is not null)")
-                                  .arg(repairLogKindColumn(),
+                                  .arg(repairLogEventColumns(),
                                        data::Statement::listPlaceholders(QStringLiteral("k"), codes.size())));
     first.bindList(QStringLiteral("k"), codes).bind(QStringLiteral("ate"), upTo).exec();
     for (const QVariant& code : codes)
@@ -149,7 +227,7 @@ void RepairLogFollower::readWhole(data::Database& db, const QVariantList& codes,
     while (first.next()) {
         auto it = m_items.find(data::integerValue(first.value(0)));
         if (it != m_items.end())
-            take(*it, data::integerValue(first.value(1)), first.value(2), first.value(3), first.value(4));
+            take(*it, data::integerValue(first.value(1)), repairLogEvent(first.value(2), first.value(3), first.value(4)));
     }
 }
 
@@ -193,19 +271,19 @@ QHash<qint64, std::vector<RepairEvent>> RepairLogFollower::events(data::Database
 
         if (m_upTo >= 0 && !m_items.isEmpty()) {
             data::Statement tail(db, QStringLiteral(R"(select codproblema, codlog, tipo, data, hora from (
- select codproblema, codlog, data, hora, %1
+ select codproblema, codlog, %1
  from log_sistema
  where codlog > :desde and codlog <= :ate
  and codproblema is not null) eventos
  where tipo is not null)")
-                                         .arg(repairLogKindColumn()));
+                                         .arg(repairLogEventColumns()));
             tail.bind(QStringLiteral("desde"), std::max<qint64>(0, m_upTo - Overlap))
                 .bind(QStringLiteral("ate"), upTo)
                 .exec();
             while (tail.next()) {
                 auto it = m_items.find(data::integerValue(tail.value(0)));
                 if (it != m_items.end())
-                    take(*it, data::integerValue(tail.value(1)), tail.value(2), tail.value(3), tail.value(4));
+                    take(*it, data::integerValue(tail.value(1)), repairLogEvent(tail.value(2), tail.value(3), tail.value(4)));
             }
         }
         for (qint64 code : codproblemas)
@@ -228,17 +306,6 @@ bool pausedByLog(std::vector<RepairEvent> events)
     // any stamp a row could carry.
     events.push_back({std::numeric_limits<qint64>::min() / 2, RepairEventKind::Start});
     return workedTime(std::move(events), 0).paused;
-}
-
-void addStampEvents(std::vector<RepairEvent>& events, const QVariant& dtinicio, const QVariant& hrinicio,
-                    const QVariant& dtfim, const QVariant& hrfim)
-{
-    const qint64 start = wallSeconds(dtinicio, hrinicio);
-    if (start >= 0)
-        events.push_back({start, RepairEventKind::Start});
-    const qint64 end = wallSeconds(dtfim, hrfim);
-    if (end >= 0)
-        events.push_back({end, RepairEventKind::Finish});
 }
 
 } // namespace workshop

@@ -10,13 +10,63 @@
 #include <QVariant>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace workshop {
 
-// The column "tipo" of a log row: 1 pause, 2 resume, 3 finish, 4 reopen
-// (see logEventKind), NULL for any other row.
+// The texts the terminal's log rows of a repair begin with: what the
+// transitions write, and what the readers below recognise.
+inline constexpr const char* LogIniciado = "INICIADO O CONSERTO DO PROBLEMA: ";
+inline constexpr const char* LogFinalizado = "FINALIZADO O CONSERTO DO PROBLEMA: ";
+inline constexpr const char* LogReabertura = "REABERTURA DO CONSERTO DO PROBLEMA: ";
+inline constexpr const char* LogPausado = "PAUSADO O CONSERTO DO PROBLEMA: ";
+inline constexpr const char* LogRetomado = "RETOMADO O CONSERTO DO PROBLEMA: ";
+
+// The columns of a log row as a repair's event, built from the prefixes
+// above: "tipo", 1 pause, 2 resume, 3 finish, 4 reopen (see logEventKind),
+// NULL for any other row; then its stamp as the server wrote it, "data" and
+// "hora". Every reader of the events selects these.
 QString repairLogKindColumn();
+QString repairLogEventColumns();
+// For a pass over many rows, the same in two halves, so that each row's
+// text is matched against the prefixes once: the condition that a row is
+// one of the four (for WHERE), and its "tipo" and stamp worked out from its
+// first three letters, valid on the rows that condition keeps.
+QString repairLogEventCondition();
+QString repairLogEventColumnsWhereEvent();
+
+// A log row's event from those columns (stamp as wallSeconds); nothing when
+// it is not one of the four kinds or its stamp lacks a date or a time.
+std::optional<RepairEvent> repairLogEvent(qint64 tipo, qint64 at);
+std::optional<RepairEvent> repairLogEvent(const QVariant& tipo, const QVariant& data, const QVariant& hora);
+
+// A repair's own stamps, as its problem item holds them (wallSeconds).
+//
+// The one rule for a stamp without its time of day: it is no stamp. The
+// terminal always writes the date and the time together, so such a row is
+// an office edit or an old row, and the hour it began is unknown: counting
+// from midnight would credit the mechanic, on the work screen and in the
+// owner's report, hours nobody worked (eight before the garage opens), and
+// any other hour is a guess. A repair without a known start has no time
+// worked: its clock shows nothing, the reminder does not list it, and the
+// report counts no time for it (it still counts as started and finished on
+// its dates).
+struct RepairStamps
+{
+    std::optional<qint64> start;
+    std::optional<qint64> finish;
+};
+RepairStamps repairStamps(const QVariant& dtinicio, const QVariant& hrinicio, const QVariant& dtfim,
+                          const QVariant& hrfim);
+// The same from the server's text, as a stream of rows gives it.
+RepairStamps repairStamps(QByteArrayView dtinicio, QByteArrayView hrinicio, QByteArrayView dtfim,
+                          QByteArrayView hrfim);
+
+// A repair's time worked from its stamps and its log rows (in any order):
+// nothing without a known start; an interval still open runs up to its
+// finish stamp, or else up to `now` (never before the start).
+WorkedTime repairWorkedTime(const RepairStamps& stamps, std::vector<RepairEvent> logged, qint64 now);
 
 // The pause, resume, finish and reopen rows of the system log for the given
 // problem items, by problem code. Their start is the problem item's own
@@ -74,7 +124,7 @@ private:
         std::vector<RepairEvent> events;
         QSet<qint64> keys; // codlog of each row taken
     };
-    void take(Item& item, qint64 codlog, const QVariant& tipo, const QVariant& data, const QVariant& hora);
+    void take(Item& item, qint64 codlog, const std::optional<RepairEvent>& event);
     void readWhole(data::Database& db, const QVariantList& codes, qint64 upTo);
 
     qint64 m_upTo = -1; // the highest codlog read; -1 before the first read
@@ -88,11 +138,5 @@ private:
 // Whether a repair under repair is paused now, from its log rows alone: its
 // last pause has no resume after it, and no finish or reopen came since.
 bool pausedByLog(std::vector<RepairEvent> logEvents);
-
-// The events of one repair: its start and finish stamps (status, dtinicio,
-// hrinicio, dtfim, hrfim of the problem item, in that order from `row`) and
-// its log rows.
-void addStampEvents(std::vector<RepairEvent>& events, const QVariant& dtinicio, const QVariant& hrinicio,
-                    const QVariant& dtfim, const QVariant& hrfim);
 
 } // namespace workshop

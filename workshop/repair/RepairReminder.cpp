@@ -75,7 +75,8 @@ QString longRunningRepairsSql()
  where problemaitens.status = 'M'
  and problemaitens.dtfim is null
  and problemaitens.codusur = :codusur
- and timestamp(problemaitens.dtinicio, ifnull(problemaitens.hrinicio, '00:00:00')) < now() - interval :horas hour
+ and problemaitens.hrinicio is not null
+ and timestamp(problemaitens.dtinicio, problemaitens.hrinicio) < now() - interval :horas hour
  order by problemaitens.dtinicio, problemaitens.hrinicio, problemaitens.codproblema)");
 }
 
@@ -103,11 +104,9 @@ QList<RunningRepair> longRunningRepairs(data::Database& db, qint64 codusur, int 
     const auto logEvents = readRepairLogEvents(db, codes);
     QList<RunningRepair> out;
     for (RunningRepair& r : candidates) {
-        std::vector<RepairEvent> events = logEvents.value(r.codproblema);
-        // A start without its time of day counts from the start of its day.
-        events.push_back({wallSeconds(r.dtinicio, r.hrinicio.isValid() ? r.hrinicio : QTime(0, 0)),
-                          RepairEventKind::Start});
-        const WorkedTime w = workedTime(std::move(events), now);
+        // Under repair: no finish stamp.
+        const RepairStamps stamps = repairStamps(r.dtinicio, r.hrinicio, QVariant(), QVariant());
+        const WorkedTime w = repairWorkedTime(stamps, logEvents.value(r.codproblema), now);
         if (w.paused)
             continue; // waiting, not forgotten
         r.workedSeconds = w.seconds();

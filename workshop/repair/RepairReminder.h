@@ -40,7 +40,8 @@ QString longRunningRepairsSql();
 // and worked on for more than `hours` hours by the server's clock (the time
 // since the start less the pauses), oldest first; a paused one is waiting,
 // and left out. Two read-only statements. A start without its time of day
-// counts from the start of its day. Throws data::DbError.
+// has no time worked (the rule of repairStamps), so it is never listed.
+// Throws data::DbError.
 QList<RunningRepair> longRunningRepairs(data::Database& db, qint64 codusur, int hours);
 
 // The same read in the background, for the login: it reads problemaitens and

@@ -17,6 +17,56 @@ qint64 wallSeconds(const QDate& date, const QTime& time)
     return (date.toJulianDay() - kEpochDay) * kDay + time.msecsSinceStartOfDay() / 1000;
 }
 
+namespace {
+
+// Digits of fixed width; -1 when any is not a digit.
+int digits(QByteArrayView text, qsizetype from, qsizetype count)
+{
+    int n = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// "HH:mm:ss", "H:mm:ss" or "HH:mm", as timeValue() reads a time of day;
+// -1 otherwise.
+int secondOfDay(QByteArrayView t)
+{
+    t = t.trimmed();
+    const qsizetype hourDigits = t.size() == 7 ? 1 : 2;
+    if (t.size() != 5 && t.size() != 7 && t.size() != 8)
+        return -1;
+    const bool withSeconds = t.size() != 5;
+    if (t[hourDigits] != ':' || (withSeconds && t[hourDigits + 3] != ':'))
+        return -1;
+    const int h = digits(t, 0, hourDigits);
+    const int m = digits(t, hourDigits + 1, 2);
+    const int s = withSeconds ? digits(t, hourDigits + 4, 2) : 0;
+    if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59)
+        return -1;
+    return h * 3600 + m * 60 + s;
+}
+
+} // namespace
+
+qint64 wallSeconds(QByteArrayView date, QByteArrayView time)
+{
+    // "YYYY-MM-DD", then anything (a DATETIME's time is not this stamp's).
+    if (date.size() < 10 || date[4] != '-' || date[7] != '-')
+        return -1;
+    const int y = digits(date, 0, 4);
+    const int m = digits(date, 5, 2);
+    const int d = digits(date, 8, 2);
+    const int s = secondOfDay(time);
+    if (y < 0 || m < 0 || d < 0 || s < 0 || !QDate::isValid(y, m, d))
+        return -1;
+    return wallSeconds(QDate(y, m, d), QTime(0, 0)) + s;
+}
+
 qint64 wallSeconds(const QVariant& date, const QVariant& time)
 {
     const QDate d = data::dateValue(date);

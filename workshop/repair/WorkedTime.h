@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -13,11 +14,17 @@ namespace workshop {
 // Stamps as whole seconds of the server's wall clock (date and time of day
 // as the server wrote them, no time zone), counted so that every midnight is
 // a multiple of 86400: the arithmetic on them never meets a daylight-saving
-// rule of the workstation.
+// rule of the workstation. The one definition of these seconds: every stamp
+// read from a row comes through here (the server is never asked to count
+// them), so the clock, the reminder and the report agree to the second.
 qint64 wallSeconds(const QDate& date, const QTime& time);
 // The same from a date and a time of day as read from the server; -1 when
 // either is missing.
 qint64 wallSeconds(const QVariant& date, const QVariant& time);
+// The same from the server's text ("2026-12-01", "08:05:09"), as a stream
+// of rows gives it, without building a date or a string; -1 when either is
+// missing or is not a date, or a time of day, as a dataset would read it.
+qint64 wallSeconds(QByteArrayView date, QByteArrayView time);
 QDate wallDate(qint64 seconds);
 // As a QDateTime in UTC, the way the repair clock keeps server wall times.
 QDateTime wallDateTime(qint64 seconds);

@@ -1,5 +1,7 @@
 #include "workshop/report/DayReport.h"
 
+#include "workshop/repair/RepairEvents.h"
+
 #include <QMap>
 #include <QStringList>
 
@@ -186,10 +188,7 @@ void DayReportTally::addRepair(const Repair& r)
         return;
 
     takeEvents(r.codproblema, m_scratch);
-    m_scratch.push_back({*r.start, RepairEventKind::Start});
-    if (r.end)
-        m_scratch.push_back({*r.end, RepairEventKind::Finish});
-    const WorkedTime t = workedTime(m_scratch, r.end ? *r.end : std::max(*r.start, m_now));
+    const WorkedTime t = repairWorkedTime({r.start, r.end}, m_scratch, m_now);
     if (finishedTime) {
         const qint64 s = t.secondsBetween(m_windowFrom, m_windowTo);
         if (s > 0)

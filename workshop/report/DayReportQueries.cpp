@@ -8,6 +8,7 @@
 #include "workshop/repair/RepairEvents.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace workshop {
@@ -29,14 +30,14 @@ QString reportLogSql()
     // these could use. Sorting them by problem item there costs more than
     // the pass itself: they come in the log's order, are kept in compact
     // form, and are sorted here. The reopen and pause counts of the dates
-    // come from the same rows (nas_datas), not from a second pass.
-    return QStringLiteral(R"(select codproblema, tipo, segundos, data >= :de nas_datas, codusur, usuario from (
- select codproblema, codusur, usuario, data, timestampdiff(second, '1970-01-01', timestamp(data, hora)) segundos,
- %1
+    // come from the same rows, not from a second pass. Each row's text is
+    // matched against the prefixes once (the kind then comes from its first
+    // letters), and whether a row is on the dates is told by its date here.
+    return QStringLiteral(R"(select codproblema, %1, codusur, usuario
  from log_sistema
- where data between :desde and :ate) eventos
- where tipo is not null)")
-        .arg(repairLogKindColumn());
+ where data between :desde and :ate
+ and %2)")
+        .arg(repairLogEventColumnsWhereEvent(), repairLogEventCondition());
 }
 
 QString reportRepairsSql()
@@ -46,16 +47,14 @@ QString reportRepairsSql()
     // date and started by the last (conta_fim; finalizado when finished on
     // the dates); started by the last date and finished on or after the
     // first or not finished at all, under repair now or reopened
-    // (trabalhado). Stamps as seconds of the server's wall clock (NULL
-    // without a time of day).
+    // (trabalhado). Then its stamps, as the server wrote them.
     return QStringLiteral(R"(select codproblema, codusur, usuario, codusurFim, usuarioFim,
  dtinicio between :de and :ate iniciado,
  dtfim >= :de and (dtinicio <= :ate or dtinicio is null) conta_fim,
  dtfim between :de and :ate finalizado,
  dtinicio <= :ate and (dtfim >= :de or dtfim is null) trabalhado,
  status = 'M' and dtfim is null em_conserto,
- timestampdiff(second, '1970-01-01', timestamp(dtinicio, hrinicio)) inicio,
- timestampdiff(second, '1970-01-01', timestamp(dtfim, hrfim)) fim
+ dtinicio, hrinicio, dtfim, hrfim
  from problemaitens
  where dtinicio between :de and :ate
  or (dtfim >= :de and (dtinicio <= :ate or dtinicio is null))
@@ -79,11 +78,17 @@ DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to, 
     };
     {
         data::Statement st(db, reportLogSql());
-        st.bind(QStringLiteral("desde"), since).bind(QStringLiteral("de"), from).bind(QStringLiteral("ate"), to);
+        st.bind(QStringLiteral("desde"), since).bind(QStringLiteral("ate"), to);
         data::RowStream rows(st, rowByRow);
-        while (rows.next())
-            tally.addLogRow(stamp(rows, 0), rows.integer(1), stamp(rows, 2), rows.integer(3) != 0, rows.integer(4),
-                            rows.bytes(5));
+        // On the dates: the date's text (YYYY-MM-DD) from the first date on.
+        const QByteArray first = from.toString(Qt::ISODate).toLatin1();
+        while (rows.next()) {
+            const QByteArrayView date = rows.bytes(2);
+            const auto event = repairLogEvent(rows.integer(1), wallSeconds(date, rows.bytes(3)));
+            const bool onDates = date.size() >= 10 && std::memcmp(date.data(), first.constData(), 10) >= 0;
+            tally.addLogRow(stamp(rows, 0), rows.integer(1), event ? std::optional(event->at) : std::nullopt, onDates,
+                            rows.integer(4), rows.bytes(5));
+        }
     }
     // Open repairs count up to the server's moment as the terminal's clock
     // knows it (workstation clock and the offset measured at the
@@ -108,8 +113,9 @@ DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to, 
             r.finishedOnDates = rows.integer(7) != 0;
             r.worked = rows.integer(8) != 0;
             r.underRepair = rows.integer(9) != 0;
-            r.start = stamp(rows, 10);
-            r.end = stamp(rows, 11);
+            const RepairStamps stamps = repairStamps(rows.bytes(10), rows.bytes(11), rows.bytes(12), rows.bytes(13));
+            r.start = stamps.start;
+            r.end = stamps.finish;
             tally.addRepair(r);
         }
     }

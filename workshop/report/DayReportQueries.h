@@ -30,7 +30,7 @@ DayReport readDayReport(data::Database& db, const QDate& from, const QDate& to,
 
 // The statements, with their bound names.
 QString reportSinceSql();   // :de, :ate
-QString reportLogSql();     // :desde, :de, :ate
+QString reportLogSql();     // :desde, :ate
 QString reportRepairsSql(); // :de, :ate
 
 } // namespace workshop
