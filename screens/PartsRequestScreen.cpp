@@ -11,7 +11,6 @@
 #include "widgets/Messages.h"
 #include "widgets/RowStyleDelegate.h"
 #include "workshop/parts/PartsRequests.h"
-#include "workshop/login/UserContext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -307,7 +306,7 @@ void PartsRequestScreen::btnInserirClick()
 {
     if (!qryProcuraItens->isActive() || qryProcuraItens->isEmpty())
         return;
-    const workshop::UserContext& u = workshop::userContext();
+    const workshop::UserContext& u = m_ctx.user;
     workshop::NewPartsRequest r;
     r.codusuario = u.CODUSUARIO;
     r.usuario = u.USUARIO;
@@ -342,10 +341,10 @@ void PartsRequestScreen::EXCLUIR1Click()
                             kAtencao))
         return;
     const auto deleted = runSaving(session(), this,
-                                   [code = qryLista->value(QStringLiteral("codsolicitacao")),
+                                   [code = qryLista->value(QStringLiteral("codsolicitacao")), who = m_ctx.user,
                                     numped = m_ctx.header->asString(QStringLiteral("numped")),
                                     codproblema = m_ctx.problem->asString(QStringLiteral("codproblema"))](data::Database& db) {
-                                       return workshop::withdrawPartsRequest(db, code, numped, codproblema);
+                                       return workshop::withdrawPartsRequest(db, code, who, numped, codproblema);
                                    });
     if (deleted)
         ListaProdutos();
