@@ -362,7 +362,7 @@ private slots:
                         workshop::takeOverFromBoard(db, testUser(QStringLiteral("7")), numped);
                     } else {
                         data::Transaction tx(db);
-                        workshop::lockServiceOrders(db, {qint64(1000 + i)});
+                        workshop::lockServiceOrders(db, {workshop::OrderNumber(1000 + i)});
                         workshop::ensureTechnician(db, qint64(7), QStringLiteral("T"), qint64(1000 + i));
                         tx.commit();
                     }
