@@ -19,7 +19,6 @@
 #include "workshop/board/BoardTiming.h"
 #include "workshop/Clock.h"
 #include "workshop/TextHelpers.h"
-#include "workshop/login/UserContext.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -424,10 +423,10 @@ QString clickedOrder(data::Dataset& board, int row)
 
 } // namespace
 
-void MainWindow::openProblems(const QString& numped, bool loginNeeded)
+void MainWindow::openProblems(const QString& numped, const std::optional<workshop::UserContext>& who)
 {
     ProblemsScreen screen(m_session, numped, this);
-    screen.setLoginNeeded(loginNeeded);
+    screen.setActingUser(who);
     screen.loginStep = loginStep ? loginStep : defaultLoginStep(m_session);
     // Shown at once; its lists come from the server in the background, and
     // a failure is told there, the screen still there to be left.
@@ -440,12 +439,11 @@ void MainWindow::Image2Click(int row)
     const QString numped = clickedOrder(qryOS(), row);
     if (numped.isEmpty() || refusedOffline())
         return;
-    workshop::userContext().CODUSUARIO = QStringLiteral("0");
-    (loginStep ? loginStep : defaultLoginStep(m_session))(this, QString());
-    if (m_terminated || workshop::codeValue(workshop::userContext().CODUSUARIO) == 0)
+    const auto who = (loginStep ? loginStep : defaultLoginStep(m_session))(this, QString()).user;
+    if (m_terminated || !who || workshop::codeValue(who->CODUSUARIO) == 0)
         return;
     m_timer1.stop();
-    openProblems(numped);
+    openProblems(numped, who);
     m_timer1.start();
 }
 
@@ -458,7 +456,10 @@ void MainWindow::Image5Click(int row)
     if (!ui::messages().ask(QStringLiteral("Deseja colocar a O.S. %1 como AGUARDANDO APROVAÇÃO?").arg(numped),
                             QStringLiteral("Atenção")))
         return;
-    if (!runSaving(m_session, this, [numped](data::Database& db) { workshop::putOnHold(db, numped); }))
+    // Asked without a login: its log line names the terminal's last login.
+    if (!runSaving(m_session, this, [numped, who = m_session.lastLogin()](data::Database& db) {
+            workshop::putOnHold(db, numped, who);
+        }))
         return;
     m_timer1.stop();
     refreshBoth();
@@ -474,15 +475,12 @@ void MainWindow::Image6Click(int row)
         return;
     if (!ui::messages().ask(QStringLiteral("Deseja assumir o serviço da O.S. %1?").arg(pedido), QStringLiteral("Atenção")))
         return;
-    workshop::UserContext& ctx = workshop::userContext();
-    ctx.CODFUNC = QStringLiteral("0");
-    ctx.CODUSUARIO = QStringLiteral("0");
-    (loginStep ? loginStep : defaultLoginStep(m_session))(this, QString());
+    const auto who = (loginStep ? loginStep : defaultLoginStep(m_session))(this, QString()).user;
     // A user refused by the login has ended the program: nothing more runs.
-    if (m_terminated || workshop::codeValue(ctx.CODFUNC) <= 0)
+    if (m_terminated || !who || workshop::codeValue(who->CODFUNC) <= 0)
         return;
     if (!runSaving(m_session, this,
-                   [codfunc = ctx.CODFUNC, pedido](data::Database& db) { workshop::takeOverFromBoard(db, codfunc, pedido); }))
+                   [who = *who, pedido](data::Database& db) { workshop::takeOverFromBoard(db, who, pedido); }))
         return;
     // The order stays current once the refresh brings it back.
     m_pendingLocate = pedido;
@@ -498,11 +496,12 @@ void MainWindow::DBGrid1DblClick()
     const QString numeroOS = pend.asString(QStringLiteral("numped"));
     // Whoever logged in last is not the one acting now: only a login on the
     // take-over screen names the person.
-    workshop::userContext().CODUSUARIO = QStringLiteral("0");
+    std::optional<workshop::UserContext> who;
     {
         TakeOverScreen screen(m_session, this);
         screen.loginStep = loginStep ? loginStep : defaultLoginStep(m_session);
         screen.exec();
+        who = screen.loggedIn();
     }
     // A user refused by the login has ended the program: nothing more runs.
     if (m_terminated)
@@ -511,7 +510,9 @@ void MainWindow::DBGrid1DblClick()
         m_pendingLocate = numeroOS; // the take-over's refresh is still on its way
     // Left without a login: the problems may be looked at; acting on one
     // asks who is acting.
-    openProblems(numeroOS, workshop::codeValue(workshop::userContext().CODUSUARIO) == 0);
+    if (who && workshop::codeValue(who->CODUSUARIO) == 0)
+        who.reset();
+    openProblems(numeroOS, who);
     m_timer1.start();
 }
 

@@ -98,8 +98,9 @@ private:
     // sys.txt is in neither place: the person is told, and the program ends.
     void sysTxtMissing();
     // The problems screen for one service order, shown modally and destroyed;
-    // `loginNeeded`: nobody logged in for this action (see ProblemsScreen).
-    void openProblems(const QString& numped, bool loginNeeded = false);
+    // `who`: the person who logged in for this action, or nobody (see
+    // ProblemsScreen).
+    void openProblems(const QString& numped, const std::optional<workshop::UserContext>& who);
     // True (after saying so) when the board is without the server.
     bool refusedOffline();
     void requestRefresh(workshop::BoardLoader::IfBusy ifBusy);

@@ -447,7 +447,7 @@ WindowStalls measureWindowStalls(const data::ConnectionSettings& s, qint64 order
     WindowStalls out;
     YesMessages boxes;
     ui::installMessages(&boxes);
-    workshop::UserContext& user = workshop::userContext();
+    workshop::UserContext user;
     user.USUARIO = QStringLiteral("ANA");
     user.CODUSUARIO = QStringLiteral("7");
     user.CODFUNC = QStringLiteral("5");
@@ -465,7 +465,7 @@ WindowStalls measureWindowStalls(const data::ConnectionSettings& s, qint64 order
     problem.setKeyField(QStringLiteral("codproblema"));
     problem.open();
     problem.locate(QStringLiteral("codproblema"), orders);
-    const WorkContext ctx{&header, &problem};
+    const WorkContext ctx{&header, &problem, user};
 
     bench::StallMeter meter;
     std::vector<double> in;

@@ -11,7 +11,6 @@
 #include "workshop/Clock.h"
 #include "workshop/login/LoginThrottle.h"
 #include "workshop/repair/RepairReminder.h"
-#include "workshop/login/UserContext.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -51,10 +50,10 @@ QString checkingText()
 // It only reads: when it fails or is late, the login goes on without the
 // reminder, and the log says why. Only the answer for this user and this
 // read is ever shown.
-void remindRunningRepairs(workshop::Session& session, QWidget* dialog)
+void remindRunningRepairs(workshop::Session& session, QWidget* dialog, const workshop::UserContext& who)
 {
     const int hours = workshop::reminderHours();
-    const qint64 codusur = workshop::codeValue(workshop::userContext().CODUSUARIO);
+    const qint64 codusur = workshop::codeValue(who.CODUSUARIO);
     std::optional<QList<workshop::RunningRepair>> running;
     QString failure;
     {
@@ -345,9 +344,13 @@ void LoginDialog::BitBtn1Click()
         setResult(0);
         return;
     }
-    // Stored step by step, as read; only the lists' refresh can fail here.
-    const bool stored = runReported([&] { workshop::applyLogin(m_session, *read, m_takeOverOrder); });
+    // Stored step by step, as read, over the terminal's last login; only the
+    // lists' refresh can fail here.
+    workshop::UserContext who = m_session.lastLogin();
+    const bool stored = runReported([&] { workshop::applyLogin(m_session, *read, who, m_takeOverOrder); });
     m_tookOver = read->tookOver;
+    if (read->userFound())
+        m_user = who;
     if (read->error) {
         saving::report(m_session, *read->error);
         if (!read->userFound()) {
@@ -357,8 +360,8 @@ void LoginDialog::BitBtn1Click()
             setResult(0);
             m_nome->setFocus(Qt::OtherFocusReason);
         }
-        // Otherwise the dialog ends as accepted, with what was stored before
-        // the error left in place; openers judge by the user context.
+        // Otherwise the dialog ends as accepted, with what was read before
+        // the error: the user is known, and may act.
         m_checking = false;
         return;
     }
@@ -367,7 +370,7 @@ void LoginDialog::BitBtn1Click()
         case workshop::LoginOutcome::Ok:
             m_throttle->succeeded(name);
             setResult(QDialog::Accepted);
-            remindRunningRepairs(m_session, this);
+            remindRunningRepairs(m_session, this, who);
             break;
         case workshop::LoginOutcome::WrongCredentials:
             // The name and the moment, never what was typed as the password.
@@ -403,11 +406,11 @@ void LoginDialog::BitBtn2Click()
     done(QDialog::Rejected);
 }
 
-bool showLogin(workshop::Session& session, QWidget* parent, const QString& takeOverOrder)
+LoginAnswer showLogin(workshop::Session& session, QWidget* parent, const QString& takeOverOrder)
 {
     LoginDialog dialog(session, takeOverOrder, parent);
     dialog.exec();
-    return dialog.tookOver();
+    return {dialog.user(), dialog.tookOver()};
 }
 
 LoginStep defaultLoginStep(workshop::Session& session)

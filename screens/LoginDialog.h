@@ -1,10 +1,12 @@
 #pragma once
 
 #include "workshop/board/Session.h"
+#include "workshop/login/UserContext.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 namespace workshop {
 class LoginThrottle;
@@ -16,7 +18,7 @@ class QLineEdit;
 class QPushButton;
 
 // The login dialog: asks for the login name (or user code) and the password
-// of the mechanic about to act, and fills the user context. Worked with the
+// of the mechanic about to act, and says who logged in. Worked with the
 // keyboard only: Enter in the name moves to the password, leaving the
 // password runs the check, Esc cancels. Its buttons lie below the visible
 // area on purpose.
@@ -31,6 +33,10 @@ public:
 
     // The check made the user the technician of the take-over order.
     bool tookOver() const { return m_tookOver; }
+    // Who logged in: set once the check found a user who may act (also when
+    // a later step of it failed: then with what was read before the error);
+    // empty when cancelled, refused, or no user was found.
+    const std::optional<workshop::UserContext>& user() const { return m_user; }
 
     QLineEdit* nameEdit() const { return m_nome; }
     QLineEdit* passwordEdit() const { return m_senha; }
@@ -64,6 +70,7 @@ private:
     workshop::Session& m_session;
     QString m_takeOverOrder;
     bool m_tookOver = false;
+    std::optional<workshop::UserContext> m_user;
     QLineEdit* m_nome;
     QLineEdit* m_senha;
     QPushButton* m_ok;
@@ -75,14 +82,23 @@ private:
     bool m_exitQueued = false;
 };
 
-// Opens the login dialog modally over parent and destroys it when it closes.
-// Openers judge the outcome by the user context; the result says whether the
-// login made the user the technician of takeOverOrder.
-bool showLogin(workshop::Session& session, QWidget* parent, const QString& takeOverOrder = QString());
+// What a login ended with, as its opener acts on it.
+struct LoginAnswer
+{
+    // Who logged in (LoginDialog::user()); empty: nobody.
+    std::optional<workshop::UserContext> user;
+    // The login made the user the technician of the take-over order.
+    bool tookOver = false;
+};
+
+// Opens the login dialog modally over parent and destroys it when it closes;
+// says who logged in, and whether the login made the user the technician of
+// takeOverOrder.
+LoginAnswer showLogin(workshop::Session& session, QWidget* parent, const QString& takeOverOrder = QString());
 
 // The login as the screens run it: over `parent`, for the take-over order or
 // none; returns what showLogin() returns. Replaceable (tests).
-using LoginStep = std::function<bool(QWidget* parent, const QString& takeOverOrder)>;
+using LoginStep = std::function<LoginAnswer(QWidget* parent, const QString& takeOverOrder)>;
 
 // The login dialog of the terminal, created, shown modally and destroyed.
 LoginStep defaultLoginStep(workshop::Session& session);

@@ -15,7 +15,6 @@
 #include "widgets/Messages.h"
 #include "widgets/RowStyleDelegate.h"
 #include "workshop/parts/PartsRequests.h"
-#include "workshop/login/UserContext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -486,7 +485,7 @@ void PartsRequestScreen::btnInserirClick()
     }
     if (m_lookupState != Lookup::Found || !qryProcuraItens->isActive() || qryProcuraItens->isEmpty())
         return;
-    const workshop::UserContext& u = workshop::userContext();
+    const workshop::UserContext& u = m_ctx.user;
     workshop::NewPartsRequest r;
     r.codusuario = u.CODUSUARIO;
     r.usuario = u.USUARIO;
@@ -521,10 +520,10 @@ void PartsRequestScreen::EXCLUIR1Click()
                             kAtencao))
         return;
     const auto deleted = runSaving(session(), this,
-                                   [code = qryLista->value(QStringLiteral("codsolicitacao")),
+                                   [code = qryLista->value(QStringLiteral("codsolicitacao")), who = m_ctx.user,
                                     numped = m_ctx.header->asString(QStringLiteral("numped")),
                                     codproblema = m_ctx.problem->asString(QStringLiteral("codproblema"))](data::Database& db) {
-                                       return workshop::withdrawPartsRequest(db, code, numped, codproblema);
+                                       return workshop::withdrawPartsRequest(db, code, who, numped, codproblema);
                                    });
     if (deleted)
         ListaProdutos();

@@ -19,7 +19,6 @@
 #include "workshop/board/BoardQueries.h"
 #include "workshop/repair/ProblemStates.h"
 #include "workshop/repair/Problems.h"
-#include "workshop/login/UserContext.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -516,17 +515,14 @@ void ProblemsScreen::RzDBMemo1DblClick()
 
 bool ProblemsScreen::loggedInToAct()
 {
-    if (!m_loginNeeded)
+    if (m_user)
         return true;
     // Whoever logged in last is not assumed to be the one acting now.
-    workshop::UserContext& ctx = workshop::userContext();
-    ctx.CODUSUARIO = QStringLiteral("0");
-    if (loginStep)
-        loginStep(this, QString());
-    if (workshop::codeValue(ctx.CODUSUARIO) == 0)
+    const LoginAnswer login = loginStep ? loginStep(this, QString()) : LoginAnswer{};
+    if (!login.user || workshop::codeValue(login.user->CODUSUARIO) == 0)
         return false;
     // The person is known from here on, for every problem opened here.
-    m_loginNeeded = false;
+    m_user = login.user;
     return true;
 }
 

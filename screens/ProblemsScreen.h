@@ -6,6 +6,7 @@
 
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QTabWidget;
@@ -52,7 +53,9 @@ public:
     QLabel* lblLendo() const { return m_lblLendo; }
 
     const QString& numped() const { return m_numped; }
-    WorkContext workContext() { return {m_header, m_qryDefeito}; }
+    // For the screens opened above: the order, the problem, and who acts
+    // (nobody until someone logged in for it).
+    WorkContext workContext() { return {m_header, m_qryDefeito, m_user.value_or(workshop::UserContext())}; }
 
     data::Dataset& header() { return *m_header; }
     data::Dataset& qryDefeito() { return *m_qryDefeito; }
@@ -73,12 +76,13 @@ public:
     // Opens the work screen on the current problem item.
     virtual void openWorkScreen();
 
-    // Opened to look, with nobody logged in for it (the waiting list's
-    // take-over screen left without a login): the work screen, whose
-    // opening already writes in the user's name, opens only after a login
-    // of whoever is acting, as the board asks before the problems screen.
-    void setLoginNeeded(bool needed) { m_loginNeeded = needed; }
-    bool loginNeeded() const { return m_loginNeeded; }
+    // Who logged in for this screen. Opened to look, with nobody logged in
+    // for it (the waiting list's take-over screen left without a login):
+    // the work screen, whose opening already writes in the user's name,
+    // opens only after a login of whoever is acting, as the board asks
+    // before the problems screen.
+    void setActingUser(const std::optional<workshop::UserContext>& who) { m_user = who; }
+    bool loginNeeded() const { return !m_user.has_value(); }
     // The login asked then; replaceable (tests).
     LoginStep loginStep;
 
@@ -120,7 +124,7 @@ private:
     ui::DataMemo* m_memo2 = nullptr;
     ui::GlowButton* m_btnAtualizar = nullptr;
     workshop::ProblemStatesLoader* m_states = nullptr;
-    bool m_loginNeeded = false;
+    std::optional<workshop::UserContext> m_user;
     QLabel* m_lblLendo = nullptr;
     bool m_loading = false;
     bool m_refreshing = false;

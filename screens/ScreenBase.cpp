@@ -2,7 +2,6 @@
 
 #include "widgets/GlowButton.h"
 #include "widgets/Pictures.h"
-#include "workshop/login/UserContext.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -113,7 +112,7 @@ void ScreenBase::FormCreate()
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    setWindowTitle(windowTitle() + QStringLiteral(" - ") + workshop::userContext().USUARIO);
+    setWindowTitle(windowTitle() + QStringLiteral(" - ") + session().lastLogin().USUARIO);
 }
 
 void ScreenBase::Pinta(QWidget* focused)

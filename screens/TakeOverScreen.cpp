@@ -8,7 +8,6 @@
 #include "widgets/Messages.h"
 #include "widgets/Pictures.h"
 #include "workshop/board/BoardActions.h"
-#include "workshop/login/UserContext.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -109,18 +108,17 @@ TakeOverScreen::~TakeOverScreen() = default;
 
 void TakeOverScreen::AdvGlowButton1Click()
 {
-    workshop::UserContext& ctx = workshop::userContext();
-    ctx.CODUSUARIO = QStringLiteral("0");
-    ctx.CODFUNC = QStringLiteral("0");
     // The login itself makes the user the technician of this screen's order
     // while it still has none; when it did not (another terminal was first,
     // its write failed, or it was replaced), the screen's own assignment
     // finds out why.
-    const bool tookOver = loginStep && loginStep(this, m_numped);
+    const LoginAnswer login = loginStep ? loginStep(this, m_numped) : LoginAnswer{};
+    // A new try forgets the last one's person.
+    m_loggedIn = login.user;
 
-    if (!tookOver && workshop::codeValue(ctx.CODFUNC) > 0) {
-        const auto r = runSaving(session(), this, [codfunc = ctx.CODFUNC, numped = m_numped](data::Database& db) {
-            return workshop::takeOverFromScreen(db, codfunc, numped);
+    if (!login.tookOver && login.user && workshop::codeValue(login.user->CODFUNC) > 0) {
+        const auto r = runSaving(session(), this, [who = *login.user, numped = m_numped](data::Database& db) {
+            return workshop::takeOverFromScreen(db, who, numped);
         });
         // On an error the screen stays open; the mechanic may try again or leave.
         if (!r)

@@ -32,8 +32,12 @@ public:
 
     void AdvGlowButton1Click();
 
+    // Who logged in on this screen (ASSUMIR); empty while nobody did.
+    const std::optional<workshop::UserContext>& loggedIn() const { return m_loggedIn; }
+
 private:
     QString m_numped;
+    std::optional<workshop::UserContext> m_loggedIn;
     QLabel* m_dbText2 = nullptr;
     ui::GlowButton* m_btnAssumir = nullptr;
 };

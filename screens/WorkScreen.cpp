@@ -17,7 +17,6 @@
 #include "data/background/BackgroundQuery.h"
 #include "workshop/repair/ItemLines.h"
 #include "workshop/parts/PartsRequests.h"
-#include "workshop/login/UserContext.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -136,7 +135,7 @@ void WorkScreen::readState(bool opening)
         std::optional<data::Dataset::Taken> lines;
         RepairView view;
     };
-    m_reader->start([this, opening, t = target(), u = workshop::userContext()](data::BackgroundQuery::Run& run) {
+    m_reader->start([this, opening, t = target(), u = m_ctx.user](data::BackgroundQuery::Run& run) {
         bool boxSent = false;
         bool boxDone = !opening;
         try {
@@ -265,7 +264,7 @@ bool WorkScreen::keepDraft(const QString& text, const QString& base, QString* er
     workshop::ObservationDraft d;
     d.text = text;
     d.base = base;
-    d.user = workshop::userContext().USUARIO;
+    d.user = m_ctx.user.USUARIO;
     d.savedAt = QDateTime::currentDateTime();
     return m_drafts.keep(session().db().settings().database, key, d, error);
 }
@@ -644,7 +643,7 @@ void WorkScreen::btnPausarClick()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString reason = dialog.reasonText();
-    const auto r = runSaving(session(), this, [t = target(), u = workshop::userContext(), reason](data::Database& db) {
+    const auto r = runSaving(session(), this, [t = target(), u = m_ctx.user, reason](data::Database& db) {
         workshop::Repair repair(db, t, u);
         TransitionDone out;
         out.refusal = repair.pauseTextRefusal(reason);
@@ -665,7 +664,7 @@ void WorkScreen::btnRetomarClick()
 {
     if (!ui::messages().ask(QStringLiteral("Deseja RETOMAR o serviço agora?"), kAtencao))
         return;
-    const auto r = runSaving(session(), this, [t = target(), u = workshop::userContext()](data::Database& db) {
+    const auto r = runSaving(session(), this, [t = target(), u = m_ctx.user](data::Database& db) {
         workshop::Repair repair(db, t, u);
         return writeThenRead(db, t, u, [&] { return repair.resume(); });
     });
@@ -686,7 +685,7 @@ void WorkScreen::btnIniciarClick()
     }
     if (!ui::messages().ask(QStringLiteral("Deseja INICIAR o serviço agora?"), kAtencao))
         return;
-    const auto r = runSaving(session(), this, [t = target(), u = workshop::userContext()](data::Database& db) {
+    const auto r = runSaving(session(), this, [t = target(), u = m_ctx.user](data::Database& db) {
         workshop::Repair repair(db, t, u);
         if (repair.hasPendingRequest()) {
             TransitionDone out;
@@ -715,7 +714,7 @@ void WorkScreen::btnFinalizarClick()
         bool notStarted = false;
         QList<workshop::PendingPartsRequest> pending;
     };
-    const auto before = runSaving(session(), this, [t = target(), u = workshop::userContext()](data::Database& db) {
+    const auto before = runSaving(session(), this, [t = target(), u = m_ctx.user](data::Database& db) {
         Before b;
         b.notStarted = workshop::Repair(db, t, u).notStarted();
         if (!b.notStarted)
@@ -734,7 +733,7 @@ void WorkScreen::btnFinalizarClick()
     }
     if (!ui::messages().ask(QStringLiteral("Deseja FINALIZAR o serviço agora?"), kAtencao))
         return;
-    const auto r = runSaving(session(), this, [t = target(), u = workshop::userContext()](data::Database& db) {
+    const auto r = runSaving(session(), this, [t = target(), u = m_ctx.user](data::Database& db) {
         workshop::Repair repair(db, t, u);
         TransitionDone out;
         if (repair.notStarted()) {
@@ -779,7 +778,7 @@ void WorkScreen::btnFinalizarClick()
 void WorkScreen::btnSolicitacaoClick()
 {
     // The dates alone: no pass over the log for a question about dtfim.
-    const auto buttons = runSaving(session(), this, [t = target(), u = workshop::userContext()](data::Database& db) {
+    const auto buttons = runSaving(session(), this, [t = target(), u = m_ctx.user](data::Database& db) {
         return workshop::Repair(db, t, u).stampButtons();
     });
     if (!buttons)
@@ -799,7 +798,7 @@ bool WorkScreen::reopenFinished()
 {
     if (!ui::messages().ask(QStringLiteral("Esse serviço já está finalizado. Deseja reabrir?"), kAtencao))
         return false;
-    const auto r = runSaving(session(), this, [t = target(), u = workshop::userContext()](data::Database& db) {
+    const auto r = runSaving(session(), this, [t = target(), u = m_ctx.user](data::Database& db) {
         workshop::Repair repair(db, t, u);
         return writeThenRead(db, t, u, [&] { return repair.reopen(); });
     });
@@ -862,7 +861,7 @@ WorkScreen::ObservationSent WorkScreen::sendObservation(const QString& text, con
     };
     auto posted = std::make_shared<Posted>();
     const bool ran = saving::runOnActionThread(
-        session(), this, [posted, t = target(), u = workshop::userContext(), text, loaded, usurObsEmpty](data::Database& db) {
+        session(), this, [posted, t = target(), u = m_ctx.user, text, loaded, usurObsEmpty](data::Database& db) {
             try {
                 posted->post = workshop::Repair(db, t, u).postObservation(text, loaded, usurObsEmpty);
             } catch (const data::DbError& e) {
@@ -902,7 +901,7 @@ void WorkScreen::observationStored(const workshop::ObservationPost& r, const QSt
     if (r.stored != loaded)
         p->setValue(QStringLiteral("ObsMecanico"), r.stored);
     if (r.stamped) {
-        const workshop::UserContext& u = workshop::userContext();
+        const workshop::UserContext& u = m_ctx.user;
         p->setValue(QStringLiteral("UsurObs"), u.USUARIO);
         p->setValue(QStringLiteral("CodUsurObs"), u.CODUSUARIO);
     }

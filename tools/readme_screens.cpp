@@ -158,7 +158,7 @@ struct Order
         if (!problem->locate(QStringLiteral("codproblema"), codproblema))
             throw data::DbError(QStringLiteral("problem item %1 not found").arg(codproblema.toString()));
     }
-    WorkContext context() const { return WorkContext{header.get(), problem.get()}; }
+    WorkContext context(const workshop::UserContext& who) const { return WorkContext{header.get(), problem.get(), who}; }
 };
 
 // The first open order's problem item that the statement picks: its order
@@ -173,20 +173,21 @@ std::pair<QVariant, QVariant> pick(data::Database& db, const QString& sql, const
 }
 
 // The mechanic whose screens are pictured, as a login would set him up.
-void logIn(data::Database& db, const QVariant& codproblema)
+workshop::UserContext logIn(workshop::Session& session, data::Database& db, const QVariant& codproblema)
 {
     data::Statement s(db, QStringLiteral(R"(select u.login, u.codusur, u.codfunc, f.CodBox
 from problemaitens p join cadusuario u on u.codusur=p.codusur left join cadfunc f on f.codfunc=u.codfunc
 where p.codproblema=:codproblema)"));
     s.bind(QStringLiteral("codproblema"), codproblema).exec();
-    workshop::UserContext& u = workshop::userContext();
-    u = workshop::UserContext();
+    workshop::UserContext u;
     if (s.next()) {
         u.USUARIO = s.value(0).toString();
         u.CODUSUARIO = s.value(1).toString();
         u.CODFUNC = s.value(2).toString();
         u.CODBOX = s.value(3).toString();
     }
+    session.setLastLogin(u);
+    return u;
 }
 
 // The report's charts are inline SVG of rectangles and text: drawn here
@@ -331,10 +332,10 @@ where o.tipoos='S' and o.status in ('I','A') and o.dtfatura is null
 and p.status='M' and p.dtinicio is not null and p.dtfim is null and p.ObsMecanico<>''
 and not exists (select 1 from pedidoitens i where i.codproblema=p.codproblema)
 order by p.dtinicio desc, p.hrinicio desc, p.codproblema limit 1)"), "repair under way with an observation");
-                logIn(db, workProblem);
+                const workshop::UserContext mechanic = logIn(session, db, workProblem);
                 {
                     Order order(db, workOrder, workProblem);
-                    WorkScreen screen(session, order.context(), &window);
+                    WorkScreen screen(session, order.context(mechanic), &window);
                     screen.show();
                     // Its buttons and clock are read in the background.
                     QElapsedTimer reading;
@@ -349,10 +350,10 @@ from problemaitens p join pedido o on o.numped=p.numped
 where o.tipoos='S' and o.status in ('I','A') and o.dtfatura is null
 and exists (select 1 from solicitacaoitens r where r.codproblema=p.codproblema and r.status='P')
 order by p.codproblema limit 1)"), "pending parts request");
-                logIn(db, partsProblem);
+                const workshop::UserContext requester = logIn(session, db, partsProblem);
                 {
                     Order order(db, partsOrder, partsProblem);
-                    PartsRequestScreen screen(session, order.context(), &window);
+                    PartsRequestScreen screen(session, order.context(requester), &window);
                     screen.show();
                     ok = grab(screen, out.filePath(QStringLiteral("pecas") + suffix)) && ok;
                     screen.hide();

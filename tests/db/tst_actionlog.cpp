@@ -12,7 +12,6 @@
 #include "workshop/board/BoardActions.h"
 #include "workshop/parts/PartsRequests.h"
 #include "workshop/repair/Repair.h"
-#include "workshop/login/UserContext.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,21 +86,19 @@ private slots:
                {kProblem, kOrder});
         t.exec("insert into pedidoitens (numped, codprod, codproblema, qt, codfunc, impresso) values (?, 1, ?, 2, 1, 'N')",
                {kOrder, kProblem});
-        workshop::userContext() = testUser();
     }
 
     void cleanup()
     {
         m_db.reset();
         m_tdb.reset();
-        workshop::userContext() = {};
     }
 
     // The road of one problem item, each step once and then again when it
     // no longer changes anything.
     void repairRoad()
     {
-        const workshop::UserContext user = testUser(); // the repair keeps a reference
+        const workshop::UserContext user = testUser();
         workshop::Repair repair(*m_db, target(), user);
         QCOMPARE(repair.start(), workshop::Transition::Done);
         QCOMPARE(repair.start(), workshop::Transition::FoundUnderRepair);
@@ -116,8 +113,9 @@ private slots:
 
     void boardAndRequests()
     {
-        workshop::putOnHold(*m_db, QString::number(kOrder));
-        workshop::takeOverFromBoard(*m_db, u"1"_s, QString::number(kOrder));
+        const workshop::UserContext ana = testUser();
+        workshop::putOnHold(*m_db, QString::number(kOrder), ana);
+        workshop::takeOverFromBoard(*m_db, ana, QString::number(kOrder));
         workshop::NewPartsRequest r;
         r.codusuario = u"7"_s;
         r.usuario = u"ANA"_s;
@@ -128,8 +126,8 @@ private slots:
         r.numped = QString::number(kOrder);
         r.codproblema = QString::number(kProblem);
         const workshop::InsertedPartsRequest made = workshop::insertPartsRequest(*m_db, r);
-        QVERIFY(workshop::withdrawPartsRequest(*m_db, made.codsolicitacao, r.numped, r.codproblema));
-        QVERIFY(!workshop::withdrawPartsRequest(*m_db, made.codsolicitacao, r.numped, r.codproblema));
+        QVERIFY(workshop::withdrawPartsRequest(*m_db, made.codsolicitacao, ana, r.numped, r.codproblema));
+        QVERIFY(!workshop::withdrawPartsRequest(*m_db, made.codsolicitacao, ana, r.numped, r.codproblema));
         const QString id = QString::number(made.codsolicitacao);
         QCOMPARE(actions(),
                  (QStringList{u"usuario=ANA (cód. 7)|os=100|problema=-|aguardando aprovação"_s,

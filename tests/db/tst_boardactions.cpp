@@ -4,6 +4,7 @@
 #include "ModalHelpers.h"
 #include "ScriptedMessages.h"
 #include "BoardWait.h"
+#include "Fixtures.h"
 #include "TestDatabase.h"
 #include "app/MainWindow.h"
 #include "data/AppLog.h"
@@ -14,7 +15,6 @@
 #include "workshop/login/Login.h"
 #include "workshop/repair/OrderLock.h"
 #include "workshop/repair/Technicians.h"
-#include "workshop/login/UserContext.h"
 
 #include <QApplication>
 #include <QFile>
@@ -59,13 +59,13 @@ class TestBoardActions : public QObject
         return [this, who](QWidget*, const QString& takeOverOrder) {
             ++m_logins;
             if (who == QLatin1String("cancel"))
-                return false;
-            bool tookOver = false;
+                return LoginAnswer{};
+            workshop::LoginResult r;
             [&] {
-                QCOMPARE(workshop::checkLogin(*m_session, who, QStringLiteral("senha"), takeOverOrder, &tookOver),
-                         workshop::LoginOutcome::Ok);
+                r = workshop::checkLogin(*m_session, who, QStringLiteral("senha"), takeOverOrder);
+                QCOMPARE(r.outcome, workshop::LoginOutcome::Ok);
             }();
-            return tookOver;
+            return LoginAnswer{r.user, r.tookOver};
         };
     }
 
@@ -279,8 +279,6 @@ private slots:
         if (opens) {
             QCOMPARE(numped, QString::number(kTarget));
             QVERIFY(!timerWhileOpen);
-        } else {
-            QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
         }
         QVERIFY(m_frm->findChildren<ProblemsScreen*>().isEmpty());
         QVERIFY(m_frm->refreshTimer().isActive());
@@ -361,10 +359,10 @@ private slots:
                 sync.arrive_and_wait();
                 try {
                     if (id == 1) {
-                        workshop::takeOverFromBoard(db, QStringLiteral("7"), numped);
+                        workshop::takeOverFromBoard(db, testUser(QStringLiteral("7")), numped);
                     } else {
                         data::Transaction tx(db);
-                        workshop::lockServiceOrders(db, {qint64(1000 + i)});
+                        workshop::lockServiceOrders(db, {workshop::OrderNumber(1000 + i)});
                         workshop::ensureTechnician(db, qint64(7), QStringLiteral("T"), qint64(1000 + i));
                         tx.commit();
                     }

@@ -111,7 +111,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, password);
         QFETCH(bool, ok);
-        QCOMPARE(workshop::checkLogin(*m_session, name, password) == workshop::LoginOutcome::Ok, ok);
+        QCOMPARE(workshop::checkLogin(*m_session, name, password).outcome == workshop::LoginOutcome::Ok, ok);
     }
 
     void productSearch_data()

@@ -8,7 +8,6 @@
 #include "data/connection/DbError.h"
 #include "workshop/login/Login.h"
 #include "workshop/board/Session.h"
-#include "workshop/login/UserContext.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -23,10 +22,9 @@ namespace {
 
 // What an opener leaves in the context before a login, over the values of
 // an earlier user: anything the check does not store must stay like this.
-void primeContext()
+void primeContext(workshop::Session& session)
 {
-    workshop::UserContext& c = workshop::userContext();
-    c = workshop::UserContext();
+    workshop::UserContext c;
     c.USUARIO = QStringLiteral("ANTERIOR");
     c.CODUSUARIO = QStringLiteral("0");
     c.CODFUNC = QStringLiteral("0");
@@ -36,6 +34,7 @@ void primeContext()
     c.NOME_ESPECIALIDADE = QStringLiteral("ESP ANTERIOR");
     c.CODFILIAL = QStringLiteral("77");
     c.LiberaPreco = QStringLiteral("?");
+    session.setLastLogin(c);
 }
 
 } // namespace
@@ -91,7 +90,7 @@ private slots:
 
     void init()
     {
-        primeContext();
+        primeContext(*m_session);
     }
 
     void check_data()
@@ -164,9 +163,16 @@ private slots:
         QSignalSpy rebuild(m_session, &workshop::Session::waitingListRebuildRequested);
         QSignalSpy terminate(m_session, &workshop::Session::terminateRequested);
 
-        QCOMPARE(workshop::checkLogin(*m_session, name, password), outcome);
+        const workshop::LoginResult result = workshop::checkLogin(*m_session, name, password);
+        QCOMPARE(result.outcome, outcome);
 
-        const workshop::UserContext& c = workshop::userContext();
+        // Who logged in is returned, and is the terminal's last login from
+        // then on; nobody is returned for a refused or unknown user, and the
+        // last login stays as it was.
+        const workshop::UserContext& c = m_session->lastLogin();
+        QCOMPARE(result.user.has_value(), outcome == LoginOutcome::Ok);
+        if (result.user)
+            QCOMPARE(result.user->USUARIO + result.user->CODBOX + result.user->NOME_BOX, c.USUARIO + c.CODBOX + c.NOME_BOX);
         const QStringList got = {c.USUARIO, c.CODUSUARIO, c.CODFUNC, c.CODBOX, c.CODESPECIALIDADE, c.NOME_BOX,
                                  c.NOME_ESPECIALIDADE};
         QCOMPARE(got, context);
@@ -193,21 +199,21 @@ private slots:
 
     void cashRegisterOfTheUser()
     {
-        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("MARIA"), QStringLiteral("abc")), LoginOutcome::Ok);
-        QCOMPARE(workshop::userContext().CODCAIXA, QStringLiteral("3"));
+        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("MARIA"), QStringLiteral("abc")).outcome, LoginOutcome::Ok);
+        QCOMPARE(m_session->lastLogin().CODCAIXA, QStringLiteral("3"));
         // A NULL column reads as empty text.
-        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz")), LoginOutcome::Ok);
-        QCOMPARE(workshop::userContext().CODCAIXA, QString());
+        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz")).outcome, LoginOutcome::Ok);
+        QCOMPARE(m_session->lastLogin().CODCAIXA, QString());
     }
 
     void severalMatchingRowsUseTheFirst()
     {
         // "30" is CARLOS's code and the other user's login, same password.
-        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("30"), QStringLiteral("igual")), LoginOutcome::Ok);
+        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("30"), QStringLiteral("igual")).outcome, LoginOutcome::Ok);
         data::Dataset& q = m_session->QueryLogin();
         QCOMPARE(q.recordCount(), 2);
         QCOMPARE(q.currentIndex(), 0);
-        const workshop::UserContext& c = workshop::userContext();
+        const workshop::UserContext& c = m_session->lastLogin();
         QCOMPARE(c.USUARIO, q.asString(0, QStringLiteral("login")));
         QCOMPARE(c.CODUSUARIO, q.asString(0, QStringLiteral("codusur")));
         QCOMPARE(c.CODFUNC, q.asString(0, QStringLiteral("codfunc")));
@@ -217,10 +223,10 @@ private slots:
     void emptyCompanyTable()
     {
         m_db->exec(QStringLiteral("delete from cadempresa"));
-        const LoginOutcome got = workshop::checkLogin(*m_session, QStringLiteral("MARIA"), QStringLiteral("abc"));
+        const LoginOutcome got = workshop::checkLogin(*m_session, QStringLiteral("MARIA"), QStringLiteral("abc")).outcome;
         m_db->exec(QStringLiteral("insert into cadempresa (codempresa, Apelido, fantasia) values (123, NULL, 'Oficina')"));
         QCOMPARE(got, LoginOutcome::Ok);
-        QCOMPARE(workshop::userContext().CODFILIAL, QStringLiteral("00000000000"));
+        QCOMPARE(m_session->lastLogin().CODFILIAL, QStringLiteral("00000000000"));
     }
 
     void takeOverMakesTheUserTheTechnician()
@@ -232,12 +238,11 @@ private slots:
         QVERIFY(waiting.locate(QStringLiteral("numped"), 500));
         QVERIFY(!board.locate(QStringLiteral("numped"), 500));
 
-        bool tookOver = false;
-        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz"), QStringLiteral("500"),
-                                      &tookOver),
-                 LoginOutcome::Ok);
+        const workshop::LoginResult jose =
+            workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz"), QStringLiteral("500"));
+        QCOMPARE(jose.outcome, LoginOutcome::Ok);
         QCOMPARE(technicianOf(*m_db, 500), 11);
-        QVERIFY(tookOver);
+        QVERIFY(jose.tookOver);
         // Both views were run again: the order moved from the list to the board.
         QVERIFY(board.locate(QStringLiteral("numped"), 500));
         QVERIFY(!waiting.locate(QStringLiteral("numped"), 500));
@@ -262,15 +267,14 @@ private slots:
             return out;
         };
         m_db->exec(QStringLiteral("update pedido set codfuncTecnico=0 where numped=500"));
-        bool tookOver = false;
-        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz"), QStringLiteral("500"),
-                                      &tookOver),
-                 LoginOutcome::Ok);
-        QVERIFY(tookOver);
-        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("ANA"), QStringLiteral("a"), QStringLiteral("500"),
-                                      &tookOver),
-                 LoginOutcome::Ok);
-        QVERIFY(!tookOver);
+        const workshop::LoginResult jose =
+            workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz"), QStringLiteral("500"));
+        QCOMPARE(jose.outcome, LoginOutcome::Ok);
+        QVERIFY(jose.tookOver);
+        const workshop::LoginResult ana =
+            workshop::checkLogin(*m_session, QStringLiteral("ANA"), QStringLiteral("a"), QStringLiteral("500"));
+        QCOMPARE(ana.outcome, LoginOutcome::Ok);
+        QVERIFY(!ana.tookOver);
         QCOMPARE(technicianOf(*m_db, 500), 11);
         const QStringList lines = takeOvers();
         applog::setDirectory({});
@@ -283,11 +287,11 @@ private slots:
     {
         m_db->exec(QStringLiteral("update pedido set codfuncTecnico=0 where numped=500"));
         QSignalSpy rebuild(m_session, &workshop::Session::waitingListRebuildRequested);
-        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("NEGADO"), QStringLiteral("n1"), QStringLiteral("500")),
+        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("NEGADO"), QStringLiteral("n1"), QStringLiteral("500")).outcome,
                  LoginOutcome::Refused);
         QCOMPARE(technicianOf(*m_db, 500), 0);
-        QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
-        QCOMPARE(workshop::userContext().CODFUNC, QStringLiteral("0"));
+        QCOMPARE(m_session->lastLogin().CODUSUARIO, QStringLiteral("0"));
+        QCOMPARE(m_session->lastLogin().CODFUNC, QStringLiteral("0"));
         QCOMPARE(rebuild.count(), 0);
     }
 
@@ -304,7 +308,7 @@ private slots:
         }
         m_db->exec(QStringLiteral("rename table cadbox_fora to cadbox"));
         QVERIFY(thrown);
-        const workshop::UserContext& c = workshop::userContext();
+        const workshop::UserContext& c = m_session->lastLogin();
         QCOMPARE(c.USUARIO, QStringLiteral("MARIA"));
         QCOMPARE(c.CODBOX, QStringLiteral("7"));
         QCOMPARE(c.CODESPECIALIDADE, QStringLiteral("0"));

@@ -1,5 +1,6 @@
 // Parts requests against the real server: the product lookup, the request
 // and its technician record, the withdrawal of pending requests, the list.
+#include "Fixtures.h"
 #include "TestDatabase.h"
 #include "data/connection/Database.h"
 #include "data/rows/Dataset.h"
@@ -243,11 +244,11 @@ void tst_PartsRequests::withdraw()
     QFETCH(bool, deleted);
     const qint64 mine = addRequest(77, status);
     const qint64 other = addRequest(77, QStringLiteral("P"));
-    QCOMPARE(workshop::withdrawPartsRequest(*m_db, mine), deleted);
+    QCOMPARE(workshop::withdrawPartsRequest(*m_db, mine, testUser()), deleted);
     QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens"), QStringLiteral("codsolicitacao=?"), {mine}), deleted ? 0 : 1);
     QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens"), QStringLiteral("codsolicitacao=?"), {other}), 1);
     // A second withdrawal finds nothing left to delete.
-    QVERIFY(!workshop::withdrawPartsRequest(*m_db, mine));
+    QVERIFY(!workshop::withdrawPartsRequest(*m_db, mine, testUser()));
 }
 
 void tst_PartsRequests::withdrawAfterApprovalAtTheStockRoom()
@@ -258,7 +259,7 @@ void tst_PartsRequests::withdrawAfterApprovalAtTheStockRoom()
     list.open();
     QCOMPARE(list.asString(QStringLiteral("status")), QStringLiteral("P"));
     m_tdb->exec(QStringLiteral("update solicitacaoitens set status='A', usuarioApv='ESTOQUE' where codsolicitacao=?"), {id});
-    QVERIFY(!workshop::withdrawPartsRequest(*m_db, list.value(QStringLiteral("codsolicitacao"))));
+    QVERIFY(!workshop::withdrawPartsRequest(*m_db, list.value(QStringLiteral("codsolicitacao")), testUser()));
     QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 1);
 }
 

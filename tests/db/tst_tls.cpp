@@ -10,7 +10,6 @@
 #include "data/rows/Statement.h"
 #include "workshop/login/Login.h"
 #include "workshop/board/Session.h"
-#include "workshop/login/UserContext.h"
 
 #include <QDir>
 #include <QtTest>
@@ -75,7 +74,6 @@ private slots:
         QFETCH(bool, withCa);
         QFETCH(bool, chainChecked);
         QFETCH(bool, nameChecked);
-        workshop::userContext() = workshop::UserContext();
         workshop::Session session(u"tst_tls_works"_s);
         session.db().setSettings(settings(data::TlsMode(mode), withCa ? cert(u"ca.pem"_s) : QString()));
         QVERIFY(session.db().open());
@@ -84,7 +82,7 @@ private slots:
         QVERIFY(!link.cipher.isEmpty());
         QCOMPARE(link.chainChecked, chainChecked);
         QCOMPARE(link.nameChecked, nameChecked);
-        QCOMPARE(workshop::checkLogin(session, u"MARIA"_s, u"abc"_s), workshop::LoginOutcome::Ok);
+        QCOMPARE(workshop::checkLogin(session, u"MARIA"_s, u"abc"_s).outcome, workshop::LoginOutcome::Ok);
         data::Statement(session.db(), u"insert into imprimir (numped) values (:os)"_s).bind(u"os"_s, 77).exec();
         QCOMPARE(m_db->count(u"imprimir"_s, u"numped = 77"_s), qint64(1));
         m_db->exec(u"delete from imprimir"_s);

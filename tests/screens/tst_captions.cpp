@@ -136,12 +136,14 @@ private slots:
         m_session->afterConnect();
         m_order = std::make_unique<OrderDatasets>(m_session->db(), 700);
         QVERIFY(m_order->open(70));
-        workshop::UserContext& u = workshop::userContext();
+        workshop::UserContext u;
         u.USUARIO = u"JOSÉ"_s;
         u.CODUSUARIO = u"7"_s;
         u.CODFUNC = u"5"_s;
         u.CODBOX = u"3"_s;
         u.NOME_BOX = u"BOX 3"_s;
+        m_session->setLastLogin(u);
+        m_order->user = u;
     }
 
     void cleanupTestCase()

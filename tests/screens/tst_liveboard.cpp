@@ -78,7 +78,6 @@ private slots:
         m_db = std::make_unique<TestDatabase>(u"vt_liveboard"_s);
         REQUIRE_DB(*m_db);
         seed();
-        logInTestUser();
     }
 
     void cleanup()
@@ -120,7 +119,7 @@ private slots:
             std::function<bool()> shown;
         };
         const std::vector<Step> steps{
-            {"take-over on another terminal", [&] { workshop::takeOverFromBoard(second, u"5"_s, u"701"_s); },
+            {"take-over on another terminal", [&] { workshop::takeOverFromBoard(second, mechanic, u"701"_s); },
              [&] { return !board.panel(701).isNull(); }},
             {"pause on another terminal",
              [&] {

@@ -7,7 +7,6 @@
 #include "screens/LoginDialog.h"
 #include "workshop/Clock.h"
 #include "workshop/repair/RepairReminder.h"
-#include "workshop/login/UserContext.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -76,8 +75,9 @@ private slots:
 
     void init()
     {
-        workshop::userContext() = workshop::UserContext();
-        workshop::userContext().CODUSUARIO = QStringLiteral("0");
+        workshop::UserContext nobody;
+        nobody.CODUSUARIO = QStringLiteral("0");
+        m_session->setLastLogin(nobody);
         workshop::forgetReminders();
     }
 
@@ -133,8 +133,8 @@ private slots:
         const QString text = msgs.shown().at(0).text;
         QVERIFY2(text.contains(QStringLiteral("O.S. 500 - placa ABC1D23 - RODA - iniciado em ")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("FREIO")), qPrintable(text));
-        QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
-        QCOMPARE(workshop::userContext().CODFILIAL, QStringLiteral("5"));
+        QCOMPARE(m_session->lastLogin().USUARIO, QStringLiteral("MARIA"));
+        QCOMPARE(m_session->lastLogin().CODFILIAL, QStringLiteral("5"));
     }
 
     void settingLowersTheThreshold()
@@ -156,7 +156,7 @@ private slots:
         LoginDialog dlg(*m_session);
         QVERIFY(logIn(dlg, "jose", "def"));
         QVERIFY(msgs.shown().isEmpty());
-        QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("JOSE"));
+        QCOMPARE(m_session->lastLogin().USUARIO, QStringLiteral("JOSE"));
     }
 
     void noNoticeForAFailedLogin()
@@ -191,7 +191,7 @@ private slots:
         QVERIFY(ended);
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
         QVERIFY(msgs.shown().isEmpty());
-        QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
+        QCOMPARE(m_session->lastLogin().USUARIO, QStringLiteral("MARIA"));
         const QString log = logSince(logBefore);
         QVERIFY2(log.contains(QStringLiteral("lembrete de consertos em andamento não lido (usuário 1): "))
                      && log.contains(QStringLiteral("problemaitens")),
@@ -225,7 +225,9 @@ private slots:
             QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
             QVERIFY2(ms >= workshop::ReminderWaitMs && ms < workshop::ReminderWaitMs + 2000,
                      qPrintable(QStringLiteral("%1 ms").arg(ms)));
-            QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
+            QVERIFY(dlg.user());
+            QCOMPARE(dlg.user()->USUARIO, QStringLiteral("MARIA"));
+            QCOMPARE(session.lastLogin().USUARIO, QStringLiteral("MARIA"));
         }
         // Past the hold: the held answer has reached nobody.
         QTest::qWait(4500);

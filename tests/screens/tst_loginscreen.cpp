@@ -7,7 +7,6 @@
 #include "data/AppLog.h"
 #include "screens/LoginDialog.h"
 #include "workshop/login/LoginThrottle.h"
-#include "workshop/login/UserContext.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -27,10 +26,11 @@ class TestLoginScreen : public QObject
     TestDatabase* m_db = nullptr;
     workshop::Session* m_session = nullptr;
 
-    static void primeContext()
+    void primeContext()
     {
-        workshop::userContext() = workshop::UserContext();
-        workshop::userContext().CODUSUARIO = QStringLiteral("0");
+        workshop::UserContext nobody;
+        nobody.CODUSUARIO = QStringLiteral("0");
+        m_session->setLastLogin(nobody);
     }
 
     // Shows the dialog and waits until it has the keyboard, with the focus
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), dlg.passwordEdit());
         // No check runs: no message comes, and the dialog stays.
         QVERIFY(!QTest::qWaitFor([&] { return !msgs.shown().isEmpty() || !dlg.isVisible(); }, 100));
-        QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
+        QCOMPARE(m_session->lastLogin().CODUSUARIO, QStringLiteral("0"));
     }
 
     void typingIsCasedAndCut_data()
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), dlg.nameEdit());
         QVERIFY(dlg.isVisible());
         QCOMPARE(finished.count(), 0);
-        QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
+        QCOMPARE(m_session->lastLogin().CODUSUARIO, QStringLiteral("0"));
 
         // A second try with the right password gets in.
         QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
@@ -187,8 +187,8 @@ private slots:
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
         QCOMPARE(msgs.shown().size(), 1);
-        QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
-        QCOMPARE(workshop::userContext().CODFILIAL, QStringLiteral("5"));
+        QCOMPARE(m_session->lastLogin().USUARIO, QStringLiteral("MARIA"));
+        QCOMPARE(m_session->lastLogin().CODFILIAL, QStringLiteral("5"));
     }
 
     // Three wrong passwords in a row for a name, and the next try for it
@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(wait->text(), QStringLiteral("Muitas senhas erradas para este usuário. Aguarde 1 s para tentar de novo."));
         tryPassword(QStringLiteral("abc"));
         QVERIFY(!QTest::qWaitFor([&] { return msgs.shown().size() > 3 || finished.count() > 0; }, 200));
-        QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
+        QCOMPARE(m_session->lastLogin().CODUSUARIO, QStringLiteral("0"));
         QCOMPARE(dlg.passwordEdit()->text(), QString());
         QCOMPARE(throttle.failures(QStringLiteral("MARIA")), 3);
 
@@ -245,7 +245,7 @@ private slots:
         tryPassword(QStringLiteral("abc"));
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
-        QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
+        QCOMPARE(m_session->lastLogin().USUARIO, QStringLiteral("MARIA"));
         QCOMPARE(throttle.failures(QStringLiteral("MARIA")), 0);
 
         QFile log(applog::path());
@@ -286,8 +286,8 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Rejected));
         // Cancelling never runs the check, not even by leaving the password.
         QVERIFY(!QTest::qWaitFor([&] { return !msgs.shown().isEmpty(); }, 100));
-        QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
-        QCOMPARE(workshop::userContext().USUARIO, QString());
+        QCOMPARE(m_session->lastLogin().CODUSUARIO, QStringLiteral("0"));
+        QCOMPARE(m_session->lastLogin().USUARIO, QString());
     }
 
     void refusedUserEndsTheProgram()
@@ -310,8 +310,8 @@ private slots:
                  QStringLiteral("Você está cadastrado no sistema, mas, não \rpossui autorização para usá-lo neste "
                                 "momento. \r\rConsulte o administrador do sistema."));
         QCOMPARE(msgs.shown().at(0).caption, QStringLiteral("Login não autorizado"));
-        QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
-        QCOMPARE(workshop::userContext().USUARIO, QString());
+        QCOMPARE(m_session->lastLogin().CODUSUARIO, QStringLiteral("0"));
+        QCOMPARE(m_session->lastLogin().USUARIO, QString());
     }
 
     void databaseErrorIsReportedAndTheDialogEnds()
@@ -330,9 +330,9 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
         QCOMPARE(msgs.texts(QStringLiteral("error")).size(), 1);
         // Stored before the failing company lookup.
-        QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
-        QCOMPARE(workshop::userContext().CODBOX, QStringLiteral("0"));
-        QCOMPARE(workshop::userContext().CODFILIAL, QString());
+        QCOMPARE(m_session->lastLogin().USUARIO, QStringLiteral("MARIA"));
+        QCOMPARE(m_session->lastLogin().CODBOX, QStringLiteral("0"));
+        QCOMPARE(m_session->lastLogin().CODFILIAL, QString());
     }
 
     // An error box never shows the database password, nor the forms a
@@ -368,7 +368,7 @@ private slots:
                 type(dlg->passwordEdit(), QStringLiteral("abc"));
                 QTest::keyClick(dlg->passwordEdit(), Qt::Key_Return);
             });
-            return showLogin(*m_session, &opener, QStringLiteral("500"));
+            return showLogin(*m_session, &opener, QStringLiteral("500")).tookOver;
         };
         const bool first = logIn();
         const qint64 technician = m_db->scalar(QStringLiteral("select codfuncTecnico from pedido where numped=500")).toLongLong();
@@ -378,7 +378,7 @@ private slots:
         QVERIFY(first);
         QCOMPARE(technician, qint64(10));
         QVERIFY(!second);
-        QCOMPARE(workshop::userContext().CODFUNC, QStringLiteral("10"));
+        QCOMPARE(m_session->lastLogin().CODFUNC, QStringLiteral("10"));
         QVERIFY(msgs.shown().isEmpty());
     }
 
@@ -394,7 +394,7 @@ private slots:
             if (seen)
                 QTest::keyClick(seen->nameEdit(), Qt::Key_Escape);
         });
-        QVERIFY(!showLogin(*m_session, &opener, QStringLiteral("500")));
+        QVERIFY(!showLogin(*m_session, &opener, QStringLiteral("500")).user);
         // It was there while shown, and is destroyed now.
         QVERIFY(visible);
         QVERIFY(seen.isNull());

@@ -13,7 +13,6 @@
 #include "data/connection/ErrorText.h"
 #include "screens/LoginDialog.h"
 #include "screens/Saving.h"
-#include "workshop/login/UserContext.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -125,8 +124,9 @@ private slots:
         s.port = m_proxy->port();
         m_session = std::make_unique<workshop::Session>(QStringLiteral("tst_loginserver_%1").arg(++m_n));
         m_session->db().setSettings(s);
-        workshop::userContext() = workshop::UserContext();
-        workshop::userContext().CODUSUARIO = QStringLiteral("0");
+        workshop::UserContext nobody;
+        nobody.CODUSUARIO = QStringLiteral("0");
+        m_session->setLastLogin(nobody);
     }
 
     void cleanup()
@@ -134,7 +134,6 @@ private slots:
         m_session.reset();
         m_proxy.reset();
         m_db.reset();
-        workshop::userContext() = workshop::UserContext();
     }
 
     void serverFaultKeepsTheDialog_data()
@@ -204,7 +203,8 @@ private slots:
         QCOMPARE(finished.count(), 0);
         QCOMPARE(dlg.nameEdit()->text(), QStringLiteral("MARIA"));
         QCOMPARE(dlg.passwordEdit()->text(), QString());
-        QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
+        QVERIFY(!dlg.user());
+        QCOMPARE(m_session->lastLogin().CODUSUARIO, QStringLiteral("0"));
 
         // The server back: the right password gets in.
         m_proxy->setSilent(false);
@@ -216,8 +216,11 @@ private slots:
         QVERIFY(tryLogin(dlg, "abc", [&] { return finished.count() > 0; }, again) >= 0);
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
         QVERIFY(msgs.shown().isEmpty());
-        QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
-        QCOMPARE(workshop::userContext().CODFILIAL, QStringLiteral("5"));
+        QVERIFY(dlg.user());
+        QCOMPARE(dlg.user()->USUARIO, QStringLiteral("MARIA"));
+        QCOMPARE(dlg.user()->CODFILIAL, QStringLiteral("5"));
+        QCOMPARE(m_session->lastLogin().USUARIO, QStringLiteral("MARIA"));
+        QCOMPARE(m_session->lastLogin().CODFILIAL, QStringLiteral("5"));
     }
 
     // The user lookup's answer held for two seconds: the window keeps
@@ -252,14 +255,15 @@ private slots:
             QCOMPARE(finished.count(), 1);
             QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
             QVERIFY(msgs.shown().isEmpty());
-            QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("MARIA"));
+            QCOMPARE(m_session->lastLogin().USUARIO, QStringLiteral("MARIA"));
         } else {
             // One refusal: the Enter pressed meanwhile ran no second check.
             QVERIFY(!QTest::qWaitFor([&] { return msgs.shown().size() > 1; }, 300));
             QCOMPARE(msgs.texts(), QStringList{QStringLiteral("Senha ou login errado.")});
             QCOMPARE(finished.count(), 0);
             QVERIFY(dlg.isVisible());
-            QCOMPARE(workshop::userContext().CODUSUARIO, QStringLiteral("0"));
+            QVERIFY(!dlg.user());
+            QCOMPARE(m_session->lastLogin().CODUSUARIO, QStringLiteral("0"));
         }
     }
 };

@@ -152,6 +152,8 @@ private:
     std::unique_ptr<workshop::Session> m_session;
     std::unique_ptr<data::Dataset> m_header;
     std::unique_ptr<data::Dataset> m_problem;
+    // Who logged in to act: in whose name the screen writes.
+    workshop::UserContext m_user;
     std::unique_ptr<ScriptedMessages> m_messages;
 };
 
@@ -179,7 +181,7 @@ void tst_PartsScreen::initTestCase()
     m_problem->setParam(QStringLiteral("numped"), 500);
     m_problem->open();
 
-    workshop::UserContext& u = workshop::userContext();
+    workshop::UserContext& u = m_user;
     u.USUARIO = QStringLiteral("ANA");
     u.CODUSUARIO = QStringLiteral("12");
     u.CODFUNC = QStringLiteral("40");
@@ -210,7 +212,7 @@ void tst_PartsScreen::cleanupTestCase()
 
 std::unique_ptr<PartsRequestScreen> tst_PartsScreen::openScreen()
 {
-    auto f = std::make_unique<PartsRequestScreen>(*m_session, WorkContext{m_header.get(), m_problem.get()}, nullptr);
+    auto f = std::make_unique<PartsRequestScreen>(*m_session, WorkContext{m_header.get(), m_problem.get(), m_user}, nullptr);
     f->show();
     f->activateWindow();
     if (!QTest::qWaitForWindowActive(f.get()))
@@ -754,7 +756,7 @@ void tst_PartsScreen::yearAndColour()
                                  "dtprevisao, HrPrevEntrega from pedido where numped=:numped"));
     header.setParam(QStringLiteral("numped"), 500);
     header.open();
-    PartsRequestScreen f(*m_session, WorkContext{&header, m_problem.get()}, nullptr);
+    PartsRequestScreen f(*m_session, WorkContext{&header, m_problem.get(), m_user}, nullptr);
     QCOMPARE(f.findChild<QLabel*>(QStringLiteral("DBTextANO"))->text(), QStringLiteral("2019"));
     QCOMPARE(f.findChild<QLabel*>(QStringLiteral("DBTextCOR"))->text(), QStringLiteral("PRATA"));
 }

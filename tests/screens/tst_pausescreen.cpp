@@ -9,7 +9,6 @@
 #include "screens/PauseReasonDialog.h"
 #include "screens/WorkScreen.h"
 #include "workshop/Clock.h"
-#include "workshop/login/UserContext.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -86,7 +85,8 @@ void tst_PauseScreen::init()
     m_session = std::make_unique<workshop::Session>(QStringLiteral("tst_pausescreen_%1").arg(++m_n));
     m_session->db().setSettings(t.settings());
     m_order = std::make_unique<OrderDatasets>(m_session->db(), kOrder);
-    logInTestUser();
+    logInTestUser(*m_session);
+    m_order->user = testUser();
     m_messages = std::make_unique<ScriptedMessages>();
 }
 
@@ -98,7 +98,6 @@ void tst_PauseScreen::cleanup()
     m_order.reset();
     m_session.reset();
     m_tdb.reset();
-    workshop::userContext() = workshop::UserContext();
     workshop::setNowProvider({});
 }
 

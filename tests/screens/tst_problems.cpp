@@ -1,6 +1,7 @@
 // The problems screen against a real server: the problem items newest first,
 // the other service orders of the plate, the vehicle history and its first
 // reported problem, the re-read before a problem is opened, and the keys.
+#include "Fixtures.h"
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
 #include "screens/ProblemsScreen.h"
@@ -67,6 +68,8 @@ class TestProblems : public QObject
     std::unique_ptr<ProblemsUnderTest> open(const QString& numped)
     {
         auto s = std::make_unique<ProblemsUnderTest>(*m_session, numped);
+        // Opened from the board after a login.
+        s->setActingUser(testUser());
         if (!s->load())
             return nullptr;
         return s;
@@ -265,6 +268,8 @@ private slots:
         s->RzDBMemo1DblClick();
         QCOMPARE(s->opened, QStringList{"3002"});
         QVERIFY(msgs.shown().isEmpty());
+        // The work screen acts for whoever logged in for this screen.
+        QCOMPARE(s->workContext().user.USUARIO, QStringLiteral("ANA"));
 
         // Deleted elsewhere after the list was loaded.
         problem(3009, 300, "apagado");

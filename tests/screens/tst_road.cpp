@@ -76,13 +76,12 @@ private slots:
         int logins = 0;
         frm.loginStep = [&](QWidget*, const QString& takeOverOrder) {
             ++logins;
-            bool tookOver = false;
+            workshop::LoginResult r;
             [&] {
-                QCOMPARE(workshop::checkLogin(session, QStringLiteral("CARLOS"), QStringLiteral("carlos1"),
-                                              takeOverOrder, &tookOver),
-                         workshop::LoginOutcome::Ok);
+                r = workshop::checkLogin(session, QStringLiteral("CARLOS"), QStringLiteral("carlos1"), takeOverOrder);
+                QCOMPARE(r.outcome, workshop::LoginOutcome::Ok);
             }();
-            return tookOver;
+            return LoginAnswer{r.user, r.tookOver};
         };
 
         msgs.answer(true); // "Deseja INICIAR o serviço agora?"

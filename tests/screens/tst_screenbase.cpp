@@ -8,7 +8,6 @@
 #include "screens/ScreenBase.h"
 #include "widgets/DataMemo.h"
 #include "widgets/GlowButton.h"
-#include "workshop/login/UserContext.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -90,12 +89,20 @@ class tst_ScreenBase : public QObject
 
     workshop::Session* m_session = nullptr;
 
+    // The terminal's last login, which the captions name.
+    void setUser(const QString& name)
+    {
+        workshop::UserContext u;
+        u.USUARIO = name;
+        m_session->setLastLogin(u);
+    }
+
 private slots:
     void initTestCase()
     {
         // Never connected: these screens run nothing on the database.
         m_session = new workshop::Session(QStringLiteral("tst_screenbase"));
-        workshop::userContext().USUARIO = QStringLiteral("MARIA");
+        setUser(QStringLiteral("MARIA"));
     }
 
     void cleanupTestCase() { delete m_session; }
@@ -105,9 +112,9 @@ private slots:
         TestScreen f(*m_session);
         QCOMPARE(f.windowTitle(), QStringLiteral("Assumir Serviço - MARIA"));
         // Computed at creation: a later login does not change an open screen.
-        workshop::userContext().USUARIO = QStringLiteral("JOSE");
+        setUser(QStringLiteral("JOSE"));
         QCOMPARE(f.windowTitle(), QStringLiteral("Assumir Serviço - MARIA"));
-        workshop::userContext().USUARIO = QStringLiteral("MARIA");
+        setUser(QStringLiteral("MARIA"));
     }
 
     void focusHighlight_data()

@@ -19,7 +19,6 @@
 #include "widgets/ProblemPanels.h"
 #include "widgets/GlowButton.h"
 #include "workshop/board/Session.h"
-#include "workshop/login/UserContext.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -87,7 +86,8 @@ void tst_SilentServer::init()
     m_session = std::make_unique<workshop::Session>(QStringLiteral("tst_silentserver_%1").arg(++m_n));
     m_session->db().setSettings(s);
     m_order = std::make_unique<OrderDatasets>(m_session->db(), kOrder);
-    logInTestUser();
+    logInTestUser(*m_session);
+    m_order->user = testUser();
 }
 
 void tst_SilentServer::cleanup()
@@ -96,7 +96,6 @@ void tst_SilentServer::cleanup()
     m_session.reset();
     m_proxy.reset();
     m_tdb.reset();
-    workshop::userContext() = workshop::UserContext();
 }
 
 void tst_SilentServer::finishOnASilentServer_data()

@@ -13,7 +13,6 @@
 #include "widgets/DataGrid.h"
 #include "widgets/GlowButton.h"
 #include "workshop/login/Login.h"
-#include "workshop/login/UserContext.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -37,13 +36,13 @@ class TestTakeOver : public QObject
     {
         return [this, who](QWidget*, const QString& takeOverOrder) {
             if (who == QLatin1String("cancel"))
-                return false;
-            bool tookOver = false;
+                return LoginAnswer{};
+            workshop::LoginResult r;
             [&] {
-                QCOMPARE(workshop::checkLogin(*m_session, who, QStringLiteral("senha"), takeOverOrder, &tookOver),
-                         workshop::LoginOutcome::Ok);
+                r = workshop::checkLogin(*m_session, who, QStringLiteral("senha"), takeOverOrder);
+                QCOMPARE(r.outcome, workshop::LoginOutcome::Ok);
             }();
-            return tookOver;
+            return LoginAnswer{r.user, r.tookOver};
         };
     }
 
@@ -159,9 +158,10 @@ private slots:
         TakeOverScreen screen(*m_session);
         // A login that stores the user without writing anything itself.
         screen.loginStep = [](QWidget*, const QString&) {
-            workshop::userContext().CODUSUARIO = QStringLiteral("1");
-            workshop::userContext().CODFUNC = QStringLiteral("7");
-            return false;
+            workshop::UserContext who;
+            who.CODUSUARIO = QStringLiteral("1");
+            who.CODFUNC = QStringLiteral("7");
+            return LoginAnswer{who, false};
         };
         screen.show();
         screen.takeOverButton()->click();
@@ -270,7 +270,7 @@ private slots:
         maria.CODUSUARIO = QStringLiteral("2");
         maria.CODFUNC = QStringLiteral("8");
         maria.CODBOX = QStringLiteral("9");
-        workshop::userContext() = maria;
+        m_session->setLastLogin(maria);
 
         ScriptedMessages msgs;
         MainWindow frm(*m_session);
@@ -321,7 +321,7 @@ private slots:
         QVERIFY(boxAfterCancel.isNull());
         QCOMPARE(workScreens, 1);
         QCOMPARE(workTitle, QStringLiteral("Menu - JOAO"));
-        QCOMPARE(workshop::userContext().USUARIO, QStringLiteral("JOAO"));
+        QCOMPARE(m_session->lastLogin().USUARIO, QStringLiteral("JOAO"));
         // Nothing in MARIA's name: her box never reached the order's lines.
         QVERIFY(m_db->scalar(QStringLiteral("select coalesce(codbox, 0) from pedidoitens where codproblema=1000")).toInt() != 9);
         QCOMPARE(technicianOf(*m_db, 100), 0);

@@ -8,7 +8,6 @@
 #include "TestDatabase.h"
 #include "screens/WorkScreen.h"
 #include "workshop/Clock.h"
-#include "workshop/login/UserContext.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -75,7 +74,8 @@ void TestWorkClock::init()
     m_session->db().setSettings(t.settings());
     m_order = std::make_unique<OrderDatasets>(m_session->db(), kOrder);
 
-    logInTestUser();
+    logInTestUser(*m_session);
+    m_order->user = testUser();
     m_messages = std::make_unique<ScriptedMessages>();
 }
 
@@ -87,7 +87,6 @@ void TestWorkClock::cleanup()
     m_order.reset();
     m_session.reset();
     m_tdb.reset();
-    workshop::userContext() = workshop::UserContext();
     workshop::setNowProvider({});
 }
 

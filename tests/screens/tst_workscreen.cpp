@@ -14,7 +14,6 @@
 #include "widgets/GlowButton.h"
 #include "workshop/repair/ObservationDrafts.h"
 #include "workshop/TextHelpers.h"
-#include "workshop/login/UserContext.h"
 
 
 #include <QApplication>
@@ -118,7 +117,8 @@ void tst_WorkScreen::init()
     m_session->db().setSettings(t.settings());
     m_order = std::make_unique<OrderDatasets>(m_session->db(), kOrder);
 
-    logInTestUser();
+    logInTestUser(*m_session);
+    m_order->user = testUser();
     m_messages = std::make_unique<ScriptedMessages>();
 }
 
@@ -133,7 +133,6 @@ void tst_WorkScreen::cleanup()
     m_order.reset();
     m_session.reset();
     m_tdb.reset();
-    workshop::userContext() = workshop::UserContext();
 }
 
 std::unique_ptr<WorkScreen> tst_WorkScreen::openScreen()
@@ -584,8 +583,16 @@ void tst_WorkScreen::observationOnLeavingTheMemo()
              QStringLiteral("ANA"));
     QCOMPARE(m_order->problem->asString(QStringLiteral("UsurObs")), QStringLiteral("ANA"));
 
-    // A later user changes the text; the stamp stays the first one's.
-    workshop::userContext().USUARIO = QStringLiteral("BETO");
+    // A later user changes the text, on a screen opened for him; the stamp
+    // stays the first one's.
+    screen.reset();
+    m_order->user.USUARIO = QStringLiteral("BETO");
+    screen = openScreen();
+    QVERIFY(screen);
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    memo = screen->findChild<ui::DataMemo*>("RzDBMemo2");
+    grid = screen->findChild<ui::DataGrid*>("DBGrid1");
     memo->setFocus(Qt::TabFocusReason);
     memo->setPlainText(QStringLiteral("folga na bucha, trocada"));
     grid->setFocus(Qt::TabFocusReason);
@@ -663,8 +670,8 @@ void tst_WorkScreen::observationKeptWhenTheServerIsGone()
     m_session->setOffline(false);
     m_session->db().setSettings(good);
     m_messages->clear();
-    workshop::userContext().USUARIO = QStringLiteral("BETO");
-    workshop::userContext().CODUSUARIO = QStringLiteral("8");
+    m_order->user.USUARIO = QStringLiteral("BETO");
+    m_order->user.CODUSUARIO = QStringLiteral("8");
     {
         auto screen = openScreen();
         QVERIFY(screen);

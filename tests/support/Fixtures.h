@@ -2,6 +2,7 @@
 
 #include "TestDatabase.h"
 #include "workshop/repair/Repair.h"
+#include "workshop/board/Session.h"
 #include "workshop/login/UserContext.h"
 
 #include <QString>
@@ -31,10 +32,11 @@ inline workshop::RepairTarget repairTarget(const QVariant& codproblema, const QV
     return t;
 }
 
-// The test mechanic becomes the terminal's logged-in user.
-inline void logInTestUser()
+// The test mechanic logs in at the terminal: the session's last login,
+// which the screens' captions name.
+inline void logInTestUser(workshop::Session& session)
 {
-    workshop::userContext() = testUser();
+    session.setLastLogin(testUser());
 }
 
 // The technician a service order is assigned to (0: none).

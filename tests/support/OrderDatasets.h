@@ -34,5 +34,8 @@ struct OrderDatasets
         return problem->locate(QStringLiteral("codproblema"), codproblema);
     }
 
-    WorkContext context() const { return WorkContext{header.get(), problem.get()}; }
+    // Who the screens act for.
+    workshop::UserContext user;
+
+    WorkContext context() const { return WorkContext{header.get(), problem.get(), user}; }
 };

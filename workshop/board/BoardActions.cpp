@@ -6,7 +6,6 @@
 #include "workshop/repair/OrderLock.h"
 #include "workshop/repair/Technicians.h"
 #include "workshop/TextHelpers.h"
-#include "workshop/login/UserContext.h"
 
 namespace workshop {
 
@@ -34,7 +33,7 @@ qint64 codeValue(const QString& text)
     return ok ? v : 0;
 }
 
-void putOnHold(data::Database& db, const QString& numped)
+void putOnHold(data::Database& db, const QString& numped, const UserContext& who)
 {
     data::oneWinner<bool>(
         db,
@@ -52,11 +51,12 @@ where numped=:numped)"));
                 return true;
             return std::nullopt;
         });
-    applog::action(whoForLog(userContext()), numped, {}, QStringLiteral("aguardando aprovação"));
+    applog::action(whoForLog(who), numped, {}, QStringLiteral("aguardando aprovação"));
 }
 
-void takeOverFromBoard(data::Database& db, const QString& codfunc, const QString& numped)
+void takeOverFromBoard(data::Database& db, const UserContext& who, const QString& numped)
 {
+    const QString& codfunc = who.CODFUNC;
     const QVariant order = digitsValue(numped);
     data::oneWinner<bool>(
         db,
@@ -84,12 +84,13 @@ and tecnicos.codfunc=:codfunc)"));
                 return std::nullopt;
             return true;
         });
-    applog::action(whoForLog(userContext()), numped, {},
+    applog::action(whoForLog(who), numped, {},
                    QStringLiteral("assumiu o serviço pelo quadro (funcionário %1)").arg(codfunc));
 }
 
-ScreenTakeOver takeOverFromScreen(data::Database& db, const QString& codfunc, const QString& numped)
+ScreenTakeOver takeOverFromScreen(data::Database& db, const UserContext& who, const QString& numped)
 {
+    const QString& codfunc = who.CODFUNC;
     ScreenTakeOver r;
     const QVariant employee = digitsValue(codfunc);
     const QVariant order = digitsValue(numped);
@@ -106,23 +107,23 @@ ScreenTakeOver takeOverFromScreen(data::Database& db, const QString& codfunc, co
         [] { return std::optional<bool>(false); });
     if (assigned) {
         r.assigned = true;
-        applog::action(whoForLog(userContext()), numped, {},
+        applog::action(whoForLog(who), numped, {},
                        QStringLiteral("assumiu o serviço (funcionário %1)").arg(codfunc));
         return r;
     }
-    data::Statement who(db, QStringLiteral(R"(select pedido.codfuncTecnico, cadfunc.nome from pedido
+    data::Statement holder(db, QStringLiteral(R"(select pedido.codfuncTecnico, cadfunc.nome from pedido
 left join cadfunc on cadfunc.codfunc=pedido.codfuncTecnico
 where pedido.numped=:numped)"));
-    who.bind(QStringLiteral("numped"), order).exec();
-    if (!who.next())
+    holder.bind(QStringLiteral("numped"), order).exec();
+    if (!holder.next())
         return r;
-    if (who.value(0).toLongLong() == employee.toLongLong()) {
+    if (holder.value(0).toLongLong() == employee.toLongLong()) {
         r.assigned = true;
         return r;
     }
-    r.takenBy = who.value(1).toString().trimmed();
+    r.takenBy = holder.value(1).toString().trimmed();
     if (r.takenBy.isEmpty())
-        r.takenBy = who.value(0).toString();
+        r.takenBy = holder.value(0).toString();
     return r;
 }
 

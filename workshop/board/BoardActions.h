@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/connection/Database.h"
+#include "workshop/login/UserContext.h"
 
 #include <QString>
 #include <QVariant>
@@ -13,16 +14,16 @@ qint64 codeValue(const QString& text);
 
 // The board's on-hold picture: the service order leaves both views and waits
 // for the client's approval. `numped` is the board row's number as it is,
-// without the digit filter.
-void putOnHold(data::Database& db, const QString& numped);
+// without the digit filter; `who` is named in the log.
+void putOnHold(data::Database& db, const QString& numped, const UserContext& who);
 
-// The board's take-over picture: the logged-in employee becomes the service
+// The board's take-over picture: `who`, logged in for it, becomes the service
 // order's technician and gets a technician record ('T') unless he has one.
 // Both writes are one transaction, taken under the technician-record lock of
 // the service order so that two terminals never record him twice. Any
 // technician record of a former technician stays. Throws DbError; nothing is
 // written then.
-void takeOverFromBoard(data::Database& db, const QString& codfunc, const QString& numped);
+void takeOverFromBoard(data::Database& db, const UserContext& who, const QString& numped);
 
 // What the take-over screen's assignment found.
 struct ScreenTakeOver
@@ -31,11 +32,11 @@ struct ScreenTakeOver
     QString takenBy;       // otherwise: the technician another terminal made it (name, or code)
 };
 
-// The take-over screen's assignment: only the technician of the service
+// The take-over screen's assignment of `who`: only the technician of the service
 // order, no technician record, and only while the order still has no
 // technician (the login's own assignment may already have made it this
 // employee's). An order taken over meanwhile on another terminal is left as
 // it is.
-ScreenTakeOver takeOverFromScreen(data::Database& db, const QString& codfunc, const QString& numped);
+ScreenTakeOver takeOverFromScreen(data::Database& db, const UserContext& who, const QString& numped);
 
 } // namespace workshop

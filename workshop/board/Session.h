@@ -3,6 +3,7 @@
 #include "data/background/ActionWorker.h"
 #include "data/connection/Database.h"
 #include "data/rows/Dataset.h"
+#include "workshop/login/UserContext.h"
 
 #include <QObject>
 #include <functional>
@@ -48,6 +49,15 @@ public:
     bool offline() const { return m_offline; }
     void setOffline(bool offline) { m_offline = offline; }
 
+    // The terminal's last successful login, as the login check stored it.
+    // Never the person an action writes for (each action is given its own,
+    // from the login made for it): read by the screens' captions, by the
+    // on-hold picture's log line (it asks for no login), and by the next
+    // login, which keeps what it does not read itself (the box's names for a
+    // user without a box, whatever a failed read left). Empty at start.
+    const UserContext& lastLogin() const { return m_lastLogin; }
+    void setLastLogin(const UserContext& who) { m_lastLogin = who; }
+
     // Asks the main window to end the program (a refused login).
     void requestTerminate() { emit terminateRequested(); }
     // Asks the main window to rebuild the waiting list with its plate filter.
@@ -68,6 +78,7 @@ private:
     bool m_offline = false;
     bool m_plateFiltered = false;
     QString m_plate;
+    UserContext m_lastLogin;
 };
 
 } // namespace workshop

@@ -150,7 +150,7 @@ LoginRead readLogin(data::Database& db, const QString& name, const QString& pass
     return r;
 }
 
-void applyLogin(Session& session, const LoginRead& r, const QString& takeOverOrder)
+void applyLogin(Session& session, const LoginRead& r, UserContext& ctx, const QString& takeOverOrder)
 {
     data::Dataset& user = session.QueryLogin();
     // Closed first, so that the first row is the current one, as an open
@@ -162,7 +162,13 @@ void applyLogin(Session& session, const LoginRead& r, const QString& takeOverOrd
     if (r.outcome != LoginOutcome::Ok)
         return;
 
-    UserContext& ctx = userContext();
+    // However the storing ends, what it stored is the terminal's last login.
+    struct Remember
+    {
+        Session& session;
+        const UserContext& who;
+        ~Remember() { session.setLastLogin(who); }
+    } remember{session, ctx};
     ctx.USUARIO = user.asString(QStringLiteral("login"));
     ctx.CODUSUARIO = user.asString(QStringLiteral("codusur"));
     ctx.CODCAIXA = user.asString(QStringLiteral("codcaixa"));
@@ -207,18 +213,19 @@ void applyLogin(Session& session, const LoginRead& r, const QString& takeOverOrd
         ctx.CODFILIAL = SoNumeros(r.company);
 }
 
-LoginOutcome checkLogin(Session& session, const QString& name, const QString& password, const QString& takeOverOrder,
-                        bool* tookOver)
+LoginResult checkLogin(Session& session, const QString& name, const QString& password, const QString& takeOverOrder)
 {
-    if (tookOver)
-        *tookOver = false;
     const LoginRead r = readLogin(session.db(), name, password, takeOverOrder);
-    applyLogin(session, r, takeOverOrder);
-    if (tookOver)
-        *tookOver = r.tookOver;
+    UserContext who = session.lastLogin();
+    applyLogin(session, r, who, takeOverOrder);
     if (r.error)
         throw *r.error;
-    return r.outcome;
+    LoginResult out;
+    out.outcome = r.outcome;
+    out.tookOver = r.tookOver;
+    if (r.userFound())
+        out.user = who;
+    return out;
 }
 
 } // namespace workshop

@@ -2,12 +2,6 @@
 
 namespace workshop {
 
-UserContext& userContext()
-{
-    static UserContext ctx;
-    return ctx;
-}
-
 QString whoForLog(const UserContext& user)
 {
     if (user.USUARIO.trimmed().isEmpty() && user.CODUSUARIO.trimmed().isEmpty())

@@ -4,9 +4,8 @@
 
 namespace workshop {
 
-// Who is working at the terminal: filled by each successful login, read by
-// every screen to stamp what it writes. Empty at start; the last user's
-// values stay until the next login.
+// A person logged in at the terminal, as the login check read them: the
+// value an action is given by its caller and stamps on what it writes.
 struct UserContext
 {
     QString USUARIO;
@@ -31,9 +30,6 @@ struct UserContext
     QString NOME_ESPECIALIDADE;
     QString CODFILIAL;
 };
-
-// The program's one user context.
-UserContext& userContext();
 
 // Who, for the terminal's log: the login name and the user code.
 QString whoForLog(const UserContext& user);

@@ -7,7 +7,6 @@
 #include "data/rows/Statement.h"
 #include "data/rows/Values.h"
 #include "workshop/repair/OrderLock.h"
-#include "workshop/login/UserContext.h"
 #include "workshop/repair/Technicians.h"
 #include "workshop/TextHelpers.h"
 
@@ -126,8 +125,8 @@ InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsReques
     return out;
 }
 
-bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao, const QString& numped,
-                          const QString& codproblema)
+bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao, const UserContext& who,
+                          const QString& numped, const QString& codproblema)
 {
     // The stock room's approval writes the same row: on a cluster one of the
     // two is refused and runs again, and the guard (still pending) decides.
@@ -149,7 +148,7 @@ bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao, co
             return false;
         });
     if (deleted)
-        applog::action(whoForLog(userContext()), numped, codproblema,
+        applog::action(whoForLog(who), numped, codproblema,
                        QStringLiteral("retirada da solicitação %1").arg(data::valueText(codsolicitacao)));
     return deleted;
 }

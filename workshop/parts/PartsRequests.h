@@ -3,6 +3,7 @@
 #include "data/background/BackgroundQuery.h"
 #include "data/connection/Database.h"
 #include "data/rows/Dataset.h"
+#include "workshop/login/UserContext.h"
 
 #include <QList>
 #include <QLocale>
@@ -56,8 +57,8 @@ InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsReques
 // Deletes the request only while it is still pending at the server. False
 // when nothing was deleted (approved or refused in the meantime, or gone).
 // The order and problem item only name the request in the terminal's log.
-bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao, const QString& numped = {},
-                          const QString& codproblema = {});
+bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao, const UserContext& who,
+                          const QString& numped = {}, const QString& codproblema = {});
 
 // A request of a problem item still waiting for the stock room ("P").
 struct PendingPartsRequest

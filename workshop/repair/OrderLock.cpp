@@ -1,22 +1,25 @@
 #include "workshop/repair/OrderLock.h"
 
 #include "data/connection/RowClaim.h"
-#include "data/rows/Values.h"
-#include "workshop/TextHelpers.h"
 
 
 namespace workshop {
 
-void lockServiceOrders(data::Database& db, const QVariantList& numpeds)
+void lockServiceOrders(data::Database& db, const QList<OrderNumber>& orders)
 {
     QVector<qint64> keys;
-    for (const QVariant& v : numpeds) {
-        bool ok = false;
-        const qint64 n = SoNumeros(data::valueText(v)).toLongLong(&ok);
-        if (ok)
-            keys << n;
-    }
+    for (const OrderNumber& n : orders)
+        if (n.isValid())
+            keys << n.value();
     data::claimRows(db, {QStringLiteral("pedido"), QStringLiteral("numped"), QStringLiteral("status"), QString()}, keys);
+}
+
+void lockServiceOrders(data::Database& db, const QVariantList& numpeds)
+{
+    QList<OrderNumber> orders;
+    for (const QVariant& v : numpeds)
+        orders << OrderNumber::fromValue(v);
+    lockServiceOrders(db, orders);
 }
 
 } // namespace workshop

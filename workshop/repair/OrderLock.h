@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/connection/Database.h"
+#include "workshop/Identifiers.h"
 
 #include <QVariant>
 #include <QVariantList>
@@ -22,8 +23,11 @@ namespace workshop {
 // certification lets only one of two such actions commit.
 //
 // Takes several orders in key order, so two actions never wait on each other
-// crosswise. Numbers that are not whole numbers above 0 are left out. Must
-// run inside a data::Transaction.
+// crosswise. Orders that are none are left out. Must run inside a
+// data::Transaction.
+void lockServiceOrders(data::Database& db, const QList<OrderNumber>& orders);
+// The same for numbers as rows and parameters hold them, each read as
+// OrderNumber::fromValue() reads it.
 void lockServiceOrders(data::Database& db, const QVariantList& numpeds);
 
 } // namespace workshop

@@ -57,10 +57,10 @@ QString pauseReasonText(const QString& chosen, const QString& typed)
     return reason.isEmpty() ? QString() : QStringLiteral(" - MOTIVO: ") + reason;
 }
 
-Repair::Repair(data::Database& db, RepairTarget target, const UserContext& user)
+Repair::Repair(data::Database& db, RepairTarget target, UserContext user)
     : m_db(db)
     , m_target(std::move(target))
-    , m_user(user)
+    , m_user(std::move(user))
 {
 }
 

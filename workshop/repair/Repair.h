@@ -103,7 +103,9 @@ QString pauseReasonText(const QString& chosen, const QString& typed);
 class Repair
 {
 public:
-    Repair(data::Database& db, RepairTarget target, const UserContext& user = userContext());
+    // `user`: the person acting, who logged in for it; what the repair writes
+    // and logs is in that name.
+    Repair(data::Database& db, RepairTarget target, UserContext user);
 
     const RepairTarget& target() const { return m_target; }
 
@@ -202,7 +204,7 @@ private:
 
     data::Database& m_db;
     RepairTarget m_target;
-    const UserContext& m_user;
+    UserContext m_user;
     std::function<void()> m_betweenClaims;
 };
 
