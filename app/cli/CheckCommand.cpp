@@ -109,9 +109,16 @@ void printLink(const data::Database& db, const data::ConnectionSettings& s)
         // handshake just before the login.
         out() << "nota:      o nome do host é conferido numa conexão de teste logo antes do login; a biblioteca "
                  "cliente do Debian confere na própria conexão só a cadeia do certificado (CA)\n";
-    else if (!link.chainChecked)
+    else if (!link.chainChecked) {
         out() << "AVISO:     o certificado do servidor não é verificado: uma máquina no meio da conexão passaria "
                  "despercebida; use tls = verify e ca = arquivo da autoridade certificadora\n";
+        // A newer server can prove its self-made certificate through the
+        // account's password; Debian 12's client library cannot take that
+        // proof, so only a ca checks the certificate here.
+        out() << "nota:      a verificação sem configuração do MariaDB 11.4 (certificado do próprio servidor conferido "
+                 "pela senha da conta) não é possível com a biblioteca cliente do Debian 12; só um ca confere o "
+                 "certificado\n";
+    }
 }
 
 // Both places sys.txt is looked for, in the order they are tried: the one

@@ -539,7 +539,8 @@ private slots:
                                                             + u"; nome do host não conferido: use tls = verify)"_s};
         QTest::newRow("required") << u"required"_s << QString() << 0
                                   << QStringList{u", certificado não verificado\n"_s,
-                                                 u"AVISO:     o certificado do servidor não é verificado"_s};
+                                                 u"AVISO:     o certificado do servidor não é verificado"_s,
+                                                 u"nota:      a verificação sem configuração do MariaDB 11.4"_s};
         QTest::newRow("another authority") << u"verify"_s << certs + u"/other-ca.pem"_s << 1
                                            << QStringList{u"conexão:   falhou: A conexão com o banco de dados foi "
                                                           "recusada: o certificado apresentado por "_s
