@@ -72,6 +72,23 @@ struct Ticks
     int count = 0;
 };
 
+// Declines every product search the screen offers, counting them.
+struct SearchesDeclined
+{
+    SearchesDeclined()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (ProductSearchScreen* s = openSearch()) {
+                ++count;
+                s->reject();
+            }
+        });
+        timer.start(20);
+    }
+    QTimer timer;
+    int count = 0;
+};
+
 // Ends the modal search when a check inside it failed, so the test goes on.
 struct CloseSearchAtEnd
 {
@@ -512,22 +529,14 @@ void tst_PartsScreen::unknownCodeAndEnterAtOnceOffersTheSearch()
 {
     ThroughProxy link(*m_session);
     auto f = openScreen();
-    int searches = 0;
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [&searches] {
-        if (ProductSearchScreen* s = openSearch()) {
-            ++searches;
-            s->reject();
-        }
-    });
-    closer.start(20);
+    SearchesDeclined searches;
     f->edtCodProd->selectAll();
     link.proxy().holdWhenClientSends("codprod='999'", 1000, TcpProxy::Hold::Answer);
     typeAtOnce(QStringLiteral("999\r"));
     QVERIFY(f->holdingKeys());
     QVERIFY(lookupSettled(*f));
     QCOMPARE(link.proxy().holds(), 1);
-    QCOMPARE(searches, 1);
+    QCOMPARE(searches.count, 1);
     QCOMPARE(f->edtCodProd->text(), QStringLiteral("999"));
     QVERIFY(!f->btnInserir->isEnabled());
     QVERIFY(m_messages->shown().isEmpty());
@@ -590,15 +599,7 @@ void tst_PartsScreen::codeAndEnterAtOnce()
     QFETCH(bool, silent);
     ThroughProxy link(*m_session);
     auto f = openScreen();
-    int searches = 0;
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [&searches] {
-        if (ProductSearchScreen* s = openSearch()) {
-            ++searches;
-            s->reject();
-        }
-    });
-    closer.start(20);
+    SearchesDeclined searches;
     f->edtCodProd->selectAll();
     if (silent)
         link.proxy().setSilent(true);
@@ -621,7 +622,7 @@ void tst_PartsScreen::codeAndEnterAtOnce()
     qInfo("the keys waited %lld ms", ms);
     // The window answered all along: about fifty ticks a second.
     QVERIFY2(ticks.count >= ms / 20 / 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks.count).arg(ms)));
-    QCOMPARE(searches, 0);
+    QCOMPARE(searches.count, 0);
     if (cut) {
         QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 0);
         const QStringList errors = m_messages->texts(QStringLiteral("error"));
