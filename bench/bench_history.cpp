@@ -436,7 +436,7 @@ struct WindowStalls
     double openIn = 0;      // until its buttons and clock are in (median)
     double pauseResume = 0; // longest stall while PAUSAR then RETOMAR run (max of the runs)
     int boxes = 0;          // errors or warnings met (should be none)
-    bench::StallMeter::Stall worstOpen, worstPause; // what the longest of each was made of
+    bench::StallMeter::Stall worstFirst, worstOpen, worstPause; // what the longest of each was made of
 };
 
 // The newest order's repair (under repair, on the board) opened in a real
@@ -479,6 +479,7 @@ WindowStalls measureWindowStalls(const data::ConnectionSettings& s, qint64 order
         screen->show();
         meter.runUntil([&] { return !screen->isReading(); }, 120000);
         out.firstOpen = meter.stop();
+        out.worstFirst = meter.longest();
     }
     for (int r = 0; r < runs; ++r) {
         screen.reset();
@@ -528,6 +529,8 @@ void printWindowStalls(const WindowStalls& without, const WindowStalls& with)
     line("window's longest stall, PAUSAR then RETOMAR (goal <= 50)", without.pauseResume, with.pauseResume);
     std::printf("(the process's first work screen, fonts and pictures loaded: longest stall %.1f ms)\n",
                 std::max(without.firstOpen, with.firstOpen));
+    std::printf("the process's first work screen: %s\n",
+                qPrintable((without.firstOpen > 0 ? without : with).worstFirst.describe()));
     if (without.boxes + with.boxes > 0)
         std::printf("boxes shown during the window's runs: %d without, %d with (see above)\n", without.boxes, with.boxes);
     std::printf("worst open stall without the indexes: %s\n", qPrintable(without.worstOpen.describe()));
