@@ -207,6 +207,11 @@ public:
         QString syscall;
         QStringList kernelStack;
         QStringList stack;
+        // How much of the gap the meter's watchdog, another thread that only
+        // sleeps 3 ms at a time, overslept too: time in which the whole
+        // process (or the machine under it) did not run, whatever the
+        // window did.
+        double watchdogOversleptMs = 0;
         double asleepMs() const { return queuedMs < 0 ? -1 : std::max(0.0, wallMs - cpuMs - queuedMs); }
         QString describe() const
         {
@@ -219,6 +224,9 @@ public:
                      .arg(majorFaults)
                      .arg(waits)
                      .arg(preempted);
+            if (watchdogOversleptMs > 0)
+                s += QStringLiteral("; the meter's watchdog thread overslept %1 ms of it")
+                         .arg(watchdogOversleptMs, 0, 'f', 1);
             if (!handlers.isEmpty())
                 s += QStringLiteral("; handlers: ") + handlers.join(QStringLiteral("; "));
             if (!syscall.isEmpty())
@@ -264,6 +272,12 @@ public:
                 m_longest.stack = sample.stack;
             }
         m_samples.clear();
+        const double gapStart = m_longestEnd - m_longest.wallMs;
+        m_longest.watchdogOversleptMs = 0;
+        for (const Oversleep& o : m_oversleeps)
+            m_longest.watchdogOversleptMs
+                += std::max(0.0, std::min(o.endMs, m_longestEnd) - std::max(o.endMs - o.ms, gapStart));
+        m_oversleeps.clear();
         EventTrace& trace = EventTrace::instance();
         trace.on = false;
         // The handlers that overlapped the longest gap, innermost first.
@@ -376,7 +390,13 @@ private:
         m_watch = std::thread([this, window, tid] {
             double sampledGap = -1;
             while (m_watching.load()) {
+                const double asleepFrom = monotonicMs();
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                const double woke = monotonicMs();
+                if (woke - asleepFrom > 3 + OversleepMs) {
+                    std::lock_guard<std::mutex> lock(m_sampleLock);
+                    m_oversleeps.push_back({woke, woke - asleepFrom - 3});
+                }
                 const double gapStart = m_lastTick.load();
                 if (gapStart == sampledGap || monotonicMs() - gapStart < 30)
                     continue;
@@ -450,6 +470,14 @@ private:
     std::thread m_watch;
     std::mutex m_sampleLock;
     std::vector<Sample> m_samples;
+    // The watchdog's sleeps that lasted more than OversleepMs past their 3 ms.
+    struct Oversleep
+    {
+        double endMs;
+        double ms;
+    };
+    static constexpr double OversleepMs = 5;
+    std::vector<Oversleep> m_oversleeps;
 };
 
 } // namespace bench
