@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(technicianOf(*m_db, 101), 0);
         QCOMPARE(technicianOf(*m_db, 102), 0);
         QCOMPARE(m_db->count(QStringLiteral("tecnicos")), qint64(0)); // this path writes no record
-        QCOMPARE(screen.numeroOS(), QStringLiteral("100"));
+        QCOMPARE(screen.numeroOS().text(), QStringLiteral("100"));
         QCOMPARE(screen.orderNumberLabel()->text(), QStringLiteral("100"));
         QVERIFY(!screen.isVisible());
         // The login was told which order it takes over.
@@ -207,7 +207,7 @@ private slots:
             assumirShown = true;
             timerInAssumir = frm.refreshTimer().isActive();
             auto* a = static_cast<TakeOverScreen*>(w);
-            assumirNumber = a->numeroOS();
+            assumirNumber = a->numeroOS().text();
             whenShown("ProblemsScreen", [&](QWidget* p) {
                 problemsShown = true;
                 timerProblems = frm.refreshTimer().isActive();
