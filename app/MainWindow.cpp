@@ -439,7 +439,7 @@ void MainWindow::Image2Click(int row)
     const workshop::OrderNumber numped = clickedOrder(qryOS(), row);
     if (!numped.isValid() || refusedOffline())
         return;
-    const auto who = (loginStep ? loginStep : defaultLoginStep(m_session))(this, QString()).user;
+    const auto who = (loginStep ? loginStep : defaultLoginStep(m_session))(this, {}).user;
     if (m_terminated || !who || workshop::codeValue(who->CODUSUARIO) == 0)
         return;
     m_timer1.stop();
@@ -475,7 +475,7 @@ void MainWindow::Image6Click(int row)
         return;
     if (!ui::messages().ask(QStringLiteral("Deseja assumir o serviço da O.S. %1?").arg(pedido.text()), QStringLiteral("Atenção")))
         return;
-    const auto who = (loginStep ? loginStep : defaultLoginStep(m_session))(this, QString()).user;
+    const auto who = (loginStep ? loginStep : defaultLoginStep(m_session))(this, {}).user;
     // A user refused by the login has ended the program: nothing more runs.
     if (m_terminated || !who || workshop::codeValue(who->CODFUNC) <= 0)
         return;

@@ -523,7 +523,7 @@ bool ProblemsScreen::loggedInToAct()
     if (m_user)
         return true;
     // Whoever logged in last is not assumed to be the one acting now.
-    const LoginAnswer login = loginStep ? loginStep(this, QString()) : LoginAnswer{};
+    const LoginAnswer login = loginStep ? loginStep(this, {}) : LoginAnswer{};
     if (!login.user || workshop::codeValue(login.user->CODUSUARIO) == 0)
         return false;
     // The person is known from here on, for every problem opened here.

@@ -112,7 +112,7 @@ void TakeOverScreen::AdvGlowButton1Click()
     // while it still has none; when it did not (another terminal was first,
     // its write failed, or it was replaced), the screen's own assignment
     // finds out why.
-    const LoginAnswer login = loginStep ? loginStep(this, m_numped.text()) : LoginAnswer{};
+    const LoginAnswer login = loginStep ? loginStep(this, m_numped) : LoginAnswer{};
     // A new try forgets the last one's person.
     m_loggedIn = login.user;
 

@@ -56,7 +56,7 @@ class TestBoardActions : public QObject
     // opener set it; otherwise the real credential check for that user.
     LoginStep loginAs(const QString& who)
     {
-        return [this, who](QWidget*, const QString& takeOverOrder) {
+        return [this, who](QWidget*, const workshop::OrderNumber& takeOverOrder) {
             ++m_logins;
             if (who == QLatin1String("cancel"))
                 return LoginAnswer{};
