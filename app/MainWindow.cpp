@@ -250,9 +250,9 @@ void MainWindow::onRefreshed(const workshop::BoardSnapshot& snap)
     m_matchFiltered = snap.plateFiltered;
     m_matchPlate = snap.plate;
     showWaitingList();
-    if (!m_pendingLocate.isEmpty()) {
-        qryOS().locate(QStringLiteral("numped"), m_pendingLocate);
-        m_pendingLocate.clear();
+    if (m_pendingLocate.isValid()) {
+        qryOS().locate(QStringLiteral("numped"), m_pendingLocate.bound());
+        m_pendingLocate = {};
     }
     m_session.setOffline(false);
     m_staleBoard->rowsRead(snap.readAt);
@@ -412,18 +412,18 @@ namespace {
 // The board row a picture was clicked on becomes current; its number is read
 // at the click, so a refresh while a dialog is open cannot move the action
 // onto another service order.
-QString clickedOrder(data::Dataset& board, int row)
+workshop::OrderNumber clickedOrder(data::Dataset& board, int row)
 {
     if (!board.isActive() || board.isEmpty())
         return {};
     if (row >= 0 && row < board.recordCount())
         board.setCurrentIndex(row);
-    return board.asString(QStringLiteral("numped"));
+    return workshop::OrderNumber::fromValue(board.value(QStringLiteral("numped")));
 }
 
 } // namespace
 
-void MainWindow::openProblems(const QString& numped, const std::optional<workshop::UserContext>& who)
+void MainWindow::openProblems(const workshop::OrderNumber& numped, const std::optional<workshop::UserContext>& who)
 {
     ProblemsScreen screen(m_session, numped, this);
     screen.setActingUser(who);
@@ -436,10 +436,10 @@ void MainWindow::openProblems(const QString& numped, const std::optional<worksho
 
 void MainWindow::Image2Click(int row)
 {
-    const QString numped = clickedOrder(qryOS(), row);
-    if (numped.isEmpty() || refusedOffline())
+    const workshop::OrderNumber numped = clickedOrder(qryOS(), row);
+    if (!numped.isValid() || refusedOffline())
         return;
-    const auto who = (loginStep ? loginStep : defaultLoginStep(m_session))(this, QString()).user;
+    const auto who = (loginStep ? loginStep : defaultLoginStep(m_session))(this, {}).user;
     if (m_terminated || !who || workshop::codeValue(who->CODUSUARIO) == 0)
         return;
     m_timer1.stop();
@@ -449,11 +449,11 @@ void MainWindow::Image2Click(int row)
 
 void MainWindow::Image5Click(int row)
 {
-    const QString numped = clickedOrder(qryOS(), row);
-    if (numped.isEmpty() || refusedOffline())
+    const workshop::OrderNumber numped = clickedOrder(qryOS(), row);
+    if (!numped.isValid() || refusedOffline())
         return;
     // The question names the order, so a click on the wrong panel is seen.
-    if (!ui::messages().ask(QStringLiteral("Deseja colocar a O.S. %1 como AGUARDANDO APROVAÇÃO?").arg(numped),
+    if (!ui::messages().ask(QStringLiteral("Deseja colocar a O.S. %1 como AGUARDANDO APROVAÇÃO?").arg(numped.text()),
                             QStringLiteral("Atenção")))
         return;
     // Asked without a login: its log line names the terminal's last login.
@@ -470,12 +470,12 @@ void MainWindow::Image5Click(int row)
 
 void MainWindow::Image6Click(int row)
 {
-    const QString pedido = clickedOrder(qryOS(), row);
-    if (pedido.isEmpty() || refusedOffline())
+    const workshop::OrderNumber pedido = clickedOrder(qryOS(), row);
+    if (!pedido.isValid() || refusedOffline())
         return;
-    if (!ui::messages().ask(QStringLiteral("Deseja assumir o serviço da O.S. %1?").arg(pedido), QStringLiteral("Atenção")))
+    if (!ui::messages().ask(QStringLiteral("Deseja assumir o serviço da O.S. %1?").arg(pedido.text()), QStringLiteral("Atenção")))
         return;
-    const auto who = (loginStep ? loginStep : defaultLoginStep(m_session))(this, QString()).user;
+    const auto who = (loginStep ? loginStep : defaultLoginStep(m_session))(this, {}).user;
     // A user refused by the login has ended the program: nothing more runs.
     if (m_terminated || !who || workshop::codeValue(who->CODFUNC) <= 0)
         return;
@@ -493,7 +493,7 @@ void MainWindow::DBGrid1DblClick()
     if (!pend.isActive() || pend.isEmpty() || pend.currentIndex() < 0 || refusedOffline())
         return;
     m_timer1.stop();
-    const QString numeroOS = pend.asString(QStringLiteral("numped"));
+    const workshop::OrderNumber numeroOS = workshop::OrderNumber::fromValue(pend.value(QStringLiteral("numped")));
     // Whoever logged in last is not the one acting now: only a login on the
     // take-over screen names the person.
     std::optional<workshop::UserContext> who;
@@ -506,7 +506,7 @@ void MainWindow::DBGrid1DblClick()
     // A user refused by the login has ended the program: nothing more runs.
     if (m_terminated)
         return;
-    if (!qryOS().isActive() || !qryOS().locate(QStringLiteral("numped"), numeroOS))
+    if (!qryOS().isActive() || !qryOS().locate(QStringLiteral("numped"), numeroOS.bound()))
         m_pendingLocate = numeroOS; // the take-over's refresh is still on its way
     // Left without a login: the problems may be looked at; acting on one
     // asks who is acting.

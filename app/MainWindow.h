@@ -3,6 +3,7 @@
 #include "screens/LoginDialog.h"
 #include "workshop/board/BoardLoader.h"
 #include "workshop/board/Session.h"
+#include "workshop/Identifiers.h"
 
 #include <QMainWindow>
 #include <QDateTime>
@@ -100,7 +101,7 @@ private:
     // The problems screen for one service order, shown modally and destroyed;
     // `who`: the person who logged in for this action, or nobody (see
     // ProblemsScreen).
-    void openProblems(const QString& numped, const std::optional<workshop::UserContext>& who);
+    void openProblems(const workshop::OrderNumber& numped, const std::optional<workshop::UserContext>& who);
     // True (after saying so) when the board is without the server.
     bool refusedOffline();
     void requestRefresh(workshop::BoardLoader::IfBusy ifBusy);
@@ -129,6 +130,6 @@ private:
     std::vector<bool> m_plateMatch;
     bool m_matchFiltered = false;
     QString m_matchPlate;
-    QString m_pendingLocate;
+    workshop::OrderNumber m_pendingLocate;
     bool m_terminated = false;
 };

@@ -42,9 +42,9 @@ workshop::UserContext benchUser(int n)
 workshop::RepairTarget item(qint64 order, int k)
 {
     workshop::RepairTarget t;
-    t.codproblema = order * 10 + k;
-    t.problemNumped = order;
-    t.headerNumped = order;
+    t.codproblema = workshop::ProblemCode(order * 10 + k);
+    t.problemNumped = workshop::OrderNumber(order);
+    t.headerNumped = workshop::OrderNumber(order);
     t.descricao = QStringLiteral("BANCADA");
     return t;
 }

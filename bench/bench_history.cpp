@@ -183,7 +183,8 @@ Figures measure(data::Database& db, qint64 orders, int runs)
 {
     Figures f;
     const qint64 item = orders; // the newest: under repair, on the board
-    workshop::RepairTarget target{item, item, item, QStringLiteral("PROBLEMA")};
+    workshop::RepairTarget target{workshop::ProblemCode(item), workshop::OrderNumber(item), workshop::OrderNumber(item),
+                                  QStringLiteral("PROBLEMA")};
     workshop::UserContext user;
     user.USUARIO = QStringLiteral("ANA");
     user.CODUSUARIO = QStringLiteral("7");
@@ -206,7 +207,7 @@ Figures measure(data::Database& db, qint64 orders, int runs)
     });
     f.workScreen = bench::timeMs(runs, [&] {
         workshop::Repair(db, target, user).buttons();
-        workshop::readRepairClock(db, item);
+        workshop::readRepairClock(db, workshop::ProblemCode(item));
     });
     // The row is held from the second claim to the commit (the first claim
     // is a lock and one lookup of the log's last key): timed from the

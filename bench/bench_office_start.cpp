@@ -159,9 +159,9 @@ Figures starts(const data::ConnectionSettings& s, int n, bool printer)
     auto work = [&] {
         for (int i = 0; i < n; ++i) {
             workshop::RepairTarget t;
-            t.codproblema = kProblemBase + i;
-            t.problemNumped = kOrderBase + i;
-            t.headerNumped = kOrderBase + i;
+            t.codproblema = workshop::ProblemCode(kProblemBase + i);
+            t.problemNumped = workshop::OrderNumber(kOrderBase + i);
+            t.headerNumped = workshop::OrderNumber(kOrderBase + i);
             t.descricao = QStringLiteral("RODA");
             QElapsedTimer timer;
             timer.start();

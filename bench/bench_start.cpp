@@ -148,14 +148,14 @@ int main(int argc, char** argv)
             user.CODBOX = QStringLiteral("3");
             user.NOME_BOX = QStringLiteral("Box São João");
             workshop::RepairTarget target;
-            target.codproblema = kProblem;
-            target.problemNumped = kOrder;
-            target.headerNumped = kOrder;
+            target.codproblema = workshop::ProblemCode(kProblem);
+            target.problemNumped = workshop::OrderNumber(kOrder);
+            target.headerNumped = workshop::OrderNumber(kOrder);
             target.descricao = QStringLiteral("RODA");
 
             data::Dataset itemList(db);
             itemList.setSql(workshop::itemListSql());
-            workshop::bindItemLines(itemList, kProblem, kOrder);
+            workshop::bindItemLines(itemList, workshop::ProblemCode(kProblem), workshop::OrderNumber(kOrder));
             itemList.setKeyField(QStringLiteral("coditem"));
             itemList.open();
 

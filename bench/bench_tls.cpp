@@ -37,9 +37,9 @@ workshop::UserContext benchUser()
 workshop::RepairTarget item(qint64 order)
 {
     workshop::RepairTarget t;
-    t.codproblema = order * 10;
-    t.problemNumped = order;
-    t.headerNumped = order;
+    t.codproblema = workshop::ProblemCode(order * 10);
+    t.problemNumped = workshop::OrderNumber(order);
+    t.headerNumped = workshop::OrderNumber(order);
     t.descricao = QStringLiteral("BANCADA");
     return t;
 }

@@ -105,7 +105,7 @@ void remindRunningRepairs(workshop::Session& session, QWidget* dialog, const wor
 
 } // namespace
 
-LoginDialog::LoginDialog(workshop::Session& session, const QString& takeOverOrder, QWidget* parent)
+LoginDialog::LoginDialog(workshop::Session& session, const workshop::OrderNumber& takeOverOrder, QWidget* parent)
     : QDialog(parent)
     , m_session(session)
     , m_takeOverOrder(takeOverOrder)
@@ -406,7 +406,7 @@ void LoginDialog::BitBtn2Click()
     done(QDialog::Rejected);
 }
 
-LoginAnswer showLogin(workshop::Session& session, QWidget* parent, const QString& takeOverOrder)
+LoginAnswer showLogin(workshop::Session& session, QWidget* parent, const workshop::OrderNumber& takeOverOrder)
 {
     LoginDialog dialog(session, takeOverOrder, parent);
     dialog.exec();
@@ -415,7 +415,7 @@ LoginAnswer showLogin(workshop::Session& session, QWidget* parent, const QString
 
 LoginStep defaultLoginStep(workshop::Session& session)
 {
-    return [&session](QWidget* parent, const QString& takeOverOrder) {
+    return [&session](QWidget* parent, const workshop::OrderNumber& takeOverOrder) {
         return showLogin(session, parent, takeOverOrder);
     };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workshop/board/Session.h"
+#include "workshop/Identifiers.h"
 #include "workshop/login/UserContext.h"
 
 #include <QDialog>
@@ -27,8 +28,8 @@ class LoginDialog : public QDialog
     Q_OBJECT
 public:
     // takeOverOrder: the service order of the take-over screen the login
-    // comes from, or empty.
-    explicit LoginDialog(workshop::Session& session, const QString& takeOverOrder = QString(),
+    // comes from, or none.
+    explicit LoginDialog(workshop::Session& session, const workshop::OrderNumber& takeOverOrder = {},
                          QWidget* parent = nullptr);
 
     // The check made the user the technician of the take-over order.
@@ -68,7 +69,7 @@ private:
     void okClicked();
 
     workshop::Session& m_session;
-    QString m_takeOverOrder;
+    workshop::OrderNumber m_takeOverOrder;
     bool m_tookOver = false;
     std::optional<workshop::UserContext> m_user;
     QLineEdit* m_nome;
@@ -94,11 +95,11 @@ struct LoginAnswer
 // Opens the login dialog modally over parent and destroys it when it closes;
 // says who logged in, and whether the login made the user the technician of
 // takeOverOrder.
-LoginAnswer showLogin(workshop::Session& session, QWidget* parent, const QString& takeOverOrder = QString());
+LoginAnswer showLogin(workshop::Session& session, QWidget* parent, const workshop::OrderNumber& takeOverOrder = {});
 
 // The login as the screens run it: over `parent`, for the take-over order or
 // none; returns what showLogin() returns. Replaceable (tests).
-using LoginStep = std::function<LoginAnswer(QWidget* parent, const QString& takeOverOrder)>;
+using LoginStep = std::function<LoginAnswer(QWidget* parent, const workshop::OrderNumber& takeOverOrder)>;
 
 // The login dialog of the terminal, created, shown modally and destroyed.
 LoginStep defaultLoginStep(workshop::Session& session);

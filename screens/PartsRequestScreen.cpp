@@ -325,7 +325,7 @@ void PartsRequestScreen::ListaProdutos()
     // Read off the window's thread, under a veil: a silent server holds the
     // veil up to the read limit and is then told, never the window frozen.
     // While the screen opens, the veil lies over the screen it opens from.
-    const QString codproblema = m_ctx.problem->asString(QStringLiteral("codproblema"));
+    const auto codproblema = workshop::ProblemCode::fromValue(m_ctx.problem->value(QStringLiteral("codproblema")));
     if (!qryLista->isActive())
         workshop::prepareRequestList(*qryLista, codproblema); // its key; read again, it keeps its current row
     QWidget* shown = isVisible() || !parentWidget() ? static_cast<QWidget*>(this) : parentWidget()->window();
@@ -494,8 +494,8 @@ void PartsRequestScreen::btnInserirClick()
     r.codprod = edtCodProd->text();
     r.quantity = edtQTDE->value();
     r.ptabela = qryProcuraItens->value(QStringLiteral("punit"));
-    r.numped = m_ctx.header->asString(QStringLiteral("numped"));
-    r.codproblema = m_ctx.problem->asString(QStringLiteral("codproblema"));
+    r.numped = workshop::OrderNumber::fromValue(m_ctx.header->value(QStringLiteral("numped")));
+    r.codproblema = workshop::ProblemCode::fromValue(m_ctx.problem->value(QStringLiteral("codproblema")));
     if (!runSaving(session(), this, [r](data::Database& db) { workshop::insertPartsRequest(db, r); }))
         return;
     edtCodProd->setText(QStringLiteral("0"));
@@ -521,8 +521,9 @@ void PartsRequestScreen::EXCLUIR1Click()
         return;
     const auto deleted = runSaving(session(), this,
                                    [code = qryLista->value(QStringLiteral("codsolicitacao")), who = m_ctx.user,
-                                    numped = m_ctx.header->asString(QStringLiteral("numped")),
-                                    codproblema = m_ctx.problem->asString(QStringLiteral("codproblema"))](data::Database& db) {
+                                    numped = workshop::OrderNumber::fromValue(m_ctx.header->value(QStringLiteral("numped"))),
+                                    codproblema = workshop::ProblemCode::fromValue(
+                                        m_ctx.problem->value(QStringLiteral("codproblema")))](data::Database& db) {
                                        return workshop::withdrawPartsRequest(db, code, who, numped, codproblema);
                                    });
     if (deleted)

@@ -93,25 +93,27 @@ History readHistory(data::Database& db, const QString& placa, const QString& mod
     problemas.setSql(workshop::historyProblemsSql());
     // No history row: a number that matches no service order.
     problemas.setParam(QStringLiteral("numped"),
-                       pedido.isEmpty() ? QVariant() : QVariant(pedido.asString(0, QStringLiteral("NUMPED"))));
+                       (pedido.isEmpty() ? workshop::OrderNumber()
+                                         : workshop::OrderNumber::fromValue(pedido.value(0, QStringLiteral("NUMPED"))))
+                           .bound());
     problemas.open();
     h.pedido = takeRows(pedido);
     h.problemas = takeRows(problemas);
     return h;
 }
 
-Rows readProblemItems(data::Database& db, const QString& numped)
+Rows readProblemItems(data::Database& db, const workshop::OrderNumber& numped)
 {
     data::Dataset ds(db);
     ds.setSql(workshop::problemItemsSql());
-    ds.setParam(QStringLiteral("numped"), numped);
+    ds.setParam(QStringLiteral("numped"), numped.bound());
     ds.open();
     return takeRows(ds);
 }
 
 } // namespace
 
-ProblemsScreen::ProblemsScreen(workshop::Session& session, const QString& numped, QWidget* parent)
+ProblemsScreen::ProblemsScreen(workshop::Session& session, const workshop::OrderNumber& numped, QWidget* parent)
     : ScreenBase(session, parent)
     , m_numped(numped)
     , m_header(new data::Dataset(session.db(), this))
@@ -158,12 +160,12 @@ void ProblemsScreen::prepareQueries()
 {
     m_header->setObjectName(QStringLiteral("qryCabecalho"));
     m_header->setSql(workshop::orderHeaderSql());
-    m_header->setParam(QStringLiteral("numped"), m_numped);
+    m_header->setParam(QStringLiteral("numped"), m_numped.bound());
     m_header->setKeyField(QStringLiteral("numped"));
 
     m_qryDefeito->setObjectName(QStringLiteral("qryDefeito"));
     m_qryDefeito->setSql(workshop::problemItemsSql());
-    m_qryDefeito->setParam(QStringLiteral("numped"), m_numped);
+    m_qryDefeito->setParam(QStringLiteral("numped"), m_numped.bound());
     m_qryDefeito->setKeyField(QStringLiteral("codproblema"));
 
     m_qryLista->setObjectName(QStringLiteral("qryLista"));
@@ -334,14 +336,16 @@ void ProblemsScreen::startLoad()
             auto out = std::make_shared<Loaded>();
             data::Dataset header(db);
             header.setSql(workshop::orderHeaderSql());
-            header.setParam(QStringLiteral("numped"), numped);
+            header.setParam(QStringLiteral("numped"), numped.bound());
             header.open();
             // The plate and the number shown in the header.
             data::Dataset lista(db);
             lista.setSql(workshop::otherOrdersSql());
             lista.setParam(QStringLiteral("placa"), header.isEmpty() ? QString() : header.asString(QStringLiteral("placa")));
             lista.setParam(QStringLiteral("numped"),
-                           workshop::codeValue(header.isEmpty() ? QString() : header.asString(QStringLiteral("numped"))));
+                           (header.isEmpty() ? workshop::OrderNumber()
+                                             : workshop::OrderNumber::fromValue(header.value(QStringLiteral("numped"))))
+                               .bound());
             lista.open();
             // The history step for its first row.
             if (!lista.isEmpty())
@@ -493,11 +497,12 @@ void ProblemsScreen::RzDBMemo1DblClick()
     }
     // Read again on the action connection: the window paints meanwhile, says
     // that it reads, and a silent server is given up within its bound.
-    const auto found = runReading(session(), this, [codproblema = m_qryDefeito->asString(QStringLiteral("codproblema"))](
+    const auto found = runReading(session(), this, [codproblema = workshop::ProblemCode::fromValue(
+                                                        m_qryDefeito->value(QStringLiteral("codproblema")))](
                                                        data::Database& db) {
         data::Dataset q(db);
         q.setSql(workshop::problemItemSql());
-        q.setParam(QStringLiteral("codproblema"), codproblema);
+        q.setParam(QStringLiteral("codproblema"), codproblema.bound());
         q.open();
         return q.recordCount() > 0;
     });
@@ -518,7 +523,7 @@ bool ProblemsScreen::loggedInToAct()
     if (m_user)
         return true;
     // Whoever logged in last is not assumed to be the one acting now.
-    const LoginAnswer login = loginStep ? loginStep(this, QString()) : LoginAnswer{};
+    const LoginAnswer login = loginStep ? loginStep(this, {}) : LoginAnswer{};
     if (!login.user || workshop::codeValue(login.user->CODUSUARIO) == 0)
         return false;
     // The person is known from here on, for every problem opened here.

@@ -3,6 +3,7 @@
 #include "screens/LoginDialog.h"
 #include "screens/ScreenBase.h"
 #include "screens/WorkContext.h"
+#include "workshop/Identifiers.h"
 
 
 #include <memory>
@@ -35,7 +36,7 @@ class ProblemsScreen : public ScreenBase
 {
     Q_OBJECT
 public:
-    ProblemsScreen(workshop::Session& session, const QString& numped, QWidget* parent = nullptr);
+    ProblemsScreen(workshop::Session& session, const workshop::OrderNumber& numped, QWidget* parent = nullptr);
     ~ProblemsScreen() override;
 
     // Loads the header, the other service orders of the plate (and with them
@@ -52,7 +53,7 @@ public:
     // What the screen shows while it reads, and after a read that failed.
     QLabel* lblLendo() const { return m_lblLendo; }
 
-    const QString& numped() const { return m_numped; }
+    const workshop::OrderNumber& numped() const { return m_numped; }
     // For the screens opened above: the order, the problem, and who acts
     // (nobody until someone logged in for it).
     WorkContext workContext() { return {m_header, m_qryDefeito, m_user.value_or(workshop::UserContext())}; }
@@ -111,7 +112,7 @@ private:
     // A read failed: `what` says which, then the error in Portuguese.
     void readFailed(const QString& what, const data::DbError& e);
 
-    QString m_numped;
+    workshop::OrderNumber m_numped;
     data::Dataset* m_header;
     data::Dataset* m_qryDefeito;
     data::Dataset* m_qryLista;

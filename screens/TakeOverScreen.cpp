@@ -51,7 +51,7 @@ TakeOverScreen::TakeOverScreen(workshop::Session& session, QWidget* parent)
         const QString f = QString::fromLatin1(name);
         return hasRow && pend.hasField(f) ? ui::displayText(pend.value(f)) : QString();
     };
-    m_numped = hasRow ? pend.asString(QStringLiteral("numped")) : QString();
+    m_numped = hasRow ? workshop::OrderNumber::fromValue(pend.value(QStringLiteral("numped"))) : workshop::OrderNumber();
 
     addExitButton();
 
@@ -72,7 +72,7 @@ TakeOverScreen::TakeOverScreen(workshop::Session& session, QWidget* parent)
 
     grid->addWidget(icon(style()->standardPixmap(QStyle::SP_FileDialogDetailedView), content()), 1, 0);
     grid->addWidget(ui::caption(QStringLiteral("O.S."), content()), 1, 1);
-    m_dbText2 = dataText(m_numped, content());
+    m_dbText2 = dataText(m_numped.text(), content());
     m_dbText2->setObjectName(QStringLiteral("DBText2"));
     grid->addWidget(m_dbText2, 1, 2);
     grid->addWidget(ui::caption(QStringLiteral("MARCA"), content()), 1, 3);

@@ -2,6 +2,7 @@
 
 #include "screens/LoginDialog.h"
 #include "screens/ScreenBase.h"
+#include "workshop/Identifiers.h"
 
 class QLabel;
 
@@ -22,7 +23,7 @@ public:
     ~TakeOverScreen() override;
 
     // The service order the screen was opened for.
-    const QString& numeroOS() const { return m_numped; }
+    const workshop::OrderNumber& numeroOS() const { return m_numped; }
 
     QLabel* orderNumberLabel() const { return m_dbText2; }
     ui::GlowButton* takeOverButton() const { return m_btnAssumir; }
@@ -36,7 +37,7 @@ public:
     const std::optional<workshop::UserContext>& loggedIn() const { return m_loggedIn; }
 
 private:
-    QString m_numped;
+    workshop::OrderNumber m_numped;
     std::optional<workshop::UserContext> m_loggedIn;
     QLabel* m_dbText2 = nullptr;
     ui::GlowButton* m_btnAssumir = nullptr;

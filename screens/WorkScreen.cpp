@@ -531,12 +531,12 @@ workshop::RepairTarget WorkScreen::target() const
     workshop::RepairTarget t;
     data::Dataset* p = m_ctx.problem;
     if (p && p->isActive() && p->currentIndex() >= 0) {
-        t.codproblema = p->value(QStringLiteral("codproblema"));
-        t.problemNumped = p->value(QStringLiteral("numped"));
+        t.codproblema = workshop::ProblemCode::fromValue(p->value(QStringLiteral("codproblema")));
+        t.problemNumped = workshop::OrderNumber::fromValue(p->value(QStringLiteral("numped")));
     }
     data::Dataset* h = m_ctx.header;
     if (h && h->isActive() && h->currentIndex() >= 0)
-        t.headerNumped = h->value(QStringLiteral("numped"));
+        t.headerNumped = workshop::OrderNumber::fromValue(h->value(QStringLiteral("numped")));
     t.descricao = m_memo1 ? m_memo1->toPlainText() : QString();
     return t;
 }
@@ -718,7 +718,7 @@ void WorkScreen::btnFinalizarClick()
         Before b;
         b.notStarted = workshop::Repair(db, t, u).notStarted();
         if (!b.notStarted)
-            b.pending = workshop::pendingPartsRequests(db, t.headerNumped.toString(), t.codproblema.toString());
+            b.pending = workshop::pendingPartsRequests(db, t.headerNumped, t.codproblema);
         return b;
     });
     if (!before)

@@ -114,8 +114,8 @@ private slots:
     void boardAndRequests()
     {
         const workshop::UserContext ana = testUser();
-        workshop::putOnHold(*m_db, QString::number(kOrder), ana);
-        workshop::takeOverFromBoard(*m_db, ana, QString::number(kOrder));
+        workshop::putOnHold(*m_db, workshop::OrderNumber(kOrder), ana);
+        workshop::takeOverFromBoard(*m_db, ana, workshop::OrderNumber(kOrder));
         workshop::NewPartsRequest r;
         r.codusuario = u"7"_s;
         r.usuario = u"ANA"_s;
@@ -123,8 +123,8 @@ private slots:
         r.codbox = u"3"_s;
         r.codprod = u"1"_s;
         r.quantity = 2;
-        r.numped = QString::number(kOrder);
-        r.codproblema = QString::number(kProblem);
+        r.numped = workshop::OrderNumber(kOrder);
+        r.codproblema = workshop::ProblemCode(kProblem);
         const workshop::InsertedPartsRequest made = workshop::insertPartsRequest(*m_db, r);
         QVERIFY(workshop::withdrawPartsRequest(*m_db, made.codsolicitacao, ana, r.numped, r.codproblema));
         QVERIFY(!workshop::withdrawPartsRequest(*m_db, made.codsolicitacao, ana, r.numped, r.codproblema));

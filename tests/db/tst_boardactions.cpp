@@ -56,7 +56,7 @@ class TestBoardActions : public QObject
     // opener set it; otherwise the real credential check for that user.
     LoginStep loginAs(const QString& who)
     {
-        return [this, who](QWidget*, const QString& takeOverOrder) {
+        return [this, who](QWidget*, const workshop::OrderNumber& takeOverOrder) {
             ++m_logins;
             if (who == QLatin1String("cancel"))
                 return LoginAnswer{};
@@ -355,7 +355,7 @@ private slots:
             data::Database db(QStringLiteral("race_%1").arg(id));
             db.setSettings(settings);
             for (int i = 0; i < orders; ++i) {
-                const QString numped = QString::number(1000 + i);
+                const workshop::OrderNumber numped(1000 + i);
                 sync.arrive_and_wait();
                 try {
                     if (id == 1) {
@@ -363,7 +363,7 @@ private slots:
                     } else {
                         data::Transaction tx(db);
                         workshop::lockServiceOrders(db, {workshop::OrderNumber(1000 + i)});
-                        workshop::ensureTechnician(db, qint64(7), QStringLiteral("T"), qint64(1000 + i));
+                        workshop::ensureTechnician(db, qint64(7), QStringLiteral("T"), workshop::OrderNumber(1000 + i));
                         tx.commit();
                     }
                 } catch (const data::DbError&) {

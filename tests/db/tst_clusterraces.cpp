@@ -259,7 +259,7 @@ void TestClusterRaces::twoTakeOversOfOneOrder()
     exec(QStringLiteral("update pedido set codfuncTecnico=? where numped>=400"), {technician});
     exec(QStringLiteral("create trigger vt_slow_tecnicos after insert on tecnicos for each row set @vt_slow = sleep(0.1)"));
     const int errors = runTwoTerminals(twoNodes(), QStringLiteral("cluster_takeover"), rounds, [&](data::Database& db, int, int i) {
-        workshop::takeOverFromBoard(db, testUser(QStringLiteral("7")), QString::number(400 + i));
+        workshop::takeOverFromBoard(db, testUser(QStringLiteral("7")), workshop::OrderNumber(400 + i));
     });
     QCOMPARE(errors, 0);
     for (int i = 0; i < rounds; ++i) {
@@ -279,7 +279,7 @@ void TestClusterRaces::twoTakeOversFromTheWaitingList()
     std::atomic<int> assigned{0};
     std::atomic<int> toldWho{0};
     const int errors = runTwoTerminals(twoNodes(), QStringLiteral("cluster_waiting"), rounds, [&](data::Database& db, int n, int i) {
-        const workshop::ScreenTakeOver r = workshop::takeOverFromScreen(db, testUser(QString::number(n + 1)), QString::number(500 + i));
+        const workshop::ScreenTakeOver r = workshop::takeOverFromScreen(db, testUser(QString::number(n + 1)), workshop::OrderNumber(500 + i));
         if (r.assigned)
             assigned++;
         else if (r.takenBy == names[1 - n])

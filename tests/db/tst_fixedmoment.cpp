@@ -83,7 +83,7 @@ void TestFixedMoment::fixed()
     db.setSettings(t.settings());
     QVERIFY(db.open());
     QCOMPARE(db.serverClockOffsetMs(), qint64(0));
-    const workshop::RepairClock c = workshop::readRepairClock(db, 1);
+    const workshop::RepairClock c = workshop::readRepairClock(db, workshop::ProblemCode(1));
     QCOMPARE(workshop::repairClockText(c, workshop::serverNow(db)), QStringLiteral("EM CONSERTO HÁ 1:30:00"));
 
     // Reads work; every write is refused by the server and leaves nothing:
@@ -98,9 +98,9 @@ void TestFixedMoment::fixed()
                                  .exec());
     const workshop::UserContext user = testUser();
     workshop::RepairTarget target;
-    target.codproblema = 2;
-    target.problemNumped = 77;
-    target.headerNumped = 77;
+    target.codproblema = workshop::ProblemCode(2);
+    target.problemNumped = workshop::OrderNumber(77);
+    target.headerNumped = workshop::OrderNumber(77);
     target.descricao = QStringLiteral("FREIO");
     workshop::Repair repair(db, target, user);
     QVERIFY_THROWS_EXCEPTION(data::DbError, repair.assignBox());

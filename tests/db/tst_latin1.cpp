@@ -157,9 +157,9 @@ private slots:
         u.USUARIO = QStringLiteral("ANA");
         u.CODUSUARIO = QStringLiteral("7");
         workshop::RepairTarget target;
-        target.codproblema = 10;
-        target.problemNumped = 100;
-        target.headerNumped = 100;
+        target.codproblema = workshop::ProblemCode(10);
+        target.problemNumped = workshop::OrderNumber(100);
+        target.headerNumped = workshop::OrderNumber(100);
         const workshop::ObservationPost r =
             workshop::Repair(m_session->db(), target, u).postObservation(text, QStringLiteral("antiga"), true);
         const QString stored = m_tdb->scalar("select ObsMecanico from problemaitens where codproblema=10").toString();

@@ -239,7 +239,7 @@ private slots:
         QVERIFY(!board.locate(QStringLiteral("numped"), 500));
 
         const workshop::LoginResult jose =
-            workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz"), QStringLiteral("500"));
+            workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz"), workshop::OrderNumber(500));
         QCOMPARE(jose.outcome, LoginOutcome::Ok);
         QCOMPARE(technicianOf(*m_db, 500), 11);
         QVERIFY(jose.tookOver);
@@ -268,11 +268,11 @@ private slots:
         };
         m_db->exec(QStringLiteral("update pedido set codfuncTecnico=0 where numped=500"));
         const workshop::LoginResult jose =
-            workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz"), QStringLiteral("500"));
+            workshop::checkLogin(*m_session, QStringLiteral("JOSE"), QStringLiteral("xyz"), workshop::OrderNumber(500));
         QCOMPARE(jose.outcome, LoginOutcome::Ok);
         QVERIFY(jose.tookOver);
         const workshop::LoginResult ana =
-            workshop::checkLogin(*m_session, QStringLiteral("ANA"), QStringLiteral("a"), QStringLiteral("500"));
+            workshop::checkLogin(*m_session, QStringLiteral("ANA"), QStringLiteral("a"), workshop::OrderNumber(500));
         QCOMPARE(ana.outcome, LoginOutcome::Ok);
         QVERIFY(!ana.tookOver);
         QCOMPARE(technicianOf(*m_db, 500), 11);
@@ -287,7 +287,7 @@ private slots:
     {
         m_db->exec(QStringLiteral("update pedido set codfuncTecnico=0 where numped=500"));
         QSignalSpy rebuild(m_session, &workshop::Session::waitingListRebuildRequested);
-        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("NEGADO"), QStringLiteral("n1"), QStringLiteral("500")).outcome,
+        QCOMPARE(workshop::checkLogin(*m_session, QStringLiteral("NEGADO"), QStringLiteral("n1"), workshop::OrderNumber(500)).outcome,
                  LoginOutcome::Refused);
         QCOMPARE(technicianOf(*m_db, 500), 0);
         QCOMPARE(m_session->lastLogin().CODUSUARIO, QStringLiteral("0"));

@@ -142,8 +142,8 @@ void tst_PartsRequests::insertWrites()
     workshop::prepareProductLookup(lookup, r.codprod);
     lookup.open();
     r.ptabela = lookup.value(QStringLiteral("punit"));
-    r.numped = QStringLiteral("500");
-    r.codproblema = QStringLiteral("77");
+    r.numped = workshop::OrderNumber(500);
+    r.codproblema = workshop::ProblemCode(77);
 
     const workshop::InsertedPartsRequest out = workshop::insertPartsRequest(*m_db, r);
     QVERIFY(out.codsolicitacao > 0);
@@ -193,14 +193,14 @@ void tst_PartsRequests::technicianRecordedOncePerOrder()
     r.codbox = QStringLiteral("3");
     r.codprod = QStringLiteral("101");
     r.ptabela = 35.5;
-    r.numped = QStringLiteral("500");
-    r.codproblema = QStringLiteral("77");
+    r.numped = workshop::OrderNumber(500);
+    r.codproblema = workshop::ProblemCode(77);
 
     QVERIFY(workshop::insertPartsRequest(*m_db, r).technicianRecorded);
     QVERIFY(!workshop::insertPartsRequest(*m_db, r).technicianRecorded); // same product again
-    r.codproblema = QStringLiteral("78");
+    r.codproblema = workshop::ProblemCode(78);
     QVERIFY(!workshop::insertPartsRequest(*m_db, r).technicianRecorded); // other problem, same order
-    r.numped = QStringLiteral("501");
+    r.numped = workshop::OrderNumber(501);
     QVERIFY(workshop::insertPartsRequest(*m_db, r).technicianRecorded);  // other order
 
     QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 4);
@@ -221,8 +221,8 @@ void tst_PartsRequests::failedTechnicianRecordLeavesNoRequest()
     r.codbox = QStringLiteral("3");
     r.codprod = QStringLiteral("101");
     r.ptabela = 35.5;
-    r.numped = QStringLiteral("500");
-    r.codproblema = QStringLiteral("77");
+    r.numped = workshop::OrderNumber(500);
+    r.codproblema = workshop::ProblemCode(77);
     QVERIFY_THROWS_EXCEPTION(data::DbError, workshop::insertPartsRequest(*m_db, r));
     QCOMPARE(m_tdb->count(QStringLiteral("solicitacaoitens")), 0);
     QCOMPARE(m_tdb->count(QStringLiteral("tecnicos")), 0);
@@ -255,7 +255,7 @@ void tst_PartsRequests::withdrawAfterApprovalAtTheStockRoom()
 {
     const qint64 id = addRequest(77, QStringLiteral("P"));
     data::Dataset list(*m_db);
-    workshop::prepareRequestList(list, QStringLiteral("77"));
+    workshop::prepareRequestList(list, workshop::ProblemCode(77));
     list.open();
     QCOMPARE(list.asString(QStringLiteral("status")), QStringLiteral("P"));
     m_tdb->exec(QStringLiteral("update solicitacaoitens set status='A', usuarioApv='ESTOQUE' where codsolicitacao=?"), {id});
@@ -271,7 +271,7 @@ void tst_PartsRequests::listHoldsOneProblemItemNewestFirst()
     const qint64 c = addRequest(77, QStringLiteral("R"), QStringLiteral("ANA"), 102);
 
     data::Dataset list(*m_db);
-    workshop::prepareRequestList(list, QStringLiteral("77"));
+    workshop::prepareRequestList(list, workshop::ProblemCode(77));
     list.open();
     QCOMPARE(list.recordCount(), 3);
     QCOMPARE(list.value(0, QStringLiteral("codsolicitacao")).toLongLong(), c);
@@ -284,7 +284,7 @@ void tst_PartsRequests::listHoldsOneProblemItemNewestFirst()
                           "usuarioApv", "dtApv", "hrApv"})
         QVERIFY2(list.hasField(QString::fromLatin1(f)), f);
 
-    workshop::prepareRequestList(list, QStringLiteral("79"));
+    workshop::prepareRequestList(list, workshop::ProblemCode(79));
     list.open();
     QCOMPARE(list.recordCount(), 0);
 }

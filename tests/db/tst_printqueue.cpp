@@ -100,7 +100,7 @@ void TestPrintQueue::group()
     // The list the work screen shows for the problem item.
     data::Dataset list(db);
     list.setSql(workshop::itemListSql());
-    workshop::bindItemLines(list, kProblem, kOrder);
+    workshop::bindItemLines(list, workshop::ProblemCode(kProblem), workshop::OrderNumber(kOrder));
     list.open();
     if (employeeZero)
         QCOMPARE(list.recordCount(), lines.size() + 1);
@@ -108,8 +108,8 @@ void TestPrintQueue::group()
     {
         data::Transaction tx(db);
         workshop::PrintJob job;
-        job.codproblema = kProblem;
-        job.numped = kOrder;
+        job.codproblema = workshop::ProblemCode(kProblem);
+        job.numped = workshop::OrderNumber(kOrder);
         job.nomeBox = nomeBox;
         job.assignBox = QStringLiteral("4");
         workshop::GerarImpressaoOS(db, job);
@@ -157,8 +157,8 @@ void TestPrintQueue::otherGroupsAndOrdersUntouched()
     db.setSettings(t.settings());
     data::Transaction tx(db);
     workshop::PrintJob job;
-    job.codproblema = kProblem;
-    job.numped = kOrder;
+    job.codproblema = workshop::ProblemCode(kProblem);
+    job.numped = workshop::OrderNumber(kOrder);
     job.nomeBox = QStringLiteral("B");
     workshop::GerarImpressaoOS(db, job);
     tx.commit();
@@ -191,8 +191,8 @@ void TestPrintQueue::queueStaysFreeWhileAGroupIsRebuilt()
 
     auto rebuild = [](data::Database& db, int order, int problem) {
         workshop::PrintJob job;
-        job.codproblema = problem;
-        job.numped = order;
+        job.codproblema = workshop::ProblemCode(problem);
+        job.numped = workshop::OrderNumber(order);
         job.nomeBox = QStringLiteral("B");
         job.assignBox = QStringLiteral("4");
         workshop::GerarImpressaoOS(db, job);

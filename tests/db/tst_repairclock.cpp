@@ -51,7 +51,7 @@ void TestRepairClock::elapsed()
 
     // Under repair for 90 minutes by the server's clock, whatever the
     // workstation's says.
-    workshop::RepairClock c = workshop::readRepairClock(db, 1);
+    workshop::RepairClock c = workshop::readRepairClock(db, workshop::ProblemCode(1));
     QVERIFY(c.running);
     qint64 s = workshop::repairSeconds(c, workshop::serverNow(db));
     QVERIFY2(s >= 5400 && s <= 5402, qPrintable(QString::number(s)));
@@ -69,7 +69,7 @@ void TestRepairClock::elapsed()
     data::Statement(db, QStringLiteral("update problemaitens set status='M', dtinicio=current_date, "
                                        "hrinicio=current_time where codproblema=2"))
         .exec();
-    c = workshop::readRepairClock(db, 2);
+    c = workshop::readRepairClock(db, workshop::ProblemCode(2));
     QVERIFY(c.running);
     s = workshop::repairSeconds(c, workshop::serverNow(db));
     QVERIFY2(s >= 0 && s <= 2, qPrintable(QString::number(s)));
@@ -106,7 +106,7 @@ void TestRepairClock::stamps()
                .arg(values));
     data::Database db(QStringLiteral("tst_repairclock_stamps"));
     db.setSettings(t.settings());
-    const workshop::RepairClock c = workshop::readRepairClock(db, 1);
+    const workshop::RepairClock c = workshop::readRepairClock(db, workshop::ProblemCode(1));
     QCOMPARE(c.running, running);
     // A finished repair does not tick: any moment gives the same text.
     QCOMPARE(workshop::repairClockText(c, workshop::serverNow(db)), text);

@@ -120,7 +120,7 @@ void TestRepairEvents::sameTimeEverywhere()
     const qint64 before = serverSeconds(db);
     const QList<workshop::RunningRepair> reminded = workshop::longRunningRepairs(db, codusur, 1);
     const qint64 after = serverSeconds(db);
-    const workshop::RepairClock clock = workshop::readRepairClock(db, code);
+    const workshop::RepairClock clock = workshop::readRepairClock(db, workshop::ProblemCode(code));
     const qint64 onClock = workshop::repairSeconds(clock, workshop::wallDateTime(before));
     const workshop::DayReport report = workshop::readDayReport(db, workshop::wallDate(written - 3 * 86400),
                                                                workshop::wallDate(before), allHours(), before);

@@ -183,7 +183,7 @@ private slots:
             TakeOverScreen w(*m_session);
             check(w);
         } else if (screen == u"problems"_s) {
-            ProblemsScreen w(*m_session, u"700"_s);
+            ProblemsScreen w(*m_session, workshop::OrderNumber(700));
             QVERIFY(w.load());
             check(w);
         } else if (screen == u"work"_s) {

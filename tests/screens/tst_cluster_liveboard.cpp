@@ -72,7 +72,7 @@ private slots:
         // A mechanic on node 3 takes the waiting order over.
         data::Database third(u"terceiro_no"_s);
         third.setSettings(cdb.settings(3));
-        workshop::takeOverFromBoard(third, testUser(u"5"_s), u"801"_s);
+        workshop::takeOverFromBoard(third, testUser(u"5"_s), workshop::OrderNumber(801));
         QTRY_VERIFY_WITH_TIMEOUT(!board.panel(801).isNull(), kShownWithinMs);
         QVERIFY(board.loader()->probesThatRefreshed() >= 3);
     }

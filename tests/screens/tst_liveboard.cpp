@@ -119,7 +119,7 @@ private slots:
             std::function<bool()> shown;
         };
         const std::vector<Step> steps{
-            {"take-over on another terminal", [&] { workshop::takeOverFromBoard(second, mechanic, u"701"_s); },
+            {"take-over on another terminal", [&] { workshop::takeOverFromBoard(second, mechanic, workshop::OrderNumber(701)); },
              [&] { return !board.panel(701).isNull(); }},
             {"pause on another terminal",
              [&] {

@@ -368,7 +368,7 @@ private slots:
                 type(dlg->passwordEdit(), QStringLiteral("abc"));
                 QTest::keyClick(dlg->passwordEdit(), Qt::Key_Return);
             });
-            return showLogin(*m_session, &opener, QStringLiteral("500")).tookOver;
+            return showLogin(*m_session, &opener, workshop::OrderNumber(500)).tookOver;
         };
         const bool first = logIn();
         const qint64 technician = m_db->scalar(QStringLiteral("select codfuncTecnico from pedido where numped=500")).toLongLong();
@@ -394,7 +394,7 @@ private slots:
             if (seen)
                 QTest::keyClick(seen->nameEdit(), Qt::Key_Escape);
         });
-        QVERIFY(!showLogin(*m_session, &opener, QStringLiteral("500")).user);
+        QVERIFY(!showLogin(*m_session, &opener, workshop::OrderNumber(500)).user);
         // It was there while shown, and is destroyed now.
         QVERIFY(visible);
         QVERIFY(seen.isNull());

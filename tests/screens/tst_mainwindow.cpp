@@ -102,7 +102,7 @@ private slots:
         MainWindow w(*session);
         w.show();
         int logins = 0;
-        w.loginStep = [&](QWidget*, const QString&) { ++logins; return LoginAnswer{}; };
+        w.loginStep = [&](QWidget*, const workshop::OrderNumber&) { ++logins; return LoginAnswer{}; };
         QVERIFY(connectAndWait(w));
         QCOMPARE(session->qryOS().recordCount(), 2);
         const int waiting = session->qryPendentes().recordCount();
@@ -176,7 +176,7 @@ private slots:
         MainWindow w(*session);
         w.show();
         int logins = 0;
-        w.loginStep = [&](QWidget*, const QString&) { ++logins; return LoginAnswer{}; };
+        w.loginStep = [&](QWidget*, const workshop::OrderNumber&) { ++logins; return LoginAnswer{}; };
         QVERIFY(connectAndWait(w));
         w.board()->setFocus();
         w.board()->makeCurrent(1);

@@ -67,7 +67,7 @@ class TestProblems : public QObject
 
     std::unique_ptr<ProblemsUnderTest> open(const QString& numped)
     {
-        auto s = std::make_unique<ProblemsUnderTest>(*m_session, numped);
+        auto s = std::make_unique<ProblemsUnderTest>(*m_session, workshop::OrderNumber::parse(numped));
         // Opened from the board after a login.
         s->setActingUser(testUser());
         if (!s->load())

@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(session.qryOS().recordCount(), 1);
 
         int logins = 0;
-        frm.loginStep = [&](QWidget*, const QString& takeOverOrder) {
+        frm.loginStep = [&](QWidget*, const workshop::OrderNumber& takeOverOrder) {
             ++logins;
             workshop::LoginResult r;
             [&] {

@@ -337,7 +337,7 @@ void tst_SilentServer::problemsScreenWhileItsReadIsHeld()
     ScriptedMessages msgs;
     m_proxy->holdWhenClientSends("order by codproblema desc", 2500, TcpProxy::Hold::Answer);
     TickCounter ticks;
-    ProblemsScreen screen(*m_session, QString::number(kOrder));
+    ProblemsScreen screen(*m_session, workshop::OrderNumber(kOrder));
     screen.startLoad();
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -383,7 +383,7 @@ void tst_SilentServer::problemsScreenOnALostServer()
     m_tdb->exec("insert into pedido (numped, tipoos, status, placa, modelo, marca) values "
                 "(90, 'S', 'F', 'ABC1D23', 'UNO', 'FIAT'), (80, 'S', 'F', 'ABC1D23', 'GOL', 'VW')");
     ScriptedMessages msgs;
-    ProblemsScreen screen(*m_session, QString::number(kOrder));
+    ProblemsScreen screen(*m_session, workshop::OrderNumber(kOrder));
     screen.setWindowModality(Qt::ApplicationModal);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));

@@ -34,7 +34,7 @@ class TestTakeOver : public QObject
     // opener set it; otherwise the real credential check for that user.
     LoginStep loginAs(const QString& who)
     {
-        return [this, who](QWidget*, const QString& takeOverOrder) {
+        return [this, who](QWidget*, const workshop::OrderNumber& takeOverOrder) {
             if (who == QLatin1String("cancel"))
                 return LoginAnswer{};
             workshop::LoginResult r;
@@ -111,8 +111,8 @@ private slots:
 
         TakeOverScreen screen(*m_session);
         QString loginOrder;
-        screen.loginStep = [&, inner = loginAs(login)](QWidget* parent, const QString& takeOverOrder) {
-            loginOrder = takeOverOrder;
+        screen.loginStep = [&, inner = loginAs(login)](QWidget* parent, const workshop::OrderNumber& takeOverOrder) {
+            loginOrder = takeOverOrder.text();
             // The list is rebuilt while the login is open (its first row,
             // 102, becomes current).
             m_session->rebuildWaitingList(QString());
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(technicianOf(*m_db, 101), 0);
         QCOMPARE(technicianOf(*m_db, 102), 0);
         QCOMPARE(m_db->count(QStringLiteral("tecnicos")), qint64(0)); // this path writes no record
-        QCOMPARE(screen.numeroOS(), QStringLiteral("100"));
+        QCOMPARE(screen.numeroOS().text(), QStringLiteral("100"));
         QCOMPARE(screen.orderNumberLabel()->text(), QStringLiteral("100"));
         QVERIFY(!screen.isVisible());
         // The login was told which order it takes over.
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(m_session->qryPendentes().locate(QStringLiteral("numped"), 100));
         TakeOverScreen screen(*m_session);
         // A login that stores the user without writing anything itself.
-        screen.loginStep = [](QWidget*, const QString&) {
+        screen.loginStep = [](QWidget*, const workshop::OrderNumber&) {
             workshop::UserContext who;
             who.CODUSUARIO = QStringLiteral("1");
             who.CODFUNC = QStringLiteral("7");
@@ -207,7 +207,7 @@ private slots:
             assumirShown = true;
             timerInAssumir = frm.refreshTimer().isActive();
             auto* a = static_cast<TakeOverScreen*>(w);
-            assumirNumber = a->numeroOS();
+            assumirNumber = a->numeroOS().text();
             whenShown("ProblemsScreen", [&](QWidget* p) {
                 problemsShown = true;
                 timerProblems = frm.refreshTimer().isActive();
@@ -277,7 +277,7 @@ private slots:
         QVERIFY(connectAndWait(frm));
         int logins = 0;
         QString loginAnswer = QStringLiteral("cancel");
-        frm.loginStep = [&](QWidget* parent, const QString& order) {
+        frm.loginStep = [&](QWidget* parent, const workshop::OrderNumber& order) {
             ++logins;
             return loginAs(loginAnswer)(parent, order);
         };

@@ -21,13 +21,13 @@ inline workshop::UserContext testUser(const QString& codfunc = QStringLiteral("1
 }
 
 // A problem item of a service order, as the work screen aims at it.
-inline workshop::RepairTarget repairTarget(const QVariant& codproblema, const QVariant& numped,
+inline workshop::RepairTarget repairTarget(qint64 codproblema, qint64 numped,
                                            const QString& descricao = QStringLiteral("RODA"))
 {
     workshop::RepairTarget t;
-    t.codproblema = codproblema;
-    t.problemNumped = numped;
-    t.headerNumped = numped;
+    t.codproblema = workshop::ProblemCode(codproblema);
+    t.problemNumped = workshop::OrderNumber(numped);
+    t.headerNumped = workshop::OrderNumber(numped);
     t.descricao = descricao;
     return t;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/connection/Database.h"
+#include "workshop/Identifiers.h"
 #include "workshop/login/UserContext.h"
 
 #include <QString>
@@ -8,14 +9,13 @@
 
 namespace workshop {
 
-// A number typed or read as text, as the board's actions use it: its digits
+// A user's code as the login context holds it (text): its digits
 // (SoNumeros), read as an integer; 0 when there are none or too many.
 qint64 codeValue(const QString& text);
 
 // The board's on-hold picture: the service order leaves both views and waits
-// for the client's approval. `numped` is the board row's number as it is,
-// without the digit filter; `who` is named in the log.
-void putOnHold(data::Database& db, const QString& numped, const UserContext& who);
+// for the client's approval. `who` is named in the log.
+void putOnHold(data::Database& db, const OrderNumber& numped, const UserContext& who);
 
 // The board's take-over picture: `who`, logged in for it, becomes the service
 // order's technician and gets a technician record ('T') unless he has one.
@@ -23,7 +23,7 @@ void putOnHold(data::Database& db, const QString& numped, const UserContext& who
 // the service order so that two terminals never record him twice. Any
 // technician record of a former technician stays. Throws DbError; nothing is
 // written then.
-void takeOverFromBoard(data::Database& db, const UserContext& who, const QString& numped);
+void takeOverFromBoard(data::Database& db, const UserContext& who, const OrderNumber& numped);
 
 // What the take-over screen's assignment found.
 struct ScreenTakeOver
@@ -37,6 +37,6 @@ struct ScreenTakeOver
 // technician (the login's own assignment may already have made it this
 // employee's). An order taken over meanwhile on another terminal is left as
 // it is.
-ScreenTakeOver takeOverFromScreen(data::Database& db, const UserContext& who, const QString& numped);
+ScreenTakeOver takeOverFromScreen(data::Database& db, const UserContext& who, const OrderNumber& numped);
 
 } // namespace workshop

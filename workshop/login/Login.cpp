@@ -69,7 +69,7 @@ QString rowText(const QStringList& fields, const QVector<QVariant>& row, const Q
 }
 
 void readLoginUnguarded(LoginRead& r, data::Database& db, const QString& name, const QString& password,
-                        const QString& takeOverOrder)
+                        const OrderNumber& takeOverOrder)
 {
     {
         data::Statement user(db, loginUserSql());
@@ -95,10 +95,10 @@ void readLoginUnguarded(LoginRead& r, data::Database& db, const QString& name, c
 
     // Logging in from the take-over screen makes the user the technician of
     // the order shown there.
-    if (!takeOverOrder.isEmpty()) {
+    if (takeOverOrder.isValid()) {
         data::Statement assign(db, assignWaitingTechnicianSql());
         assign.bind(QStringLiteral(":codfunc"), SoNumeros(rowText(r.userFields, first, QStringLiteral("codfunc"))))
-            .bind(QStringLiteral(":numped"), SoNumeros(takeOverOrder))
+            .bind(QStringLiteral(":numped"), takeOverOrder.bound())
             .exec();
         // Guarded by "codfuncTecnico=0": when another terminal took the order
         // first nothing was written.
@@ -135,7 +135,7 @@ void readLoginUnguarded(LoginRead& r, data::Database& db, const QString& name, c
 
 } // namespace
 
-LoginRead readLogin(data::Database& db, const QString& name, const QString& password, const QString& takeOverOrder)
+LoginRead readLogin(data::Database& db, const QString& name, const QString& password, const OrderNumber& takeOverOrder)
 {
     LoginRead r;
     try {
@@ -150,7 +150,7 @@ LoginRead readLogin(data::Database& db, const QString& name, const QString& pass
     return r;
 }
 
-void applyLogin(Session& session, const LoginRead& r, UserContext& ctx, const QString& takeOverOrder)
+void applyLogin(Session& session, const LoginRead& r, UserContext& ctx, const OrderNumber& takeOverOrder)
 {
     data::Dataset& user = session.QueryLogin();
     // Closed first, so that the first row is the current one, as an open
@@ -188,7 +188,7 @@ void applyLogin(Session& session, const LoginRead& r, UserContext& ctx, const QS
 
     if (r.assignRan) {
         if (r.tookOver)
-            applog::action(whoForLog(ctx), SoNumeros(takeOverOrder), {},
+            applog::action(whoForLog(ctx), takeOverOrder.text(), {},
                            QStringLiteral("assumiu o serviço ao entrar (funcionário %1)").arg(SoNumeros(ctx.CODFUNC)));
         session.refreshBoth();
     }
@@ -213,7 +213,7 @@ void applyLogin(Session& session, const LoginRead& r, UserContext& ctx, const QS
         ctx.CODFILIAL = SoNumeros(r.company);
 }
 
-LoginResult checkLogin(Session& session, const QString& name, const QString& password, const QString& takeOverOrder)
+LoginResult checkLogin(Session& session, const QString& name, const QString& password, const OrderNumber& takeOverOrder)
 {
     const LoginRead r = readLogin(session.db(), name, password, takeOverOrder);
     UserContext who = session.lastLogin();

@@ -3,6 +3,7 @@
 #include "data/connection/DbError.h"
 #include "data/rows/RowReader.h"
 #include "workshop/board/Session.h"
+#include "workshop/Identifiers.h"
 #include "workshop/login/UserContext.h"
 
 #include <QString>
@@ -43,7 +44,7 @@ struct LoginResult
 // session's last login, so a database error (thrown as data::DbError) leaves
 // what was stored before it in place there.
 LoginResult checkLogin(Session& session, const QString& name, const QString& password,
-                       const QString& takeOverOrder = QString());
+                       const OrderNumber& takeOverOrder = {});
 
 // The same check in two halves, so that its statements can run away from
 // the window's thread: readLogin() runs them on any connection and keeps
@@ -85,7 +86,7 @@ struct LoginRead
 // neither the session nor anyone's values; a database error is kept in
 // the answer with what was read before it, never thrown.
 LoginRead readLogin(data::Database& db, const QString& name, const QString& password,
-                    const QString& takeOverOrder = QString());
+                    const OrderNumber& takeOverOrder = {});
 
 // Stores what readLogin() read, in the check's order: the user's row on
 // QueryLogin, the user's values into `who`, the take-over's refresh of both
@@ -94,6 +95,6 @@ LoginRead readLogin(data::Database& db, const QString& name, const QString& pass
 // did not get to); when the user was found it becomes the session's last
 // login, also when the refresh throws. Window's thread. Throws
 // data::DbError only when the lists' refresh runs here and fails.
-void applyLogin(Session& session, const LoginRead& read, UserContext& who, const QString& takeOverOrder = QString());
+void applyLogin(Session& session, const LoginRead& read, UserContext& who, const OrderNumber& takeOverOrder = {});
 
 } // namespace workshop

@@ -59,12 +59,12 @@ QString withdrawRequestSql()
 
 } // namespace
 
-void prepareRequestList(data::Dataset& list, const QString& codproblema)
+void prepareRequestList(data::Dataset& list, const ProblemCode& codproblema)
 {
     list.close();
     list.setSql(requestListSql());
     list.clearParams();
-    list.setParam(QStringLiteral(":codproblema"), SoNumeros(codproblema));
+    list.setParam(QStringLiteral(":codproblema"), codproblema.bound());
     list.setKeyField(QStringLiteral("codsolicitacao"));
 }
 
@@ -88,7 +88,6 @@ data::Dataset::Taken readProductLookup(data::BackgroundQuery::Run& run, const QS
 
 InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsRequest& r)
 {
-    const QString numped = SoNumeros(r.numped);
     // A product without a price is still requested; its price goes in empty.
     const QVariant ptabela = r.ptabela.isNull() ? QVariant(QMetaType::fromType<double>()) : r.ptabela;
 
@@ -100,24 +99,24 @@ InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsReques
         data::Transaction tx(db);
         // Serialises the technician record's check and insert with the
         // order's other actions.
-        lockServiceOrders(db, {numped});
+        lockServiceOrders(db, {r.numped});
         data::Statement insert(db, insertRequestSql());
         insert.bind(QStringLiteral("codusur"), SoNumeros(r.codusuario))
             .bind(QStringLiteral("usuario"), r.usuario)
             .bind(QStringLiteral("codprod"), SoNumeros(r.codprod))
             .bind(QStringLiteral("qt"), r.quantity)
             .bind(QStringLiteral("ptabela"), ptabela)
-            .bind(QStringLiteral("numped"), numped)
-            .bind(QStringLiteral("codproblema"), SoNumeros(r.codproblema))
+            .bind(QStringLiteral("numped"), r.numped.bound())
+            .bind(QStringLiteral("codproblema"), r.codproblema.bound())
             .bind(QStringLiteral("codbox"), SoNumeros(r.codbox))
             .exec();
         once.codsolicitacao = insert.lastInsertId().toLongLong();
-        once.technicianRecorded = ensureTechnician(db, r.codfunc, QStringLiteral("O"), numped);
+        once.technicianRecorded = ensureTechnician(db, r.codfunc, QStringLiteral("O"), r.numped);
         tx.commit();
         return once;
     });
-    applog::action(r.usuario + QStringLiteral(" (cód. ") + r.codusuario + QLatin1Char(')'), numped,
-                   SoNumeros(r.codproblema),
+    applog::action(r.usuario + QStringLiteral(" (cód. ") + r.codusuario + QLatin1Char(')'), r.numped.text(),
+                   r.codproblema.text(),
                    QStringLiteral("solicitação %1: produto %2, quantidade %3")
                        .arg(out.codsolicitacao)
                        .arg(SoNumeros(r.codprod))
@@ -126,7 +125,7 @@ InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsReques
 }
 
 bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao, const UserContext& who,
-                          const QString& numped, const QString& codproblema)
+                          const OrderNumber& numped, const ProblemCode& codproblema)
 {
     // The stock room's approval writes the same row: on a cluster one of the
     // two is refused and runs again, and the guard (still pending) decides.
@@ -148,7 +147,7 @@ bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao, co
             return false;
         });
     if (deleted)
-        applog::action(whoForLog(who), numped, codproblema,
+        applog::action(whoForLog(who), numped.text(), codproblema.text(),
                        QStringLiteral("retirada da solicitação %1").arg(data::valueText(codsolicitacao)));
     return deleted;
 }
@@ -164,10 +163,11 @@ and solicitacaoitens.codproblema=:codproblema
 order by solicitacaoitens.codsolicitacao)");
 }
 
-QList<PendingPartsRequest> pendingPartsRequests(data::Database& db, const QString& numped, const QString& codproblema)
+QList<PendingPartsRequest> pendingPartsRequests(data::Database& db, const OrderNumber& numped,
+                                                const ProblemCode& codproblema)
 {
     data::Statement st(db, pendingPartsRequestsSql());
-    st.bind(QStringLiteral("numped"), SoNumeros(numped)).bind(QStringLiteral("codproblema"), SoNumeros(codproblema)).exec();
+    st.bind(QStringLiteral("numped"), numped.bound()).bind(QStringLiteral("codproblema"), codproblema.bound()).exec();
     QStringList fields;
     data::Rows rows;
     data::RowReader::readAll(st, fields, rows);

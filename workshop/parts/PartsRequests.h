@@ -3,6 +3,7 @@
 #include "data/background/BackgroundQuery.h"
 #include "data/connection/Database.h"
 #include "data/rows/Dataset.h"
+#include "workshop/Identifiers.h"
 #include "workshop/login/UserContext.h"
 
 #include <QList>
@@ -16,8 +17,8 @@
 namespace workshop {
 
 // The requests of one problem item, newest first.
-// Sets the list's statement and its problem item (digits of codproblema).
-void prepareRequestList(data::Dataset& list, const QString& codproblema);
+// Sets the list's statement and its problem item.
+void prepareRequestList(data::Dataset& list, const ProblemCode& codproblema);
 
 // At most one product, whatever its excluded and resale marks; binds :codprod.
 // Sets the lookup's statement and the code (digits of the typed text).
@@ -28,7 +29,8 @@ void prepareProductLookup(data::Dataset& lookup, const QString& typedCode);
 data::Dataset::Taken readProductLookup(data::BackgroundQuery::Run& run, const QString& typedCode);
 
 // One request as the screen writes it. Texts are the user context's values
-// as they stand; the digit filtering happens in insertPartsRequest.
+// as they stand; the digit filtering of the user's codes and the product's
+// code happens in insertPartsRequest.
 struct NewPartsRequest
 {
     QString codusuario; // CODUSUARIO
@@ -38,8 +40,8 @@ struct NewPartsRequest
     QString codprod;    // the code field's text
     qint64 quantity = 1;
     QVariant ptabela;   // the product's punit; NULL stays NULL
-    QString numped;     // the service order
-    QString codproblema;
+    OrderNumber numped; // the service order
+    ProblemCode codproblema;
 };
 
 struct InsertedPartsRequest
@@ -58,7 +60,7 @@ InsertedPartsRequest insertPartsRequest(data::Database& db, const NewPartsReques
 // when nothing was deleted (approved or refused in the meantime, or gone).
 // The order and problem item only name the request in the terminal's log.
 bool withdrawPartsRequest(data::Database& db, const QVariant& codsolicitacao, const UserContext& who,
-                          const QString& numped = {}, const QString& codproblema = {});
+                          const OrderNumber& numped = {}, const ProblemCode& codproblema = {});
 
 // A request of a problem item still waiting for the stock room ("P").
 struct PendingPartsRequest
@@ -74,7 +76,8 @@ struct PendingPartsRequest
 // same condition the finish refuses on. Binds :numped, :codproblema. Throws
 // data::DbError.
 QString pendingPartsRequestsSql();
-QList<PendingPartsRequest> pendingPartsRequests(data::Database& db, const QString& numped, const QString& codproblema);
+QList<PendingPartsRequest> pendingPartsRequests(data::Database& db, const OrderNumber& numped,
+                                                const ProblemCode& codproblema);
 
 // What the mechanic is told: the refusal's own words, each pending request
 // (product, code, quantity, when asked) and what to do about them.

@@ -56,12 +56,12 @@ QString itemKeysSql()
     return QStringLiteral("select lista.coditem from (\n") + itemLinesSql(key, key) + QStringLiteral("\n) lista");
 }
 
-void bindItemLines(data::Dataset& ds, const QVariant& codproblema, const QVariant& numped)
+void bindItemLines(data::Dataset& ds, const ProblemCode& codproblema, const OrderNumber& numped)
 {
-    ds.setParam(QStringLiteral("codproblema1"), codproblema);
-    ds.setParam(QStringLiteral("numped1"), numped);
-    ds.setParam(QStringLiteral("numped2"), numped);
-    ds.setParam(QStringLiteral("codproblema2"), codproblema);
+    ds.setParam(QStringLiteral("codproblema1"), codproblema.bound());
+    ds.setParam(QStringLiteral("numped1"), numped.bound());
+    ds.setParam(QStringLiteral("numped2"), numped.bound());
+    ds.setParam(QStringLiteral("codproblema2"), codproblema.bound());
 }
 
 } // namespace workshop

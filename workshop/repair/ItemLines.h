@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/rows/Dataset.h"
+#include "workshop/Identifiers.h"
 
 #include <QString>
 #include <QVariant>
@@ -18,6 +19,6 @@ QString itemListSql();
 // "select coditem from (both halves) lista": the keys of the same lines, as
 // a derived table that a statement on pedidoitens itself may use.
 QString itemKeysSql();
-void bindItemLines(data::Dataset& ds, const QVariant& codproblema, const QVariant& numped);
+void bindItemLines(data::Dataset& ds, const ProblemCode& codproblema, const OrderNumber& numped);
 
 } // namespace workshop

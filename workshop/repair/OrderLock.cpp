@@ -14,12 +14,4 @@ void lockServiceOrders(data::Database& db, const QList<OrderNumber>& orders)
     data::claimRows(db, {QStringLiteral("pedido"), QStringLiteral("numped"), QStringLiteral("status"), QString()}, keys);
 }
 
-void lockServiceOrders(data::Database& db, const QVariantList& numpeds)
-{
-    QList<OrderNumber> orders;
-    for (const QVariant& v : numpeds)
-        orders << OrderNumber::fromValue(v);
-    lockServiceOrders(db, orders);
-}
-
 } // namespace workshop

@@ -3,8 +3,7 @@
 #include "data/connection/Database.h"
 #include "workshop/Identifiers.h"
 
-#include <QVariant>
-#include <QVariantList>
+#include <QList>
 
 namespace workshop {
 
@@ -26,8 +25,5 @@ namespace workshop {
 // crosswise. Orders that are none are left out. Must run inside a
 // data::Transaction.
 void lockServiceOrders(data::Database& db, const QList<OrderNumber>& orders);
-// The same for numbers as rows and parameters hold them, each read as
-// OrderNumber::fromValue() reads it.
-void lockServiceOrders(data::Database& db, const QVariantList& numpeds);
 
 } // namespace workshop

@@ -12,10 +12,10 @@ namespace {
 
 void bindLines(data::Statement& s, const PrintJob& job)
 {
-    s.bind(QStringLiteral("codproblema1"), job.codproblema)
-        .bind(QStringLiteral("numped1"), job.numped)
-        .bind(QStringLiteral("numped2"), job.numped)
-        .bind(QStringLiteral("codproblema2"), job.codproblema);
+    s.bind(QStringLiteral("codproblema1"), job.codproblema.bound())
+        .bind(QStringLiteral("numped1"), job.numped.bound())
+        .bind(QStringLiteral("numped2"), job.numped.bound())
+        .bind(QStringLiteral("codproblema2"), job.codproblema.bound());
 }
 
 struct QueuedLine
@@ -37,15 +37,13 @@ QVariantList keysOf(data::Statement& s)
 
 void GerarImpressaoOS(data::Database& db, const PrintJob& job)
 {
-    const QString problema = SoNumeros(job.codproblema.toString());
-
     // The office keeps the queue's history and has no index on CodProblema:
     // a DELETE by that column would scan the whole table and lock every row
     // until the commit, stalling the printing program and other terminals.
     // So the earlier group's keys are read without locking and deleted by
     // primary key, which locks those rows only. Usually there is none.
     data::Statement group(db, QStringLiteral(R"(select codimprimir from imprimir where CodProblema=:codproblema)"));
-    group.bind(QStringLiteral("codproblema"), problema).exec();
+    group.bind(QStringLiteral("codproblema"), job.codproblema.bound()).exec();
     const QVariantList earlier = keysOf(group);
     if (!earlier.isEmpty()) {
         // %1 is the placeholders of the keys (fixed text, values bound).
@@ -87,7 +85,7 @@ values %1)").arg(rows.join(QStringLiteral(",\n"))));
                 .bind(QStringLiteral("p") + n, queued[i].codprod)
                 .bind(QStringLiteral("q") + n, queued[i].qt);
         }
-        queue.bind(QStringLiteral("box"), RetiraAcentuacao(job.nomeBox)).bind(QStringLiteral("codproblema"), job.codproblema);
+        queue.bind(QStringLiteral("box"), RetiraAcentuacao(job.nomeBox)).bind(QStringLiteral("codproblema"), job.codproblema.bound());
         queue.exec();
     }
 
@@ -95,7 +93,7 @@ values %1)").arg(rows.join(QStringLiteral(",\n"))));
     // carry no index on codproblema, and the sales write it all day.
     if (job.assignBox) {
         data::Statement all(db, QStringLiteral(R"(select coditem from pedidoitens where codproblema=:codproblema)"));
-        all.bind(QStringLiteral("codproblema"), problema).exec();
+        all.bind(QStringLiteral("codproblema"), job.codproblema.bound()).exec();
         const QVariantList keys = keysOf(all);
         if (keys.isEmpty())
             return;

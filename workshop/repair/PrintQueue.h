@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/connection/Database.h"
+#include "workshop/Identifiers.h"
 
 #include <QString>
 #include <QVariant>
@@ -11,8 +12,8 @@ namespace workshop {
 // One problem item's group in the print queue (`imprimir`).
 struct PrintJob
 {
-    QVariant codproblema; // the problem code: the group's key
-    QVariant numped;      // the problem's O.S. number (selects the item lines)
+    ProblemCode codproblema; // the problem code: the group's key
+    OrderNumber numped;      // the problem's O.S. number (selects the item lines)
     QString nomeBox;      // the user's box name, written without accents
     // When set, the statement that marks the lines queued also gives every
     // item line of the problem item this box.

@@ -39,7 +39,7 @@ QString problemStatesSql()
         R"(select codproblema, status, dtinicio, hrinicio, dtfim, hrfim, usuario, usuarioFim from problemaitens where numped=:numped)");
 }
 
-QHash<qint64, ProblemStatus> readProblemStatuses(data::Database& db, const QVariant& numped, qint64 serverNow)
+QHash<qint64, ProblemStatus> readProblemStatuses(data::Database& db, const OrderNumber& numped, qint64 serverNow)
 {
     struct Item
     {
@@ -49,7 +49,7 @@ QHash<qint64, ProblemStatus> readProblemStatuses(data::Database& db, const QVari
     QList<Item> items;
     {
         data::Statement st(db, problemStatesSql());
-        st.bind(QStringLiteral("numped"), numped).exec();
+        st.bind(QStringLiteral("numped"), numped.bound()).exec();
         QStringList fields;
         data::Rows rows;
         data::RowReader::readAll(st, fields, rows);
@@ -100,7 +100,7 @@ ProblemStatesLoader::~ProblemStatesLoader()
     m_query->stop();
 }
 
-void ProblemStatesLoader::read(const QVariant& numped)
+void ProblemStatesLoader::read(const OrderNumber& numped)
 {
     m_query->start([this, numped](data::BackgroundQuery::Run& run) {
         try {

@@ -3,6 +3,7 @@
 #include "data/background/BackgroundQuery.h"
 #include "data/connection/ConnectionSettings.h"
 #include "data/connection/Database.h"
+#include "workshop/Identifiers.h"
 
 #include <QHash>
 #include <QObject>
@@ -38,7 +39,7 @@ QString problemStatesSql();
 // worked: one read of the items and one of their rows in the system log,
 // with `serverNow` (server wall seconds) as the end of a repair still under
 // way. Throws data::DbError.
-QHash<qint64, ProblemStatus> readProblemStatuses(data::Database& db, const QVariant& numped, qint64 serverNow);
+QHash<qint64, ProblemStatus> readProblemStatuses(data::Database& db, const OrderNumber& numped, qint64 serverNow);
 
 // The same read in the background: the log has no index the rows could use,
 // and its history must never hold up the window. The newest request wins.
@@ -49,7 +50,7 @@ public:
     explicit ProblemStatesLoader(const data::ConnectionSettings& settings, QObject* parent = nullptr);
     ~ProblemStatesLoader() override;
 
-    void read(const QVariant& numped);
+    void read(const OrderNumber& numped);
 
 signals:
     void statesRead(const QHash<qint64, workshop::ProblemStatus>& states);

@@ -18,15 +18,6 @@
 
 namespace workshop {
 
-namespace {
-
-QString digits(const QVariant& v)
-{
-    return SoNumeros(data::valueText(v));
-}
-
-} // namespace
-
 QString refusalText(Transition t)
 {
     switch (t) {
@@ -80,7 +71,7 @@ void Repair::assignBox(bool* updateSent)
     // The lines' keys read without locking, then written by key: the
     // office's pedidoitens may have no index on codproblema.
     data::Statement keys(m_db, QStringLiteral(R"(select coditem from pedidoitens where codproblema=:codproblema)"));
-    keys.bind(QStringLiteral("codproblema"), digits(m_target.codproblema)).exec();
+    keys.bind(QStringLiteral("codproblema"), m_target.codproblema.bound()).exec();
     QVariantList lines;
     while (keys.next())
         lines << keys.value(0);
@@ -98,7 +89,7 @@ where coditem in %1)").arg(data::Statement::listPlaceholders(QStringLiteral("k")
 RepairButtons Repair::stampButtons()
 {
     data::Statement s(m_db, QStringLiteral(R"(select dtinicio,dtfim,status from problemaitens where codproblema=:codproblema)"));
-    s.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
+    s.bind(QStringLiteral("codproblema"), m_target.codproblema.bound()).exec();
     RepairButtons b;
     if (s.next()) {
         b.iniciar = data::valueText(s.value(0)).isEmpty();
@@ -126,8 +117,8 @@ bool Repair::hasPendingRequest()
 where status='P'
 and numped=:numped
 and codproblema=:codproblema)"));
-    s.bind(QStringLiteral("numped"), digits(m_target.headerNumped))
-        .bind(QStringLiteral("codproblema"), digits(m_target.codproblema));
+    s.bind(QStringLiteral("numped"), m_target.headerNumped.bound())
+        .bind(QStringLiteral("codproblema"), m_target.codproblema.bound());
     return s.exists();
 }
 
@@ -136,7 +127,7 @@ bool Repair::notStarted()
     data::Statement s(m_db, QStringLiteral(R"(select * from problemaitens
 where dtinicio is null
 and codproblema=:codproblema)"));
-    s.bind(QStringLiteral("codproblema"), m_target.codproblema);
+    s.bind(QStringLiteral("codproblema"), m_target.codproblema.bound());
     return s.exists();
 }
 
@@ -151,10 +142,10 @@ SET data = current_date
 , usuario =:usuario
 , codproblema=:codproblema)"));
     s.bind(QStringLiteral("log"), QString::fromUtf8(action) + m_target.descricao + suffix)
-        .bind(QStringLiteral("numped"), m_target.headerNumped)
+        .bind(QStringLiteral("numped"), m_target.headerNumped.bound())
         .bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
         .bind(QStringLiteral("usuario"), m_user.USUARIO)
-        .bind(QStringLiteral("codproblema"), m_target.codproblema)
+        .bind(QStringLiteral("codproblema"), m_target.codproblema.bound())
         .exec();
 }
 
@@ -166,7 +157,7 @@ void Repair::lockOrder()
 Transition Repair::found()
 {
     data::Statement s(m_db, QStringLiteral(R"(select status, dtinicio, dtfim from problemaitens where codproblema=:codproblema)"));
-    s.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
+    s.bind(QStringLiteral("codproblema"), m_target.codproblema.bound()).exec();
     if (!s.next())
         return Transition::FoundMissing;
     const QString status = data::valueText(s.value(0));
@@ -181,7 +172,7 @@ bool Repair::stampedByUser(const QString& column)
 {
     // %1 is one of this file's column names, never outside text.
     data::Statement s(m_db, QStringLiteral(R"(select %1 from problemaitens where codproblema=:codproblema)").arg(column));
-    s.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
+    s.bind(QStringLiteral("codproblema"), m_target.codproblema.bound()).exec();
     return s.next() && data::valueText(s.value(0)) == m_user.USUARIO;
 }
 
@@ -214,7 +205,7 @@ FinishResult Repair::finish()
             r.transition = Transition::Done;
             data::Statement open(m_db, QStringLiteral(R"(select codproblema from problemaitens where numped=:numped
 and dtfim is null)"));
-            open.bind(QStringLiteral("numped"), digits(m_target.problemNumped));
+            open.bind(QStringLiteral("numped"), m_target.problemNumped.bound());
             r.orderComplete = !open.exists();
         }
         return r;
@@ -267,7 +258,7 @@ ObservationPost Repair::postObservation(const QString& text, const QString& load
 
 Transition Repair::startOnce()
 {
-    const QString numped = digits(m_target.headerNumped);
+    const OrderNumber& numped = m_target.headerNumped;
     const QString codfunc = SoNumeros(m_user.CODFUNC);
     data::Transaction tx(m_db);
     lockOrder();
@@ -287,7 +278,7 @@ and (status not in ('M','F') or status is null))"));
     upd.bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
         .bind(QStringLiteral("usuario"), m_user.USUARIO)
         .bind(QStringLiteral("codbox"), m_user.CODBOX)
-        .bind(QStringLiteral("codproblema"), m_target.codproblema)
+        .bind(QStringLiteral("codproblema"), m_target.codproblema.bound())
         .exec();
     if (upd.numRowsAffected() < 1)
         return found(); // rolled back: nothing of ours is left
@@ -296,7 +287,7 @@ and (status not in ('M','F') or status is null))"));
 
     if (codfunc.toLongLong() > 0) {
         data::Statement tec(m_db, assignTechnicianSql());
-        tec.bind(QStringLiteral("codfunc"), m_user.CODFUNC).bind(QStringLiteral("numped"), numped).exec();
+        tec.bind(QStringLiteral("codfunc"), m_user.CODFUNC).bind(QStringLiteral("numped"), numped.bound()).exec();
     }
     ensureTechnician(m_db, codfunc, QStringLiteral("T"), numped);
 
@@ -311,7 +302,7 @@ and (status not in ('M','F') or status is null))"));
     GerarImpressaoOS(m_db, job);
 
     tx.commit();
-    applog::action(whoForLog(m_user), numped, data::valueText(m_target.codproblema), QStringLiteral("início do conserto"));
+    applog::action(whoForLog(m_user), numped.text(), m_target.codproblema.text(), QStringLiteral("início do conserto"));
     return Transition::Done;
 }
 
@@ -332,7 +323,7 @@ and (status <>'F' or status is null)
 and dtinicio is not null)"));
     upd.bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
         .bind(QStringLiteral("usuario"), m_user.USUARIO)
-        .bind(QStringLiteral("codproblema"), m_target.codproblema)
+        .bind(QStringLiteral("codproblema"), m_target.codproblema.bound())
         .exec();
     if (upd.numRowsAffected() < 1) {
         r.transition = found();
@@ -344,10 +335,10 @@ and dtinicio is not null)"));
 
     // The first plain read of the transaction, after the order's lock was
     // granted: it sees every other finish of the order that committed.
-    const QString numped = digits(m_target.problemNumped);
+    const OrderNumber& numped = m_target.problemNumped;
     data::Statement open(m_db, QStringLiteral(R"(select codproblema from problemaitens where numped=:numped
 and dtfim is null)"));
-    open.bind(QStringLiteral("numped"), numped);
+    open.bind(QStringLiteral("numped"), numped.bound());
     if (!open.exists()) {
         const QDateTime now = workshop::now();
         const QLocale loc;
@@ -364,14 +355,14 @@ and status<>'R')"));
         done.bind(QStringLiteral("hoje"), now.date())
             .bind(QStringLiteral("stamp"), stamp)
             .bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
-            .bind(QStringLiteral("numped"), numped)
+            .bind(QStringLiteral("numped"), numped.bound())
             .exec();
         data::Statement call(m_db, QStringLiteral(R"(update pedido set chamarcliente=true where numped=:numped)"));
-        call.bind(QStringLiteral("numped"), m_target.problemNumped).exec();
+        call.bind(QStringLiteral("numped"), m_target.problemNumped.bound()).exec();
         r.orderComplete = true;
     }
     tx.commit();
-    applog::action(whoForLog(m_user), digits(m_target.problemNumped), data::valueText(m_target.codproblema),
+    applog::action(whoForLog(m_user), m_target.problemNumped.text(), m_target.codproblema.text(),
                    r.orderComplete ? QStringLiteral("fim do conserto; O.S. concluída") : QStringLiteral("fim do conserto"));
     return r;
 }
@@ -385,12 +376,12 @@ Transition Repair::reopenOnce()
 ,status ='M'
 where codproblema=:codproblema
 and status ='F')"));
-    upd.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
+    upd.bind(QStringLiteral("codproblema"), m_target.codproblema.bound()).exec();
     if (upd.numRowsAffected() < 1)
         return found();
     writeLog(LogReabertura);
     tx.commit();
-    applog::action(whoForLog(m_user), digits(m_target.headerNumped), data::valueText(m_target.codproblema),
+    applog::action(whoForLog(m_user), m_target.headerNumped.text(), m_target.codproblema.text(),
                    QStringLiteral("reabertura do conserto"));
     return Transition::Done;
 }
@@ -415,7 +406,7 @@ bool Repair::claimRepair()
     // row is (locked; on a cluster also written and put back).
     const data::RowClaim item{QStringLiteral("problemaitens"), QStringLiteral("codproblema"), QStringLiteral("status"),
                               QStringLiteral("status='M' and dtfim is null and dtinicio is not null")};
-    return data::claimRows(m_db, item, {data::integerValue(m_target.codproblema)}) > 0;
+    return data::claimRows(m_db, item, {m_target.codproblema.value()}) > 0;
 }
 
 void Repair::fenceLostWrite(Claim claim)
@@ -439,7 +430,7 @@ void Repair::fenceLostWrite(Claim claim)
 
 bool Repair::pausedNow()
 {
-    const qint64 code = data::integerValue(m_target.codproblema);
+    const qint64 code = m_target.codproblema.value();
     return pausedByLog(readRepairLogEvents(m_db, {code}).value(code));
 }
 
@@ -460,7 +451,7 @@ std::optional<bool> Repair::claimWithPauseState(std::optional<data::Transaction>
     //  3. claim again and read only the rows above the mark: a range of the
     //     log's key, a few rows, whatever the history.
     // A log emptied in between (its keys start again) sends it round once more.
-    const qint64 code = data::integerValue(m_target.codproblema);
+    const qint64 code = m_target.codproblema.value();
     for (int round = 0;; ++round) {
         qint64 mark = 0;
         {
@@ -503,7 +494,7 @@ Transition Repair::pauseOnce(const QString& reason)
         return Transition::FoundPaused;
     writeLog(LogPausado, reason);
     tx->commit();
-    applog::action(whoForLog(m_user), digits(m_target.headerNumped), data::valueText(m_target.codproblema),
+    applog::action(whoForLog(m_user), m_target.headerNumped.text(), m_target.codproblema.text(),
                    QStringLiteral("pausa do conserto"));
     return Transition::Done;
 }
@@ -518,7 +509,7 @@ Transition Repair::resumeOnce()
         return Transition::FoundResumed;
     writeLog(LogRetomado);
     tx->commit();
-    applog::action(whoForLog(m_user), digits(m_target.headerNumped), data::valueText(m_target.codproblema),
+    applog::action(whoForLog(m_user), m_target.headerNumped.text(), m_target.codproblema.text(),
                    QStringLiteral("retomada do conserto"));
     return Transition::Done;
 }
@@ -542,7 +533,7 @@ ObservationPost Repair::postObservationOnce(const QString& text, const QString& 
     data::Statement row(m_db, QStringLiteral(R"(select ObsMecanico, UsurObs from problemaitens
 where codproblema=:codproblema
 for update)"));
-    row.bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
+    row.bind(QStringLiteral("codproblema"), m_target.codproblema.bound()).exec();
     if (!row.next()) {
         // Deleted elsewhere: nothing was written, and that is no success.
         r.gone = true;
@@ -567,7 +558,7 @@ for update)"));
         }
     }
     data::Statement post(m_db, QStringLiteral(R"(update problemaitens set ObsMecanico=:obs where codproblema=:codproblema)"));
-    post.bind(QStringLiteral("obs"), final).bind(QStringLiteral("codproblema"), m_target.codproblema).exec();
+    post.bind(QStringLiteral("obs"), final).bind(QStringLiteral("codproblema"), m_target.codproblema.bound()).exec();
     if (trimmed(final).size() > 5 && stampFree) {
         // The stamp names the first user who saved an observation.
         data::Statement stamp(m_db, QStringLiteral(R"(update problemaitens set UsurObs=:usuario, CodUsurObs=:codusur
@@ -575,14 +566,14 @@ where codproblema=:codproblema
 and (UsurObs is null or UsurObs=''))"));
         stamp.bind(QStringLiteral("usuario"), m_user.USUARIO)
             .bind(QStringLiteral("codusur"), m_user.CODUSUARIO)
-            .bind(QStringLiteral("codproblema"), m_target.codproblema)
+            .bind(QStringLiteral("codproblema"), m_target.codproblema.bound())
             .exec();
         r.stamped = stamp.numRowsAffected() > 0;
     }
     tx.commit();
     r.written = true;
     r.stored = final;
-    applog::action(whoForLog(m_user), digits(m_target.headerNumped), data::valueText(m_target.codproblema),
+    applog::action(whoForLog(m_user), m_target.headerNumped.text(), m_target.codproblema.text(),
                    QStringLiteral("observação gravada"));
     return r;
 }

@@ -3,6 +3,7 @@
 #include "data/connection/Database.h"
 #include "data/rows/Dataset.h"
 #include "data/rows/Statement.h"
+#include "workshop/Identifiers.h"
 #include "workshop/login/UserContext.h"
 #include "workshop/repair/RepairEvents.h"
 
@@ -19,9 +20,9 @@ namespace workshop {
 // current row and the chosen service order's header at the moment of use.
 struct RepairTarget
 {
-    QVariant codproblema;   // problem code (problem row)
-    QVariant problemNumped; // the problem's O.S. number (problem row)
-    QVariant headerNumped;  // the header's O.S. number (header row)
+    ProblemCode codproblema;   // problem code (problem row)
+    OrderNumber problemNumped; // the problem's O.S. number (problem row)
+    OrderNumber headerNumped;  // the header's O.S. number (header row)
     QString descricao;      // the problem's description, for the log rows
 };
 

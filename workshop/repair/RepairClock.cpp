@@ -31,10 +31,10 @@ QString repairClockSql()
     return QStringLiteral(R"(select status, dtinicio, hrinicio, dtfim, hrfim from problemaitens where codproblema=:codproblema)");
 }
 
-RepairClock readRepairClock(data::Database& db, const QVariant& codproblema)
+RepairClock readRepairClock(data::Database& db, const ProblemCode& codproblema)
 {
     data::Statement st(db, repairClockSql());
-    st.bind(QStringLiteral("codproblema"), codproblema).exec();
+    st.bind(QStringLiteral("codproblema"), codproblema.bound()).exec();
     RepairClock c;
     if (!st.next())
         return c;
@@ -47,7 +47,7 @@ RepairClock readRepairClock(data::Database& db, const QVariant& codproblema)
     if (!c.started)
         return c;
     c.stamps = repairStamps(st.value(1), st.value(2), st.value(3), st.value(4));
-    const qint64 code = data::integerValue(codproblema);
+    const qint64 code = codproblema.value();
     c.events = readRepairLogEvents(db, {code}).value(code);
     c.pausedByLog = workshop::pausedByLog(c.events);
     if (c.running) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/connection/Database.h"
+#include "workshop/Identifiers.h"
 
 #include <QDateTime>
 #include <QString>
@@ -43,7 +44,7 @@ struct RepairClock
 
 // Reads the problem item's status and stamps, and its rows in the system
 // log. Two statements. Throws data::DbError.
-RepairClock readRepairClock(data::Database& db, const QVariant& codproblema);
+RepairClock readRepairClock(data::Database& db, const ProblemCode& codproblema);
 QString repairClockSql(); // binds :codproblema
 
 // Seconds worked: from the start, less the pauses, up to serverNow while

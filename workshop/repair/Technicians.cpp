@@ -33,14 +33,14 @@ where numped=:numped
 and codfuncTecnico=0)");
 }
 
-bool ensureTechnician(data::Database& db, const QVariant& codfunc, const QString& tipo, const QVariant& numped)
+bool ensureTechnician(data::Database& db, const QVariant& codfunc, const QString& tipo, const OrderNumber& numped)
 {
     data::Statement check(db, kTechnicianRecorded);
-    check.bind(QStringLiteral("tipo"), tipo).bind(QStringLiteral("numped"), numped).bind(QStringLiteral("codfunc"), codfunc);
+    check.bind(QStringLiteral("tipo"), tipo).bind(QStringLiteral("numped"), numped.bound()).bind(QStringLiteral("codfunc"), codfunc);
     if (check.exists())
         return false;
     data::Statement insert(db, kRecordTechnician);
-    insert.bind(QStringLiteral("codfunc"), codfunc).bind(QStringLiteral("tipo"), tipo).bind(QStringLiteral("numped"), numped);
+    insert.bind(QStringLiteral("codfunc"), codfunc).bind(QStringLiteral("tipo"), tipo).bind(QStringLiteral("numped"), numped.bound());
     insert.exec();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "data/connection/Database.h"
 #include "data/rows/Statement.h"
+#include "workshop/Identifiers.h"
 
 #include <QVariant>
 
@@ -13,7 +14,7 @@ namespace workshop {
 // once: run it inside the action's transaction after lockServiceOrders() of
 // the same service order. An empty employee code is written as NULL, and the
 // check finds such a row as the insert writes it.
-bool ensureTechnician(data::Database& db, const QVariant& codfunc, const QString& tipo, const QVariant& numped);
+bool ensureTechnician(data::Database& db, const QVariant& codfunc, const QString& tipo, const OrderNumber& numped);
 
 // Makes an employee the technician of a service order: binds :codfunc and
 // :numped.
