@@ -528,9 +528,8 @@ void printWindowStalls(const WindowStalls& without, const WindowStalls& with)
     line("work screen open: buttons and clock in after (real screen)", without.openIn, with.openIn);
     line("window's longest stall, work screen opening (goal <= 50)", without.open, with.open);
     line("window's longest stall, PAUSAR then RETOMAR (goal <= 50)", without.pauseResume, with.pauseResume);
-    std::printf("(the process's first work screen, fonts and pictures loaded: longest stall %.1f ms)\n",
-                std::max(without.firstOpen, with.firstOpen));
-    std::printf("the process's first work screen: %s\n",
+    // Only the process's first run opens its first screen.
+    std::printf("the process's first work screen, fonts and pictures loaded: %s\n",
                 qPrintable((without.firstOpen > 0 ? without : with).worstFirst.describe()));
     if (without.boxes + with.boxes > 0)
         std::printf("boxes shown during the window's runs: %d without, %d with (see above)\n", without.boxes, with.boxes);
